@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Tarnwick needs. Groups: core (always), and any
+# of: dialog, windows, fuzz. "all" takes every group.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ libgtest-dev libcli11-dev)
+for group in "$@"; do
+  case "$group" in
+    dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick) ;;&
+    windows|all) packages+=(mingw-w64 wine xvfb xauth xdotool imagemagick) ;;&
+    fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
+    core|dialog|windows|fuzz|all) ;;
+    *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

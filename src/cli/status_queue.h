@@ -1,0 +1,27 @@
+// A status sink that queues the notifications of the jobs for the command
+// line's main thread, which waits for them.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "job/status.h"
+
+struct StatusEvent {
+  std::int32_t kind;
+  std::int32_t value;
+};
+
+class StatusQueue : public ConversionStatusSink {
+ public:
+  void Post(std::int32_t kind, std::int32_t value) override;
+  // Blocks until a notification arrives.
+  StatusEvent Next();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<StatusEvent> events_;
+};

@@ -1,0 +1,78 @@
+#include "job/conversion_job.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "job/status.h"
+#include "loggers/measure_log.h"
+#include "loggers/sample_log.h"
+#include "platform/platform.h"
+#include "waveform/waveform.h"
+
+namespace {
+
+bool IsLoggerFile(const char* path, const char* substring, const char* magic) {
+  if (path == nullptr || std::strstr(path, substring) == nullptr) return false;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  char head[8];
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  return got == sizeof head && std::memcmp(head, magic, 4) == 0 && head[4] == '\0';
+}
+
+}  // namespace
+
+bool IsMeasureLogFile(const char* path) { return IsLoggerFile(path, ".mlg", "MSLG"); }
+bool IsSampleLogFile(const char* path) { return IsLoggerFile(path, ".slg", "SPLG"); }
+
+int MakeOutputPath(std::string& out, const char* in) {
+  if (in == nullptr) return 1;
+  const std::string_view path(in);
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  if (separator == std::string_view::npos) return 1;
+  std::string name(path.substr(separator + 1));
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return 1;
+  name.replace(dot, std::string::npos, ".csv");
+  const auto directory = platform::CurrentDirectory();
+  if (!directory) return 1;
+  out = *directory + platform::kFolderSeparator + name;
+  return 0;
+}
+
+int ConversionWorker() {
+  MeasureLogHeader measureHeader;
+  SampleLogHeader sampleHeader;
+  InitMeasureLogHeader(measureHeader);
+  InitSampleLogHeader(sampleHeader);
+  ConversionOptions options;
+  options.horizontalHalfDivisions = 7;
+  options.codesPerDivision = 25;
+
+  std::string input;
+  {
+    platform::Lock lock(g_pathMutex);
+    input = g_inputPath;
+  }
+  PostStatus(STATUS_STARTED, 0);
+
+  ResultCode code;
+  std::string output;
+  if (MakeOutputPath(output, input.c_str()) != 0) {
+    code = ConvertWaveform(options, input.c_str());
+  } else if (IsMeasureLogFile(input.c_str())) {
+    code = ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
+  } else if (IsSampleLogFile(input.c_str())) {
+    code = ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
+  } else {
+    code = ConvertWaveform(options, input.c_str());
+  }
+
+  PostStatus(STATUS_FINISHED, code);
+  return 0;
+}
+
+void StartConversionJob() {
+  platform::StartDetachedThread([] { ConversionWorker(); });
+}

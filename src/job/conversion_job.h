@@ -1,0 +1,24 @@
+// One conversion job: take the shared input path, recognise the family of the
+// input, run its converter and report started, progress and finished.
+#pragma once
+
+#include <string>
+
+#include "job/result_code.h"
+
+// Body of the worker thread; the outcome travels only in STATUS_FINISHED.
+int ConversionWorker();
+
+// Starts ConversionWorker on a new detached thread.
+void StartConversionJob();
+
+// The logger output path: the current directory, the folder separator and the
+// input's file name with its last extension replaced by ".csv".
+// Returns 0 when `out` holds it, 1 when none can be derived (no separator, a
+// file name without a dot, or a current directory that cannot be read).
+int MakeOutputPath(std::string& out, const char* in);
+
+// The family tests: the substring anywhere in the path (case-sensitive) and
+// the four-byte magic followed by a NUL at the start of the file.
+bool IsMeasureLogFile(const char* path);
+bool IsSampleLogFile(const char* path);

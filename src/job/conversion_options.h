@@ -1,0 +1,11 @@
+// What the job hands to the waveform converters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct ConversionOptions {
+  std::int32_t horizontalHalfDivisions = 0;  // divisions from the screen centre to its left edge
+  std::int32_t codesPerDivision = 0;         // sample codes per vertical division
+  std::string baseName;                      // the input's file name without folder and extension
+};

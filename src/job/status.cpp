@@ -1,0 +1,28 @@
+#include "job/status.h"
+
+#include "platform/truncate.h"
+
+std::string g_inputPath;
+ConversionStatusSink* g_statusWindow = nullptr;
+platform::Mutex g_pathMutex;
+platform::Mutex g_windowMutex;
+
+void SetJobInputPath(const std::string& path) {
+  platform::Lock lock(g_pathMutex);
+  g_inputPath = path;
+}
+
+void SetStatusWindow(ConversionStatusSink* sink) {
+  platform::Lock lock(g_windowMutex);
+  g_statusWindow = sink;
+}
+
+void PostStatus(std::int32_t kind, std::int32_t value) {
+  platform::Lock lock(g_windowMutex);
+  if (g_statusWindow != nullptr) g_statusWindow->Post(kind, value);
+}
+
+void ReportProgress(float fraction) {
+  const double percent = static_cast<double>(fraction) * 100.0;
+  PostStatus(STATUS_PROGRESS, platform::TruncateToInt32(percent));
+}

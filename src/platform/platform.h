@@ -1,0 +1,43 @@
+// The few things that differ between Windows and the other systems: the
+// folder separator, the current directory, and how a background thread starts.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+#ifdef _WIN32
+inline constexpr char kFolderSeparator = '\\';
+#else
+inline constexpr char kFolderSeparator = '/';
+#endif
+
+// True for the separator of this platform; on Windows '/' counts too, so a
+// typed path with '/' still works.
+constexpr bool IsFolderSeparator(char c) {
+#ifdef _WIN32
+  return c == '\\' || c == '/';
+#else
+  return c == kFolderSeparator;
+#endif
+}
+
+// Index of the last separator in `path`, or npos.
+std::size_t LastFolderSeparator(std::string_view path);
+
+// The process's current working directory, of any length; nothing when the
+// system cannot tell it.
+std::optional<std::string> CurrentDirectory();
+
+// An unnamed, process-local lock.
+using Mutex = std::mutex;
+using Lock = std::lock_guard<std::mutex>;
+
+// Starts `body` on a new thread at normal priority; the thread is never joined.
+void StartDetachedThread(std::function<void()> body);
+
+}  // namespace platform

@@ -1,0 +1,38 @@
+#include <array>
+#include <cstdio>
+
+#include "job/diagnostics.h"
+#include "platform/byte_order.h"
+#include "platform/platform.h"
+#include "waveform/waveform.h"
+
+ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
+  std::FILE* file = std::fopen(inputPath, "rb");
+  if (file == nullptr) {
+    Diagnostic("open bin file error\n");
+    return RC_OPEN_FAILED;
+  }
+  if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) {
+    std::fclose(file);
+    return RC_BAD_WAVEFORM_PARAMETER;
+  }
+  // Bytes past the end of a short file stay 0.
+  std::array<std::uint8_t, 64> probe{};
+  (void)std::fread(probe.data(), 1, WAVEFORM_PROBE_BYTES, file);
+  std::fclose(file);
+
+  if (platform::LoadU32(probe.data(), 36) == WAVEFORM_MARKER) return ReadMarkedWaveform(inputPath, options);
+  switch (platform::LoadU32(probe.data(), 0)) {
+    case 3: return ReadWaveformV3(inputPath, options);
+    case 2: return ReadWaveformV2(inputPath, options);
+    default: return ReadLegacyWaveform(inputPath, options);
+  }
+}
+
+std::string& MakeBaseName(ConversionOptions& options, const char* inputPath) {
+  const std::string_view path(inputPath != nullptr ? inputPath : "");
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
+  options.baseName.assign(name.substr(0, name.rfind('.')));
+  return options.baseName;
+}

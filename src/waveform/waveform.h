@@ -1,0 +1,24 @@
+// The waveform entry: recognise the layout of a capture and run its reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "job/conversion_options.h"
+#include "job/result_code.h"
+
+inline constexpr std::uint32_t WAVEFORM_MARKER = 56506;  // word at byte 36 of the marked layout
+inline constexpr std::size_t WAVEFORM_PROBE_BYTES = 60;
+
+ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
+
+// One reader per layout; each reports progress 0, reads the whole capture,
+// closes it and hands a DecodedWaveform to WriteWaveformCsv.
+ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options);
+ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options);
+ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options);
+ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options);
+
+// The input's file name without folder and last extension, stored in
+// options.baseName; a name without a dot is all base name.
+std::string& MakeBaseName(ConversionOptions& options, const char* inputPath);

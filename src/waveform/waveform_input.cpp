@@ -1,0 +1,84 @@
+#include "waveform/waveform_input.h"
+
+#include <new>
+#include <string>
+
+#include "job/diagnostics.h"
+#include "job/status.h"
+#include "text/number_text.h"
+
+WaveformInput::~WaveformInput() { Close(); }
+
+void WaveformInput::Close() {
+  if (file != nullptr) std::fclose(file);
+  file = nullptr;
+}
+
+namespace {
+
+std::uint64_t FileSize(std::FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
+#ifdef _WIN32
+  const auto end = _ftelli64(file);
+#else
+  const auto end = ftello(file);
+#endif
+  std::rewind(file);
+  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
+bool ReadExactly(std::FILE* file, std::uint8_t* target, std::uint64_t size) {
+  return std::fread(target, 1, static_cast<std::size_t>(size), file) == size;
+}
+
+}  // namespace
+
+ResultCode OpenWaveformInput(const char* path, WaveformInput& input) {
+  ReportProgress(0.0f);
+  input.file = std::fopen(path, "rb");
+  if (input.file == nullptr) {
+    Diagnostic("open bin file error\n");
+    return RC_OPEN_FAILED;
+  }
+  input.size = FileSize(input.file);
+  input.consumed = 0;
+  return RC_OK;
+}
+
+ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> header) {
+  if (input.size < header.size() || !ReadExactly(input.file, header.data(), header.size())) {
+    input.Close();
+    return RC_READ_FAILED;
+  }
+  input.consumed = header.size();
+  return RC_OK;
+}
+
+ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> blocks) {
+  std::uint64_t available = input.size - input.consumed;
+  for (const BlockRead& block : blocks) {
+    if (block.size > available) {
+      input.Close();
+      return RC_READ_FAILED;
+    }
+    available -= block.size;
+  }
+  for (const BlockRead& block : blocks) {
+    try {
+      block.target->resize(static_cast<std::size_t>(block.size));
+    } catch (const std::bad_alloc&) {
+      Diagnostic("malloc error\n");
+      input.Close();
+      for (const BlockRead& allocated : blocks) SampleBlock().swap(*allocated.target);
+      return RC_MALLOC_FAILED;
+    }
+    if (!ReadExactly(input.file, block.target->data(), block.size)) {
+      input.Close();
+      return RC_READ_FAILED;
+    }
+    input.consumed += block.size;
+    Diagnostic("len = " + numtext::IntText(static_cast<std::int64_t>(block.size)) + "\n");
+  }
+  input.Close();
+  return RC_OK;
+}

@@ -1,0 +1,45 @@
+// The reading half of every layout reader's contract: report progress 0, open
+// the capture, read its fixed header and the blocks the header announces.
+//
+// A capture shorter than its header, or than the header plus every block it
+// announces, is refused with RC_READ_FAILED before any block is allocated, so
+// no allocation is larger than the file can justify.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <vector>
+
+#include "job/result_code.h"
+#include "waveform/decoded_waveform.h"
+
+struct WaveformInput {
+  std::FILE* file = nullptr;
+  std::uint64_t size = 0;     // bytes in the file
+  std::uint64_t consumed = 0; // bytes read so far
+  WaveformInput() = default;
+  WaveformInput(const WaveformInput&) = delete;
+  WaveformInput& operator=(const WaveformInput&) = delete;
+  ~WaveformInput();
+  void Close();
+};
+
+// One block to read: `size` bytes into `target`.
+struct BlockRead {
+  SampleBlock* target;
+  std::uint64_t size;
+};
+
+// ReportProgress(0), then open the file; "open bin file error" and
+// RC_OPEN_FAILED when it cannot be opened.
+ResultCode OpenWaveformInput(const char* path, WaveformInput& input);
+
+// Reads the fixed header; RC_READ_FAILED when the file is shorter.
+ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> header);
+
+// Reads the blocks that follow, in order. RC_READ_FAILED when the file cannot
+// hold them all; RC_MALLOC_FAILED ("malloc error") when one cannot be
+// allocated. Each block read is announced as "len = N". The input is closed
+// on return, whatever the result.
+ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> blocks);
