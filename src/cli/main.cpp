@@ -39,13 +39,20 @@ struct CliOptions {
   std::vector<std::string> files;
 };
 
+// Narrow paths are UTF-8 here (on Windows the manifest makes UTF-8 the ANSI
+// code page). std::filesystem is told so explicitly: on Windows it would read
+// a plain narrow string in another code page than the one it writes.
+std::filesystem::path Utf8Path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 // The file dialog hands the job full paths; a typed relative path is made
 // absolute against the directory the command was started in.
 std::string AbsolutePath(const std::string& file) {
   if (file.empty()) return file;
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  return error ? file : absolute.string();
+  const std::u8string absolute = std::filesystem::absolute(Utf8Path(file), error).u8string();
+  return error ? file : std::string(absolute.begin(), absolute.end());
 }
 
 void DrawProgressBar(int percent) {
@@ -117,7 +124,7 @@ int main(int argc, char** argv) {
   for (const std::string& file : options.files) absolutePaths.push_back(AbsolutePath(file));
   if (!options.directory.empty()) {
     std::error_code error;
-    std::filesystem::current_path(options.directory, error);
+    std::filesystem::current_path(Utf8Path(options.directory), error);
     if (error) {
       std::fprintf(stderr, "tarnwick-convert: cannot enter %s: %s\n", options.directory.c_str(),
                    error.message().c_str());
