@@ -23,7 +23,7 @@ function(tarnwick_windows_manifest target)
   set(script ${CMAKE_BINARY_DIR}/manifests/${target}.manifest.rc)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/windows.manifest.in ${manifest} @ONLY)
   # Resource 1 of type 24: the manifest the loader reads when the process starts.
-  file(WRITE ${script} "1 24 \"${manifest}\"\n")
+  file(CONFIGURE OUTPUT ${script} CONTENT "1 24 \"${manifest}\"\n")
   target_sources(${target} PRIVATE ${script})
   set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS ${manifest})
 endfunction()

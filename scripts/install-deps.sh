@@ -7,7 +7,11 @@ packages=(cmake ninja-build g++ libgtest-dev libcli11-dev)
 for group in "$@"; do
   case "$group" in
     dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick) ;;&
-    windows|all) packages+=(mingw-w64 wine xvfb xauth xdotool imagemagick) ;;&
+    # Wine's font and X11 packages are only recommended by it: named here so
+    # that dialogs look as on Windows without the recommended rest.
+    windows|all) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix googletest wine fonts-wine
+                            libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
+                            xvfb xauth xdotool imagemagick) ;;&
     fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
     core|dialog|windows|fuzz|all) ;;
     *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;

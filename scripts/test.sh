@@ -7,3 +7,6 @@ scripts/install-deps.sh all
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build
 ctest --test-dir build --output-on-failure -j2
+
+# The Windows build, its unit tests, outputs and dialog under Wine.
+scripts/test-windows.sh

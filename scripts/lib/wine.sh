@@ -12,6 +12,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 wine_prefix_begin() {
   WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-wine.XXXXXX")
   export WINEPREFIX
+  # The server stays up for the whole run, so that each program starts fast.
+  wineserver -p
   wine wineboot --init >"$WINEPREFIX.log" 2>&1 &
   WINE_BOOT_PID=$!
 }
@@ -22,9 +24,15 @@ wine_prefix_ready() {
     echo "wine: could not create the prefix $WINEPREFIX" >&2
     return 1
   fi
-  wineserver -p
   # A crashing program ends at once instead of waiting in Wine's crash dialog.
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null
+  # Debian's Wine does not look into its own font folder: without Tahoma
+  # ("MS Shell Dlg") and Marlett (caption buttons) dialogs do not look as
+  # on Windows. The prefix's Fonts folder is searched.
+  local fonts=/usr/share/wine/fonts
+  if [ -d "$fonts" ]; then
+    ln -sf "$fonts"/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/"
+  fi
 }
 
 wine_prefix_end() {

@@ -1,11 +1,13 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #ifdef _WIN32
 #include <direct.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -33,8 +35,37 @@ std::optional<std::string> CurrentDirectory() {
   }
 }
 
+#ifdef _WIN32
+
+Mutex::Mutex() : handle_(CreateMutexW(nullptr, FALSE, nullptr)) {}
+Mutex::~Mutex() { CloseHandle(handle_); }
+void Mutex::lock() { WaitForSingleObject(handle_, INFINITE); }
+void Mutex::unlock() { ReleaseMutex(handle_); }
+
+namespace {
+DWORD WINAPI RunThreadBody(void* parameter) {
+  const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(parameter));
+  (*body)();
+  return 0;
+}
+}  // namespace
+
+// Default security and stack size, not suspended, normal priority; the
+// handle is not kept.
+void StartDetachedThread(std::function<void()> body) {
+  auto parameter = std::make_unique<std::function<void()>>(std::move(body));
+  const HANDLE thread = CreateThread(nullptr, 0, RunThreadBody, parameter.get(), 0, nullptr);
+  if (thread == nullptr) return;
+  parameter.release();
+  CloseHandle(thread);
+}
+
+#else
+
 void StartDetachedThread(std::function<void()> body) {
   std::thread(std::move(body)).detach();
 }
+
+#endif
 
 }  // namespace platform

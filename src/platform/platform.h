@@ -34,8 +34,25 @@ std::size_t LastFolderSeparator(std::string_view path);
 std::optional<std::string> CurrentDirectory();
 
 // An unnamed, process-local lock.
+#ifdef _WIN32
+// A Win32 mutex object without a name, created not owned; lock() waits
+// without a time limit.
+class Mutex {
+ public:
+  Mutex();
+  ~Mutex();
+  Mutex(const Mutex&) = delete;
+  Mutex& operator=(const Mutex&) = delete;
+  void lock();
+  void unlock();
+
+ private:
+  void* handle_;
+};
+#else
 using Mutex = std::mutex;
-using Lock = std::lock_guard<std::mutex>;
+#endif
+using Lock = std::lock_guard<Mutex>;
 
 // Starts `body` on a new thread at normal priority; the thread is never joined.
 void StartDetachedThread(std::function<void()> body);

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Builds Tarnwick for Windows into build-win/ and tests it under Wine:
+#   1. the unit tests of the portable code, built for Windows;
+#   2. the outputs: the same generated samples converted by
+#      tarnwick-convert.exe and by the Linux build give identical files;
+#   3. the dialog: tarnwick.exe in Xvfb, driven from outside with xdotool.
+# Uses the Linux build in build/ (scripts/test.sh makes it first).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/lib/wine.sh
+source scripts/lib/wine-gui.sh
+
+scripts/install-deps.sh windows
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-windows.XXXXXX")
+cleanup() {
+  wine_prefix_end
+  gui_end
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+started=$SECONDS
+step() { printf '\n== %s (%ss)\n' "$1" $((SECONDS - started)); }
+fail() {
+  echo "FAILED: $*" >&2
+  exit 1
+}
+
+step "Windows build, Wine prefix meanwhile"
+# The X server first: a prefix made without a display starts its first
+# window on one seconds later.
+gui_begin
+wine_prefix_begin
+scripts/build-windows.sh
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build build --target tarnwick-samplegen tarnwick-convert
+wine_prefix_ready
+
+step "unit tests under Wine"
+ctest --test-dir build-win --output-on-failure
+
+step "outputs of tarnwick-convert.exe against the Linux build"
+mkdir -p "$work/in" "$work/linux" "$work/windows"
+# Enough points for the writer to write in more than one chunk.
+build/bin/tarnwick-samplegen "$work/in" 120000 >/dev/null
+sample=$(cd "$work/in" && ls | head -n 1)
+[ -n "$sample" ] || fail "the sample generator wrote nothing"
+# A file name no legacy code page holds.
+cp "$work/in/$sample" "$work/in/Ωmega-測定-$sample"
+linux_status=0
+(cd "$work/linux" && "$root/build/bin/tarnwick-convert" --quiet ../in/*) || linux_status=$?
+windows_status=0
+(cd "$work/windows" && wine "$root/build-win/bin/tarnwick-convert.exe" --quiet ../in/*) || windows_status=$?
+[ "$linux_status" = "$windows_status" ] || fail "exit status $windows_status on Windows, $linux_status on Linux"
+outputs=$(ls "$work/linux" | wc -l)
+[ "$outputs" -gt 0 ] || fail "no output files"
+diff -r "$work/linux" "$work/windows" || fail "the outputs differ"
+echo "$outputs files identical ($(ls "$work/in" | wc -l) inputs, exit status $linux_status)"
+
+step "dialog under Wine in Xvfb"
+GUI_PROBE="$root/build-win/bin/window_probe.exe"
+mkdir -p "$work/gui"
+gui_start "$work/gui" "$root/build-win/bin/tarnwick.exe" Tarnwick || fail "the main dialog did not open"
+main=$(gui_window Tarnwick)
+
+expect_idle() {
+  local controls
+  controls=$(gui_window Tarnwick)
+  for id in 1000 1001 1003; do
+    [ "$(gui_field $id "$controls" 3)" = enabled ] || fail "control $id is not enabled again"
+  done
+  [ "$(gui_field 1012 "$controls" 4)" = hidden ] || fail "the progress bar is still shown"
+}
+
+# Convert with an empty path field.
+gui_click 1003 "$main"
+box=$(gui_window Error) || fail "no Error box after Convert with an empty path"
+grep -q $'\tFailed to open binary file\\.$' <<<"$box" || fail "the Error box says: $box"
+expect_idle
+gui_click 1 "$box"
+gui_gone Error || fail "the Error box did not close"
+echo "empty path: Error box \"Failed to open binary file.\""
+
+# A sample typed with '/' as the separator.
+typed="Z:$work/in/$sample"
+gui_click 1001 "$main"
+xdotool type --delay 5 "$typed"
+# The keys arrive after xdotool returns.
+deadline=$((SECONDS + 10))
+until [ "$(gui_field 1001 "$main" 6)" = "$typed" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the path field holds '$(gui_field 1001 "$main" 6)'"
+  sleep 0.05
+  main=$(gui_window Tarnwick)
+done
+gui_click 1003 "$main"
+tip=$(gui_window Tip 60000) || fail "no Tip dialog after converting $sample: $(gui_window Error 100 || true)"
+[ "$(gui_field 1008 "$tip" 6)" = "Convert finished!" ] || fail "the Tip dialog says: $tip"
+expect_idle
+for output in "$work/gui"/*.csv; do
+  cmp "$output" "$work/linux/$(basename "$output")" || fail "$(basename "$output") differs from the Linux output"
+done
+gui_click 1 "$tip"
+gui_gone Tip || fail "the Tip dialog did not close"
+echo "$sample: Tip \"Convert finished!\", $(ls "$work/gui"/*.csv | wc -l) outputs as on Linux"
+
+# Enter in the path field ends the dialog and the program.
+gui_click 1001 "$main"
+xdotool key Return
+gui_wait_exit 10 || fail "the program did not end on Enter"
+echo "Enter in the path field ended the program"
+
+step "all Windows tests passed"

@@ -1,0 +1,118 @@
+#include "app/win32/quandel_dlg.h"
+
+#include "app/resource.h"
+#include "app/win32/about_dlg.h"
+#include "app/win32/tip_dlg.h"
+
+void WindowStatusSink::Post(std::int32_t kind, std::int32_t value) {
+  PostMessageA(window_, WM_CONVERT_STATUS, static_cast<WPARAM>(kind), static_cast<LPARAM>(value));
+}
+
+using Result = std::optional<LRESULT>;
+
+const win::MessageMapEntry<CQuandelDlg> CQuandelDlg::kMessageMap[] = {
+    win::OnMessage<CQuandelDlg>(WM_SYSCOMMAND,
+                                [](CQuandelDlg& d, WPARAM id, LPARAM param) {
+                                  return d.OnSysCommand(static_cast<UINT>(id), param);
+                                }),
+    win::OnMessage<CQuandelDlg>(WM_PAINT, [](CQuandelDlg& d, WPARAM, LPARAM) { return d.OnPaint(); }),
+    win::OnMessage<CQuandelDlg>(WM_QUERYDRAGICON,
+                                [](CQuandelDlg& d, WPARAM, LPARAM) -> Result {
+                                  return reinterpret_cast<LRESULT>(d.OnQueryDragIcon());
+                                }),
+    win::OnCommand<CQuandelDlg>(BN_CLICKED, IDC_BUTTON_BROWSE,
+                                [](CQuandelDlg& d, WPARAM, LPARAM) -> Result {
+                                  d.OnBrowse();
+                                  return 0;
+                                }),
+    win::OnCommand<CQuandelDlg>(BN_CLICKED, IDC_BUTTON_CONVERT,
+                                [](CQuandelDlg& d, WPARAM, LPARAM) -> Result {
+                                  d.OnConvert();
+                                  return 0;
+                                }),
+    win::OnMessage<CQuandelDlg>(WM_CONVERT_STATUS,
+                                [](CQuandelDlg& d, WPARAM kind, LPARAM value) -> Result {
+                                  return d.OnConvertStatus(kind, value);
+                                }),
+};
+
+CQuandelDlg::CQuandelDlg()
+    : win::Dialog(IDD_QUANDEL_DIALOG),
+      m_hIcon(LoadIconW(win::Application::Current().Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+
+// A job that outlives the dialog posts to no one.
+CQuandelDlg::~CQuandelDlg() { SetStatusWindow(nullptr); }
+
+void CQuandelDlg::DoDataExchange(win::DataExchange& exchange) {
+  exchange.Bind(IDC_EDIT_PATH, m_editPath);
+  exchange.Bind(IDC_PROGRESS_CONVERT, m_progress);
+  exchange.Bind(IDC_BUTTON_CONVERT, m_btnConvert);
+  exchange.Bind(IDC_BUTTON_BROWSE, m_btnBrowse);
+}
+
+BOOL CQuandelDlg::OnInitDialog() {
+  win::Dialog::OnInitDialog();
+  HMENU systemMenu = GetSystemMenu(Handle(), FALSE);
+  const std::wstring aboutItem = win::LoadResourceString(IDS_ABOUTBOX);
+  if (systemMenu != nullptr && !aboutItem.empty()) {
+    AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutItem.c_str());
+  }
+  SetIcon(m_hIcon, true);
+  SetIcon(m_hIcon, false);
+  // Set before any job can post; the window does not change afterwards.
+  m_statusSink.SetWindow(Handle());
+  return TRUE;
+}
+
+std::optional<LRESULT> CQuandelDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return win::DispatchMessageMap<CQuandelDlg>(*this, kMessageMap, message, wParam, lParam);
+}
+
+std::optional<LRESULT> CQuandelDlg::OnSysCommand(UINT id, LPARAM) {
+  if ((id & 0xFFF0) != IDM_ABOUTBOX) return std::nullopt;  // move, close, minimise and the rest
+  CAboutDlg about;
+  about.DoModal();
+  return 0;
+}
+
+// Minimised, the window shows the icon centred in its client area.
+std::optional<LRESULT> CQuandelDlg::OnPaint() {
+  if (!IsIconic(Handle())) return std::nullopt;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(Handle(), &paint);
+  SendMessageW(Handle(), WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client;
+  GetClientRect(Handle(), &client);
+  const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  DrawIcon(dc, x, y, m_hIcon);
+  EndPaint(Handle(), &paint);
+  return 0;
+}
+
+void CQuandelDlg::OnBrowse() {
+  const std::optional<std::wstring> path = win::ChooseFileToOpen(dialog::BROWSE_FILTER, OFN_HIDEREADONLY);
+  if (path) m_editPath.SetText(*path);
+}
+
+void CQuandelDlg::OnConvert() { dialog::OnConvert(win::ToAnsiCodePage(m_editPath.Text()), &m_statusSink); }
+
+LRESULT CQuandelDlg::OnConvertStatus(WPARAM kind, LPARAM value) {
+  return dialog::OnConvertStatus(*this, static_cast<std::int32_t>(kind), static_cast<std::int32_t>(value));
+}
+
+void CQuandelDlg::EnableInputs(bool enabled) {
+  m_editPath.Enable(enabled);
+  m_btnConvert.Enable(enabled);
+  m_btnBrowse.Enable(enabled);
+}
+
+void CQuandelDlg::ShowTip() {
+  CTipDlg tip(this);
+  tip.DoModal();
+}
+
+void CQuandelDlg::ShowError(const std::u16string& text, std::u16string_view caption) {
+  MessageBox(win::Wide(text), win::Wide(caption), MB_OK);
+}

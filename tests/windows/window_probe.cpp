@@ -1,0 +1,129 @@
+// window_probe: looks at the windows of a program from outside, for the
+// smoke test of the dialog under Wine.
+//
+//   window_probe [--gone] [--timeout MS] DESKTOP TITLE
+//
+// Joins the desktop DESKTOP (Wine's virtual desktop of that name) and waits
+// until a visible top-level window captioned TITLE exists, then prints one
+// line per child control, in UTF-8:
+//   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT
+// where X,Y is the control's centre on the desktop. With --gone it waits
+// until no such window is left and prints nothing. Exit status 0, 1 when
+// the wait timed out (10000 ms unless given), 2 for a usage error.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Utf8(const wchar_t* text) {
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 1) return {};
+  std::string utf8(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), bytes, nullptr, nullptr);
+  utf8.resize(static_cast<std::size_t>(bytes - 1));
+  return utf8;
+}
+
+std::wstring Wide(const char* text) {
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  if (count <= 1) return {};
+  std::wstring wide(static_cast<std::size_t>(count), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), count);
+  wide.resize(wide.size() - 1);
+  return wide;
+}
+
+struct Search {
+  std::wstring title;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchTopLevel(HWND hwnd, LPARAM parameter) {
+  auto& search = *reinterpret_cast<Search*>(parameter);
+  wchar_t caption[256];
+  if (!IsWindowVisible(hwnd) || GetWindowTextW(hwnd, caption, 256) <= 0 || search.title != caption) return TRUE;
+  search.found = hwnd;
+  return FALSE;
+}
+
+HWND FindTopLevel(const std::wstring& title) {
+  Search search{title};
+  EnumWindows(MatchTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
+  wchar_t className[64] = L"";
+  wchar_t text[1024] = L"";
+  GetClassNameW(hwnd, className, 64);
+  // Standard controls answer WM_GETTEXT across processes.
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, nullptr);
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  std::printf("%d\t%s\t%s\t%s\t%ld,%ld\t%s\n", GetDlgCtrlID(hwnd), Utf8(className).c_str(),
+              IsWindowEnabled(hwnd) ? "enabled" : "disabled", IsWindowVisible(hwnd) ? "visible" : "hidden",
+              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, Utf8(text).c_str());
+  return TRUE;
+}
+
+int Usage() {
+  std::fputs("usage: window_probe [--gone] [--timeout MS] DESKTOP TITLE\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool gone = false;
+  DWORD timeout = 10000;
+  int at = 1;
+  for (; at < argc && argv[at][0] == '-'; ++at) {
+    if (std::strcmp(argv[at], "--gone") == 0) {
+      gone = true;
+    } else if (std::strcmp(argv[at], "--timeout") == 0 && at + 1 < argc) {
+      timeout = static_cast<DWORD>(std::strtoul(argv[++at], nullptr, 10));
+    } else {
+      return Usage();
+    }
+  }
+  if (argc - at != 2) return Usage();
+
+  // Lines end in "\n" alone, for the shell that reads them.
+  _setmode(_fileno(stdout), _O_BINARY);
+  const DWORD start = GetTickCount();
+  const auto timedOut = [&] { return GetTickCount() - start > timeout; };
+
+  // Windows are seen as the program sees them only from a thread of the same
+  // desktop, which the program may not have made yet.
+  const std::wstring desktopName = Wide(argv[at]);
+  HDESK desktop;
+  while ((desktop = OpenDesktopW(desktopName.c_str(), 0, FALSE, GENERIC_ALL)) == nullptr) {
+    if (gone) return 0;
+    if (timedOut()) return 1;
+    Sleep(20);
+  }
+  if (!SetThreadDesktop(desktop)) {
+    std::fprintf(stderr, "window_probe: cannot join the desktop %s\n", argv[at]);
+    return 2;
+  }
+  const std::wstring title = Wide(argv[at + 1]);
+  for (;;) {
+    const HWND window = FindTopLevel(title);
+    if (gone && window == nullptr) return 0;
+    if (!gone && window != nullptr) {
+      EnumChildWindows(window, PrintChild, 0);
+      return 0;
+    }
+    if (timedOut()) return 1;
+    Sleep(20);
+  }
+}
