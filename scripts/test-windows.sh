@@ -86,16 +86,7 @@ gui_gone Error || fail "the Error box did not close"
 echo "empty path: Error box \"Failed to open binary file.\""
 
 # A sample typed with '/' as the separator.
-typed="Z:$work/in/$sample"
-gui_click 1001 "$main"
-xdotool type --delay 5 "$typed"
-# The keys arrive after xdotool returns.
-deadline=$((SECONDS + 10))
-until [ "$(gui_field 1001 "$main" 6)" = "$typed" ]; do
-  [ $SECONDS -lt $deadline ] || fail "the path field holds '$(gui_field 1001 "$main" 6)'"
-  sleep 0.05
-  main=$(gui_window Tarnwick)
-done
+gui_type Tarnwick 1001 "Z:$work/in/$sample" || fail "typing the path"
 gui_click 1003 "$main"
 tip=$(gui_window Tip 60000) || fail "no Tip dialog after converting $sample: $(gui_window Error 100 || true)"
 [ "$(gui_field 1008 "$tip" 6)" = "Convert finished!" ] || fail "the Tip dialog says: $tip"

@@ -10,6 +10,7 @@
 #   gui_window TITLE [MS]      # waits for the window, prints its controls
 #   gui_gone TITLE [MS]        # waits until the window has gone
 #   gui_click ID CONTROLS      # clicks the control ID of a gui_window listing
+#   gui_type TITLE ID TEXT     # types TEXT into the edit field ID of TITLE
 #   gui_end                    # the caller runs it on EXIT, after
 #                              # wine_prefix_end
 
@@ -98,4 +99,22 @@ gui_click() {
   centre=$(gui_field "$1" "$2" 5)
   [ -n "$centre" ] || { echo "no control $1 to click" >&2; return 1; }
   xdotool mousemove "${centre%,*}" "${centre#*,}" click 1
+}
+
+# Clicks into the field and types; returns when the field holds TEXT (the
+# keys arrive after xdotool returns).
+gui_type() {
+  local title=$1 id=$2 text=$3 controls
+  controls=$(gui_window "$title")
+  gui_click "$id" "$controls"
+  xdotool type --delay 5 "$text"
+  local deadline=$((SECONDS + 10))
+  until [ "$(gui_field "$id" "$controls" 6)" = "$text" ]; do
+    if [ $SECONDS -ge $deadline ]; then
+      echo "the field $id holds '$(gui_field "$id" "$controls" 6)', not '$text'" >&2
+      return 1
+    fi
+    sleep 0.05
+    controls=$(gui_window "$title")
+  done
 }
