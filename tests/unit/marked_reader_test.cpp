@@ -43,6 +43,12 @@ std::vector<std::string> LinesOf(const std::string& file) {
   return lines;
 }
 
+// Line `index` of a file, or "(none)" when the file has no such line.
+std::string LineOf(const std::string& file, std::size_t index) {
+  const std::vector<std::string> lines = LinesOf(file);
+  return index < lines.size() ? lines[index] : "(none)";
+}
+
 // CH1 at 1000 mV per division and position 220, 1 us per division, centre 0,
 // three codes.
 MarkedCapture ThreePoints() {
@@ -95,6 +101,7 @@ TEST(MarkedReader, PositionCodesOffsetTheVoltages) {
   c.channelCodes[2] = {128, 128, 153};
   ASSERT_EQ(Convert(c), RC_OK);
   const std::vector<std::string> lines = LinesOf("cap_Analog_Trace.csv");
+  ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[2], "Vertical Scale,CH1:+1.000000E+000 CH3:+5.000000E-001");
   EXPECT_EQ(lines[3], "Vertical Offset,CH1:+1.000000E+000 CH3:-2.500000E-001");
   EXPECT_EQ(lines[6], "-7.000000E-006,-1.000000E+000,+2.500000E-001");
@@ -134,11 +141,11 @@ TEST(MarkedReader, EnableRules) {
     std::size_t outputs = 0;
     if (k.analogColumns != nullptr) {
       ++outputs;
-      EXPECT_EQ(LinesOf("cap_Analog_Trace.csv")[5], k.analogColumns);
+      EXPECT_EQ(LineOf("cap_Analog_Trace.csv", 5), k.analogColumns);
     }
     if (k.digitalColumns != nullptr) {
       ++outputs;
-      EXPECT_EQ(LinesOf("cap_Digital_Trace.csv")[3], k.digitalColumns);
+      EXPECT_EQ(LineOf("cap_Digital_Trace.csv", 3), k.digitalColumns);
     }
     EXPECT_EQ(FilesIn(dir), 1 + outputs) << int{k.ch1} << int{k.ch2} << k.digitalFlag;
   }
@@ -187,6 +194,7 @@ TEST(MarkedReader, ZeroHorizontalScaleHasNoTimeBase) {
   c.digitalRecordLength = 2;
   ASSERT_EQ(Convert(c), RC_OK);
   const std::vector<std::string> analog = LinesOf("cap_Analog_Trace.csv");
+  ASSERT_EQ(analog.size(), 9u);
   EXPECT_EQ(analog[1], "Sample Rate,    +INF");
   EXPECT_EQ(std::vector<std::string>(analog.begin() + 6, analog.end()),
             (std::vector<std::string>{"+0.000000E+000,+0.000000E+000", "+0.000000E+000,+1.000000E+000",

@@ -402,9 +402,9 @@ TEST_P(BothVersions, ShortFilesAreRefused) {
 // Lengths whose blocks no file here can hold, among them a doubled length
 // past 32 bits, are refused as short input without a huge allocation.
 TEST_P(BothVersions, HugeAnnouncedBlocksAreRefused) {
-  VersionCapture analog = ScreenOf1400(GetParam(), 0x80000000u);
+  VersionCapture analog = ScreenOf1400(GetParam(), 0);
+  analog.recordLength = 0x80000000u;
   analog.wideSamples = 1;
-  analog.channelCodes[0] = {};
   ExpectRefusedWithoutOutput(VersionCaptureBytes(analog), "doubled analog length");
   VersionCapture math;
   math.version = GetParam();
