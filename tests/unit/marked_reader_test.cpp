@@ -1,6 +1,7 @@
 // The marked layout, end to end: captures built in code, converted through
 // the dispatcher, checked in the trace files.
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,15 @@ TEST(MarkedReader, PositionCodesOffsetTheVoltages) {
   EXPECT_EQ(lines[3], "Vertical Offset,CH1:+1.000000E+000 CH3:-2.500000E-001");
   EXPECT_EQ(lines[6], "-7.000000E-006,-1.000000E+000,+2.500000E-001");
   EXPECT_EQ(lines[8], "+2.333333E-006,-2.000000E+000,+7.500000E-001");
+}
+
+// The distance from the zero position is taken wide: no 32-bit overflow.
+TEST(MarkedReader, ExtremePositionCodeGivesItsExactOffset) {
+  ScratchDirectory dir;
+  MarkedCapture c = ThreePoints();
+  c.positionCode[0] = std::numeric_limits<std::int32_t>::min();
+  ASSERT_EQ(Convert(c), RC_OK);
+  EXPECT_EQ(LineOf("cap_Analog_Trace.csv", 3), "Vertical Offset,CH1:+4.294968E+007");
 }
 
 // A channel is on when the first byte of its slot is 1 (the other three are

@@ -137,6 +137,31 @@ TEST_P(BothVersions, RatesWithoutATimeBaseGiveTimeZeroOnEveryRow) {
   }
 }
 
+// Header values far outside an instrument's range still give defined times.
+TEST_P(BothVersions, ExtremeScreenValuesGiveDefinedTimes) {
+  struct Case {
+    std::int32_t divisions;
+    double scale;
+    std::uint32_t scaleMagnitude;
+    const char* firstRow;
+  };
+  const Case cases[] = {
+      // -2^31 divisions: 0 points (low bits of -50 * 2^32), left edge 2^30 divisions right.
+      {std::numeric_limits<std::int32_t>::min(), 1, 6, "+1.073742E+003,"},
+      // An infinite scale: no point count, an infinite left edge.
+      {14, 1e300, 16, "    -INF,"},
+  };
+  for (const Case& k : cases) {
+    ScratchDirectory dir;
+    VersionCapture c = ScreenOf1400(GetParam(), 1);
+    c.horizontalDivisions = k.divisions;
+    c.horizontalScale = k.scale;
+    c.horizontalScaleMagnitude = k.scaleMagnitude;
+    ASSERT_EQ(Convert(c), RC_OK);
+    EXPECT_TRUE(RowsOf("cap_Analog_Trace.csv").starts_with(k.firstRow)) << k.firstRow;
+  }
+}
+
 // Captures the reader's developer traces while alive.
 class DiagnosticCapture {
  public:
