@@ -134,7 +134,28 @@ TEST(LoggerFiles, RandomHeadersGetACode) {
   }
 }
 
+#ifdef __linux__
+// A device on which every write fails: short logs fail when the stream is
+// flushed on closing, long ones at their first chunk.
+TEST(LoggerFiles, AFullDiskIsAWriteFailure) {
+  ScratchDirectory dir;
+  testing_support::WriteFileBytes(dir.File("short.mlg"), MeasureLogBytes(DemoMeasureLog(1, 0)));
+  testing_support::WriteFileBytes(dir.File("long.slg"), SampleLogBytes(DemoSampleLog(4, 3)));
+  MeasureLogHeader measureHeader;
+  InitMeasureLogHeader(measureHeader);
+  EXPECT_EQ(ConvertMeasureLog(dir.File("short.mlg").c_str(), measureHeader, "/dev/full"), RC_WRITE_FAILED);
+  SampleLogHeader sampleHeader;
+  InitSampleLogHeader(sampleHeader);
+  EXPECT_EQ(ConvertSampleLog(dir.File("long.slg").c_str(), sampleHeader, "/dev/full"), RC_WRITE_FAILED);
+}
+#endif
+
 #ifdef TARNWICK_CONVERT_BINARY
+#ifdef _WIN32
+#define popen _popen
+#define pclose _pclose
+#endif
+
 std::string RunCapturingOutput(const std::string& command, int& status) {
   std::FILE* pipe = popen(command.c_str(), "r");
   std::string output;

@@ -269,7 +269,9 @@ TEST(MeasureLog, HugePointCountInAShortFileFailsAtTheFirstRead) {
   log.pointCount = 0xFFFFFFFFu;
   const Outcome out = Convert(dir, log);
   EXPECT_EQ(out.code, RC_READ_FAILED);
-  EXPECT_EQ(Lines(out.csv).size(), 16u + 32u);  // one whole chunk of 32 records of 8 traces
+  const std::vector<std::string> lines = Lines(out.csv);
+  EXPECT_EQ(lines.size(), 16u + 32u);  // one whole chunk of 32 records of 8 traces
+  EXPECT_EQ(lines[8], "Number of Points,4294967295");
 }
 
 TEST(MeasureLog, MissingPathsAndFilesThatCannotBeOpened) {
