@@ -154,7 +154,9 @@ ResultCode WriteLoggerCsv(std::FILE* out, std::FILE* in, const LoggerCsvLayout& 
   TextBufferCreate(raw, layout.rawCapacity);
   TextBufferCreate(text, layout.textCapacity);
   ResultCode code = RC_MALLOC_FAILED;
-  if (raw.capacity != 0 && text.capacity != 0) code = WriteHeaderAndChunks(out, in, layout, raw, text, headerLines, chunkRows);
+  if (raw.capacity != 0 && text.capacity != 0) {
+    code = WriteHeaderAndChunks(out, in, layout, raw, text, headerLines, chunkRows);
+  }
   TextBufferFree(raw);
   TextBufferFree(text);
   return code;

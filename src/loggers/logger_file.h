@@ -54,8 +54,14 @@ void LoadText(const std::uint8_t* bytes, std::size_t offset, std::size_t fieldBy
   std::memset(slot + copied, 0, N - copied);
 }
 
+// The file version and the three identity texts.
 template <class Header>
-void LoadLoggerIdentity(const std::uint8_t* bytes, Header& header);
+void LoadLoggerIdentity(const std::uint8_t* bytes, Header& header) {
+  header.fileVersion = platform::LoadI32(bytes, kLoggerFileVersion);
+  LoadText(bytes, kLoggerModelNumber, kLoggerIdentityTextBytes, header.modelNumber);
+  LoadText(bytes, kLoggerSerialNumber, kLoggerIdentityTextBytes, header.serialNumber);
+  LoadText(bytes, kLoggerSoftwareVersion, kLoggerIdentityTextBytes, header.softwareVersion);
+}
 
 // Number text into a text buffer, through the one number printer.
 void AppendIntText(TextBuffer& text, std::int64_t value, int width = 0, bool zeroPad = false);
@@ -130,11 +136,3 @@ using LoggerChunkRows =
 // every way out.
 ResultCode WriteLoggerCsv(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout,
                           const LoggerHeaderLines& headerLines, const LoggerChunkRows& chunkRows);
-
-template <class Header>
-void LoadLoggerIdentity(const std::uint8_t* bytes, Header& header) {
-  header.fileVersion = platform::LoadI32(bytes, kLoggerFileVersion);
-  LoadText(bytes, kLoggerModelNumber, kLoggerIdentityTextBytes, header.modelNumber);
-  LoadText(bytes, kLoggerSerialNumber, kLoggerIdentityTextBytes, header.serialNumber);
-  LoadText(bytes, kLoggerSoftwareVersion, kLoggerIdentityTextBytes, header.softwareVersion);
-}

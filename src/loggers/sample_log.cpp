@@ -76,7 +76,9 @@ void LoadHeader(const std::uint8_t* bytes, SampleLogHeader& header) {
   header.pointCount = platform::LoadI32(bytes, kPointCount);
   header.carriedWithPoints = platform::LoadI32(bytes, kCarriedWithPoints);
   header.dataOffset = platform::LoadI32(bytes, kDataOffset);
-  for (int j = 0; j < 8; ++j) header.carriedWords[j] = platform::LoadI32(bytes, kCarriedWords + 4 * static_cast<std::size_t>(j));
+  for (int j = 0; j < 8; ++j) {
+    header.carriedWords[j] = platform::LoadI32(bytes, kCarriedWords + 4 * static_cast<std::size_t>(j));
+  }
   header.startTime = LoadLogTime(bytes, kStartTime);
   for (int k = 0; k < kSampleLogChannels; ++k) header.channels[k] = LoadChannel(bytes, ChannelAt(k));
 }

@@ -173,7 +173,9 @@ TEST(MeasureLog, TextsThatFillTheirFieldsEndThere) {
   log.serialNumber = std::string(32, 'S');
   log.softwareVersion = std::string(32, 'V');
   // Every neighbouring field is filled too, so a text read past its field shows.
-  for (MeasureLogTrace& trace : log.traces) trace = {"LLLLLLLL", "TTTTTTTTTTTTTTTT", "11111111", "22222222", "UUUUUUUU"};
+  for (MeasureLogTrace& trace : log.traces) {
+    trace = {"LLLLLLLL", "TTTTTTTTTTTTTTTT", "11111111", "22222222", "UUUUUUUU"};
+  }
   log.traces[1] = {"CH1CH2CH", "Duty Cycle+Width", "CH3CH4CH", "ABCDEFGH", "mVmVmVmV"};
   const std::vector<std::string> lines = Lines(Convert(dir, log).csv);
   ASSERT_EQ(lines.size(), 16u);

@@ -94,7 +94,8 @@ SampleLog DemoSampleLog(std::uint32_t channels, std::uint32_t frames) {
 }
 
 SampleLog DemoSampleLogOfPoints(std::uint32_t channels, std::uint32_t points) {
-  const std::uint32_t frames = points == 0 ? 1 : static_cast<std::uint32_t>((points + kSamplesPerBlock - 1) / kSamplesPerBlock);
+  const std::uint32_t frames =
+      points == 0 ? 1 : static_cast<std::uint32_t>((points + kSamplesPerBlock - 1) / kSamplesPerBlock);
   SampleLog log = DemoSampleLog(channels, frames);
   log.frames.back().sampleCount = static_cast<std::uint32_t>(points - (frames - 1) * kSamplesPerBlock);
   log.pointCount = static_cast<std::int32_t>(points);
