@@ -10,6 +10,7 @@
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "samples.h"
+#include "cli_runner.h"
 #include "test_support.h"
 
 namespace {
@@ -150,32 +151,18 @@ TEST(LoggerFiles, AFullDiskIsAWriteFailure) {
 }
 #endif
 
-#ifdef TARNWICK_CONVERT_BINARY
-#ifdef _WIN32
-#define popen _popen
-#define pclose _pclose
-#endif
-
-std::string RunCapturingOutput(const std::string& command, int& status) {
-  std::FILE* pipe = popen(command.c_str(), "r");
-  std::string output;
-  if (pipe == nullptr) return output;
-  char chunk[256];
-  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) output.append(chunk, got);
-  status = pclose(pipe);
-  return output;
-}
-
+#ifdef TARNWICK_HAS_CONVERTER
 TEST(LoggerCli, ConvertsBothFamiliesIntoTheCurrentDirectory) {
   ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "in");
   testing_support::WriteFileBytes(dir.path() / "in" / "trend.mlg", MeasureLogBytes(DemoMeasureLog(1, 300)));
   testing_support::WriteFileBytes(dir.path() / "in" / "scope.v2.slg", SampleLogBytes(DemoSampleLog(4, 3)));
-  int status = -1;
-  const std::string events = RunCapturingOutput(
-      std::string(TARNWICK_CONVERT_BINARY) + " --events in/trend.mlg in/scope.v2.slg", status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(events,
+  const std::string mlg = (std::filesystem::path("in") / "trend.mlg").string();
+  const std::string slg = (std::filesystem::path("in") / "scope.v2.slg").string();
+  const testing_support::CliRun run = testing_support::RunConverter(
+      "--events " + testing_support::ShellQuote(mlg) + " " + testing_support::ShellQuote(slg));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
             "started\nprogress 0\nprogress 85\nprogress 100\nfinished 0\n"
             "started\nprogress 0\nprogress 100\nfinished 0\n");
   // The current directory, the input's name, its last extension replaced.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct AppendCase {
   bool terminated;
   std::uint32_t used;
 };
+
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
 
 class TextBufferAppends : public ::testing::TestWithParam<AppendCase> {};
 
