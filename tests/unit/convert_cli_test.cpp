@@ -1,36 +1,20 @@
 // tarnwick-convert on captures of every waveform layout, and on inputs too
 // short to be any capture.
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "cli_runner.h"
 #include "samples.h"
 #include "test_support.h"
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-#ifdef TARNWICK_CONVERT_BINARY
+#ifdef TARNWICK_HAS_CONVERTER
 
 namespace {
 
 using testing_support::ReadFileText;
+using testing_support::RunConverter;
 using testing_support::ScratchDirectory;
-
-// Runs the converter with `arguments` in the current directory; returns its
-// exit status and leaves its standard output in events.txt.
-int RunConvert(const std::string& arguments) {
-  const std::string command = std::string("\"") + TARNWICK_CONVERT_BINARY + "\" --events " + arguments +
-                              " >events.txt 2>errors.txt";
-  const int status = std::system(command.c_str());
-#ifdef _WIN32
-  return status;
-#else
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-}
 
 int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -38,32 +22,35 @@ int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-TEST(ConvertCli, ConvertsEveryWaveformLayout) {
+TEST(ConverterCli, ConvertsEveryWaveformLayout) {
   ScratchDirectory dir;
-  std::string names;
+  const std::string names[] = {"legacy", "version2", "version3", "marked"};
+  std::string arguments = "--events";
   for (const SampleFile& file : DemoSamples(500)) {
     if (!file.name.ends_with(".bin")) continue;
     testing_support::WriteFileBytes(file.name, file.bytes);
-    names += " " + file.name;
+    arguments += " " + file.name;
   }
-  ASSERT_EQ(RunConvert(names), 0);
-  const std::string events = ReadFileText("events.txt");
-  EXPECT_EQ(CountOf(events, "started\n"), 4) << events;
-  EXPECT_EQ(CountOf(events, "finished 0\n"), 4) << events;
-  for (const char* name : {"legacy", "version2", "version3", "marked"}) {
-    EXPECT_NE(ReadFileText(std::string(name) + "_Analog_Trace.csv").find("\r\nSecond,Volt"), std::string::npos)
-        << name;
+  const auto run = RunConverter(arguments);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(CountOf(run.output, "started\n"), 4) << run.output;
+  EXPECT_EQ(CountOf(run.output, "finished 0\n"), 4) << run.output;
+  for (const std::string& name : names) {
+    EXPECT_NE(ReadFileText(name + "_Analog_Trace.csv").find("\r\nSecond,Volt"), std::string::npos) << name;
   }
 }
 
-TEST(ConvertCli, ASingleByteOrAnEmptyFileCannotBeRead) {
+// A single byte 3 selects layout version 3, an empty file the legacy layout:
+// both are shorter than their header.
+TEST(ConverterCli, ASingleByteOrAnEmptyFileCannotBeRead) {
   ScratchDirectory dir;
   testing_support::WriteFileBytes("three.bin", {3});
   testing_support::WriteFileBytes("empty.bin", {});
-  EXPECT_EQ(RunConvert("three.bin"), 5);
-  EXPECT_EQ(ReadFileText("events.txt"), "started\nprogress 0\nfinished 5\n");
-  EXPECT_EQ(RunConvert("empty.bin"), 5);
-  EXPECT_EQ(ReadFileText("events.txt"), "started\nprogress 0\nfinished 5\n");
+  for (const char* name : {"three.bin", "empty.bin"}) {
+    const auto run = RunConverter(std::string("--events ") + name);
+    EXPECT_EQ(run.status, 5) << name;
+    EXPECT_EQ(run.output, "started\nprogress 0\nfinished 5\n") << name;
+  }
 }
 
 }  // namespace
