@@ -71,28 +71,14 @@ std::vector<BlockRead> PlanBlocks(const std::uint8_t* header, const MarkedFields
   return blocks;
 }
 
-bool AnyAnalog(const AnalogTrace& analog) {
-  for (const AnalogChannel& channel : analog.channels) {
-    if (channel.enabled) return true;
-  }
-  return false;
-}
-
-bool AnyLine(const DigitalTrace& digital) {
-  for (const DigitalLine& line : digital.lines) {
-    if (line.enabled) return true;
-  }
-  return false;
-}
-
 // A present group with a negative count cannot hold its blocks; a digital
 // group without lines may not ask for more time-only rows than the file has
 // bytes.
 bool CountsFitTheFile(const MarkedFields& f, const DecodedWaveform& waveform, const WaveformInput& input) {
-  if (AnyAnalog(waveform.analog) && f.recordLength < 0) return false;
+  if (HasEnabledChannel(waveform.analog) && f.recordLength < 0) return false;
   if (!waveform.digital.present) return true;
   if (f.digitalRecordLength < 0) return false;
-  return AnyLine(waveform.digital) || FileBacksRows(input, static_cast<std::uint64_t>(f.digitalRecordLength));
+  return HasEnabledLine(waveform.digital) || FileBacksRows(input, static_cast<std::uint64_t>(f.digitalRecordLength));
 }
 
 // Samples per second of a record spread over the 14 divisions; a scale of 0

@@ -142,9 +142,7 @@ std::vector<BlockRead> PlanBlocks(const VersionFields& f, DecodedWaveform& wavef
 std::uint64_t UnbackedRows(const VersionFields& f, const DecodedWaveform& waveform) {
   std::uint64_t rows = 0;
   if (AnyOf(f.mathOn)) rows = *std::max_element(f.mathRecordLength.begin(), f.mathRecordLength.end());
-  const auto& lines = waveform.digital.lines;
-  const bool anyLine = std::any_of(lines.begin(), lines.end(), [](const DigitalLine& l) { return l.enabled; });
-  if (waveform.digital.present && !anyLine) rows = std::max<std::uint64_t>(rows, f.digitalRecordLength);
+  if (waveform.digital.present && !HasEnabledLine(waveform.digital)) rows = std::max<std::uint64_t>(rows, f.digitalRecordLength);
   return rows;
 }
 

@@ -178,4 +178,20 @@ TEST(LegacyReader, HugeAnnouncedBlocksAreRefusedAsShortInput) {
   EXPECT_EQ(ConvertWaveform(options, "cap.bin"), RC_READ_FAILED);
 }
 
+// Time-only digital rows are not backed by any block: a small file may not
+// ask for more of them than it has bytes.
+TEST(LegacyReader, DigitalGroupWithoutLinesCannotAskForMoreRowsThanBytes) {
+  ScratchDirectory dir;
+  LegacyCapture c;
+  c.digitalOn = 1;
+  c.digitalRecordLength = 0xFFFFFFFF;
+  testing_support::WriteFileBytes("cap.bin", LegacyCaptureBytes(c));
+  ConversionOptions options = JobOptions();
+  EXPECT_EQ(ConvertWaveform(options, "cap.bin"), RC_READ_FAILED);
+  EXPECT_FALSE(std::filesystem::exists("cap_Digital_Trace.csv"));
+  c.digitalRecordLength = 2048;
+  testing_support::WriteFileBytes("cap.bin", LegacyCaptureBytes(c));
+  EXPECT_EQ(ConvertWaveform(options, "cap.bin"), RC_OK);
+}
+
 }  // namespace
