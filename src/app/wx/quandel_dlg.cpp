@@ -129,9 +129,17 @@ void CQuandelDlg::EnableInputs(bool enabled) {
   m_editPath->Enable(enabled);
   m_btnConvert->Enable(enabled);
   m_btnBrowse->Enable(enabled);
-  // Disabling took the focus from the path field; GTK leaves the dialog
-  // without one, and then no key (Esc, Enter, F1) reaches it.
-  if (enabled && FindFocus() == nullptr) m_editPath->SetFocus();
+  // Disabling takes the focus from the path field, and GTK leaves the window
+  // without one: no key (Esc, F1) would reach the dialog. So the dialog
+  // itself holds the focus while converting, and gives it back afterwards.
+  wxWindow* focus = FindFocus();
+  if (!enabled && focus == nullptr) {
+    SetCanFocus(true);
+    SetFocusIgnoringChildren();
+  } else if (enabled && (focus == nullptr || focus == this)) {
+    SetCanFocus(false);
+    m_editPath->SetFocus();
+  }
 }
 
 void CQuandelDlg::SetProgressRange(int lower, int upper) {
