@@ -39,7 +39,9 @@ CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
   m_btnBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
   m_btnConvert->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConvert(); });
   // Enter in the path field ends the dialog, as its OK would.
-  m_editPath->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { EndModal(wxID_OK); });
+  m_editPath->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+    if (IsModal()) EndModal(wxID_OK);
+  });
   Bind(EVT_CONVERT_STATUS, [this](wxThreadEvent& event) {
     OnConvertStatus(event.GetInt(), static_cast<std::int32_t>(event.GetExtraLong()));
   });
