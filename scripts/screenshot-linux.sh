@@ -6,8 +6,8 @@ cd "$(dirname "$0")/.."
 
 if [ "${1:-}" != "--on-display" ]; then
   scripts/install-deps.sh dialog
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build --target tarnwick tarnwick-samplegen
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=ON >/dev/null
+  cmake --build build --target tarnwick tarnwick-write-capture
   exec scripts/with-xvfb.sh "$0" --on-display
 fi
 
@@ -21,8 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir "$work/scope"
-build/bin/tarnwick-samplegen "$work/scope" 3000000 >/dev/null
-mv "$work/scope/legacy.bin" "$work/scope/run1.bin"
+build/bin/tarnwick-write-capture "$work/scope/run1.bin" 3000000
 
 # Polls every 20 ms until the command succeeds; fails after 10 s.
 wait_for() {

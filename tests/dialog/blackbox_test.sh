@@ -3,10 +3,10 @@
 # manager (keyboard focus follows the pointer): it opens a window titled
 # "Tarnwick", Enter in the path field ends it, and closing it while a job
 # writes ends the process at once with status 0.
-#   blackbox_test.sh TARNWICK SAMPLEGEN
+#   blackbox_test.sh TARNWICK WRITE_CAPTURE
 set -uo pipefail
 tarnwick=$1
-samplegen=$2
+write_capture=$2
 work=$(mktemp -d)
 app=
 failures=0
@@ -53,7 +53,7 @@ wait_exit() {
 }
 
 mkdir "$work/scope"
-"$samplegen" "$work/scope" 3000000 >/dev/null
+"$write_capture" "$work/scope/run1.bin" 3000000
 
 start_dialog
 check "the dialog opens a window titled Tarnwick" true
@@ -62,12 +62,12 @@ wait_exit
 check "Enter in the path field ends the program with status 0 (got $status)" test "$status" = 0
 
 start_dialog
-xdotool mousemove $(at 106 23) click 1 type --delay 2 "$work/scope/legacy.bin"
+xdotool mousemove $(at 106 23) click 1 type --delay 2 "$work/scope/run1.bin"
 xdotool mousemove $(at 109 68) click 1
-wait_for test -s "$work/scope/legacy_Analog_Trace.csv"
+wait_for test -s "$work/scope/run1_Analog_Trace.csv"
 xdotool mousemove $(at 106 23) key Escape
 wait_exit
 check "Esc while a job writes ends the program with status 0 (got $status)" test "$status" = 0
-check "the job was cut short with the program (no math trace yet)" test ! -e "$work/scope/legacy_Math_Trace.csv"
+check "the job was cut short with the program (no math trace yet)" test ! -e "$work/scope/run1_Math_Trace.csv"
 
 exit $((failures > 0))
