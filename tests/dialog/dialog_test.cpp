@@ -47,6 +47,8 @@ constexpr auto WAIT_LIMIT = std::chrono::seconds(20);
 
 std::atomic<int> g_failures{0};
 std::atomic<int> g_sessionsEnded{0};
+// The test's folder, removed also when the test gives up.
+fs::path g_root;
 
 void Check(bool ok, const std::string& what) {
   std::printf("%s %s\n", ok ? "ok    " : "FAILED", what.c_str());
@@ -57,6 +59,8 @@ void Check(bool ok, const std::string& what) {
 [[noreturn]] void GiveUp(const std::string& what) {
   std::printf("FAILED %s (giving up)\n", what.c_str());
   std::fflush(stdout);
+  std::error_code ignored;
+  fs::remove_all(g_root, ignored);
   std::_Exit(EXIT_FAILURE);
 }
 
@@ -426,7 +430,8 @@ class DialogTestApp : public CQuandelApp {
 
 int main(int argc, char** argv) {
   Paths paths;
-  const fs::path root = fs::temp_directory_path() / ("tarnwick-dialog-test-" + std::to_string(getpid()));
+  g_root = fs::temp_directory_path() / ("tarnwick-dialog-test-" + std::to_string(getpid()));
+  const fs::path& root = g_root;
   fs::remove_all(root);
   paths.start = root / "start";
   paths.inputs = root / "inputs";
