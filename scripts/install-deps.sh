@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libcli11-dev)
 for group in "$@"; do
   case "$group" in
-    dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick) ;;&
+    dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick openbox x11-utils) ;;&
     windows|all) packages+=(mingw-w64 wine xvfb xauth xdotool imagemagick) ;;&
     fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
     core|dialog|windows|fuzz|all) ;;

@@ -1,0 +1,91 @@
+#include "app/dialog_logic.h"
+
+#include <array>
+#include <atomic>
+
+#include "job/conversion_job.h"
+#include "platform/platform.h"
+
+namespace dialog {
+namespace {
+
+constexpr std::array MAIN_CONTROLS{
+    ControlTemplate{IDC_BUTTON_BROWSE, CONTROL_PUSH_BUTTON, u"Browse", 162, 17, 30, 12, false, true},
+    ControlTemplate{IDC_EDIT_PATH, CONTROL_EDIT, u"", 57, 17, 99, 12, true, true},
+    ControlTemplate{CONTROL_NO_ID, CONTROL_LABEL, u"File Path:", 21, 19, 32, 12, false, true},
+    ControlTemplate{IDC_BUTTON_CONVERT, CONTROL_PUSH_BUTTON, u"Convert", 84, 61, 50, 14, true, true},
+    ControlTemplate{IDC_PROGRESS_CONVERT, CONTROL_PROGRESS_BAR, u"", 16, 49, 185, 9, false, false},
+};
+
+constexpr std::array TIP_CONTROLS{
+    ControlTemplate{BUTTON_OK, CONTROL_DEFAULT_BUTTON, u"OK", 28, 41, 43, 12, true, true},
+    ControlTemplate{BUTTON_CANCEL, CONTROL_PUSH_BUTTON, u"Cancel", 87, 41, 43, 12, true, true},
+    ControlTemplate{IDC_STATIC_TIP, CONTROL_CENTRED_LABEL, TIP_TEXT, 44, 16, 70, 13, false, true},
+};
+
+constexpr std::array ABOUT_CONTROLS{
+    ControlTemplate{IDR_MAINFRAME, CONTROL_ICON, u"", 14, 14, 20, 20, false, true},
+    ControlTemplate{CONTROL_NO_ID, CONTROL_LABEL, u"Tarnwick, Version 3.5.0", 42, 14, 114, 8, false, true},
+    ControlTemplate{CONTROL_NO_ID, CONTROL_LABEL, u"Instrument files to CSV", 42, 26, 114, 8, false, true},
+    ControlTemplate{BUTTON_OK, CONTROL_DEFAULT_BUTTON, u"OK", 113, 41, 50, 14, true, true},
+};
+
+// Jobs started here and not yet returned.
+std::atomic<int> g_runningJobs{0};
+
+}  // namespace
+
+const DialogTemplate MAIN_DIALOG{IDD_QUANDEL_DIALOG, u"Tarnwick", 217, 84, 10, MAIN_CONTROLS};
+const DialogTemplate TIP_DIALOG{IDD_TIP, u"Tip", 159, 60, 10, TIP_CONTROLS};
+const DialogTemplate ABOUT_DIALOG{IDD_ABOUTBOX, u"About Tarnwick", 170, 62, 8, ABOUT_CONTROLS};
+
+const ControlTemplate* FindControl(const DialogTemplate& dialog, int id) {
+  for (const ControlTemplate& control : dialog.controls) {
+    if (control.id == id) return &control;
+  }
+  return nullptr;
+}
+
+void OnConvert(const std::string& path, ConversionStatusSink* sink) {
+  SetJobInputPath(path);
+  SetStatusWindow(sink);
+  ++g_runningJobs;
+  platform::StartDetachedThread([] {
+    ConversionWorker();
+    --g_runningJobs;
+  });
+}
+
+std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value) {
+  switch (kind) {
+    case STATUS_STARTED:
+      view.EnableInputs(false);
+      view.SetProgressRange(0, 100);
+      view.SetProgressPosition(0);
+      view.ShowProgress(true);
+      break;
+    case STATUS_FINISHED:
+      view.EnableInputs(true);
+      view.ShowProgress(false);
+      ShowConversionResult(view, value);
+      break;
+    case STATUS_PROGRESS:
+      view.SetProgressPosition(value);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void ShowConversionResult(DialogView& view, ResultCode code) {
+  if (code == RC_OK) {
+    view.ShowTip();
+  } else {
+    view.ShowError(ResultCodeText(code), ERROR_CAPTION);
+  }
+}
+
+int RunningJobs() { return g_runningJobs.load(); }
+
+}  // namespace dialog

@@ -1,0 +1,100 @@
+// What the main dialog decides, apart from any toolkit: the templates and
+// texts of the three dialogs, the Convert step, and the handling of a job's
+// status notifications. A front end binds its controls to DialogView and calls
+// OnConvert, OnConvertStatus and ShowConversionResult from its handlers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/resource.h"
+#include "job/result_code.h"
+#include "job/status.h"
+
+namespace dialog {
+
+// Ids of the standard push buttons of the Tip and About dialogs.
+inline constexpr int BUTTON_OK = 1;
+inline constexpr int BUTTON_CANCEL = 2;
+// The id of a control that no handler addresses.
+inline constexpr int CONTROL_NO_ID = -1;
+
+enum ControlKind {
+  CONTROL_PUSH_BUTTON,
+  CONTROL_DEFAULT_BUTTON,
+  CONTROL_EDIT,          // bordered, scrolls horizontally
+  CONTROL_LABEL,         // static text, left aligned
+  CONTROL_CENTRED_LABEL, // static text, centred
+  CONTROL_PROGRESS_BAR,  // bordered
+  CONTROL_ICON,          // the application icon
+};
+
+// One control of a template; position and size in dialog units.
+struct ControlTemplate {
+  int id;
+  ControlKind kind;
+  std::u16string_view text;
+  int x, y, width, height;
+  bool tabStop;
+  bool visible;
+};
+
+// A dialog template: caption, client size in dialog units, font size in
+// points, and the controls in template (and tab) order.
+struct DialogTemplate {
+  int id;
+  std::u16string_view caption;
+  int width, height;
+  int fontSize;
+  std::span<const ControlTemplate> controls;
+};
+
+extern const DialogTemplate MAIN_DIALOG;   // IDD_QUANDEL_DIALOG, "Tarnwick"
+extern const DialogTemplate TIP_DIALOG;    // IDD_TIP, "Tip"
+extern const DialogTemplate ABOUT_DIALOG;  // IDD_ABOUTBOX, "About Tarnwick"
+
+// The control of `id` in `dialog`, or nullptr.
+const ControlTemplate* FindControl(const DialogTemplate& dialog, int id);
+
+// String IDS_ABOUTBOX: the About item of the window menu.
+inline constexpr std::u16string_view ABOUT_MENU_TEXT = u"&About Tarnwick...";
+// The filter of the Browse file dialog: one entry, all files.
+inline constexpr std::u16string_view BROWSE_FILTER = u"所有文件(*.*)|*.*||";
+inline constexpr std::u16string_view ERROR_CAPTION = u"Error";
+inline constexpr std::u16string_view TIP_TEXT = u"Convert finished!";
+
+// The main dialog's controls and boxes, as the logic sees them.
+class DialogView {
+ public:
+  virtual ~DialogView() = default;
+  // Enables or disables the path field, Convert and Browse together.
+  virtual void EnableInputs(bool enabled) = 0;
+  virtual void SetProgressRange(int lower, int upper) = 0;
+  virtual void SetProgressPosition(int position) = 0;
+  virtual void ShowProgress(bool shown) = 0;
+  // The Tip dialog, modal; returns when OK or Cancel closed it.
+  virtual void ShowTip() = 0;
+  // A modal message box owned by the main dialog, OK button only, no icon.
+  virtual void ShowError(const std::u16string& text, std::u16string_view caption) = 0;
+};
+
+// The Convert step: stores `path` (the path field's text in the system's
+// narrow encoding) for the job, makes `sink` the receiver of its
+// notifications, and starts ConversionWorker on a new thread. The text is
+// not validated; disabling the controls waits for STATUS_STARTED.
+void OnConvert(const std::string& path, ConversionStatusSink* sink);
+
+// Turns one status notification into control changes; returns 0.
+std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value);
+
+// The last step of a job: the Tip dialog for RC_OK, else the code's text in
+// a box captioned "Error".
+void ShowConversionResult(DialogView& view, ResultCode code);
+
+// Jobs started by OnConvert that have not yet returned. A front end that ends
+// the process while one runs must not run the static destructors under it.
+int RunningJobs();
+
+}  // namespace dialog
