@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libcli11-dev)
 for group in "$@"; do
   case "$group" in
-    dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick) ;;&
+    dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick openbox x11-utils) ;;&
     # Wine's font and X11 packages are only recommended by it: named here so
     # that dialogs look as on Windows without the recommended rest.
     windows|all) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix googletest wine fonts-wine

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "job/status.h"
+#include "loggers/logger_file.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "platform/platform.h"
@@ -15,10 +16,10 @@ bool IsLoggerFile(const char* path, const char* substring, const char* magic) {
   if (path == nullptr || std::strstr(path, substring) == nullptr) return false;
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) return false;
-  char head[8];
+  std::uint8_t head[kLoggerMagicBytes];
   const std::size_t got = std::fread(head, 1, sizeof head, file);
   std::fclose(file);
-  return got == sizeof head && std::memcmp(head, magic, 4) == 0 && head[4] == '\0';
+  return got == sizeof head && HasLoggerMagic(head, magic);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // their time bases, the values the headers print and the sample blocks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -72,3 +73,14 @@ struct DecodedWaveform {
   DigitalTrace digital;
   MathTrace math;
 };
+
+// Whether a group has a channel or line switched on.
+inline bool HasEnabledChannel(const AnalogTrace& analog) {
+  return std::any_of(analog.channels.begin(), analog.channels.end(), [](const AnalogChannel& c) { return c.enabled; });
+}
+inline bool HasEnabledChannel(const MathTrace& math) {
+  return std::any_of(math.channels.begin(), math.channels.end(), [](const MathChannel& c) { return c.enabled; });
+}
+inline bool HasEnabledLine(const DigitalTrace& digital) {
+  return std::any_of(digital.lines.begin(), digital.lines.end(), [](const DigitalLine& l) { return l.enabled; });
+}

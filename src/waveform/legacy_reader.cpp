@@ -149,10 +149,15 @@ ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options)
   DecodedWaveform waveform;
   waveform.layout = LAYOUT_LEGACY;
   const std::vector<BlockRead> blocks = PlanBlocks(header.data(), waveform);
+  // A digital group without lines writes its time column alone: no more such
+  // rows than the file has bytes.
+  if (waveform.digital.present && !HasEnabledLine(waveform.digital) &&
+      !FileBacksRows(input, platform::LoadU32(header.data(), kDigitalRecordLength))) {
+    return RC_READ_FAILED;
+  }
   if (const ResultCode code = ReadWaveformBlocks(input, blocks); code != RC_OK) return code;
 
-  bool analogPresent = false;
-  for (const AnalogChannel& channel : waveform.analog.channels) analogPresent |= channel.enabled;
+  const bool analogPresent = HasEnabledChannel(waveform.analog);
   if (analogPresent) FillAnalog(header.data(), options, waveform.analog);
   if (waveform.digital.present) FillDigital(header.data(), options, waveform.analog, analogPresent, waveform.digital);
   if (waveform.math.channels[0].enabled) FillMath(header.data(), options, waveform.math);

@@ -57,7 +57,7 @@ ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> head
 ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> blocks) {
   std::uint64_t available = input.size - input.consumed;
   for (const BlockRead& block : blocks) {
-    if (block.size > available) {
+    if (block.size > UINT32_MAX || block.size > available) {
       input.Close();
       return RC_READ_FAILED;
     }

@@ -39,7 +39,15 @@ ResultCode OpenWaveformInput(const char* path, WaveformInput& input);
 ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> header);
 
 // Reads the blocks that follow, in order. RC_READ_FAILED when the file cannot
-// hold them all; RC_MALLOC_FAILED ("malloc error") when one cannot be
+// hold them all or a block is larger than a 32-bit size describes (a doubled
+// record length past that range); RC_MALLOC_FAILED ("malloc error") when one cannot be
 // allocated. Each block read is announced as "len = N". The input is closed
 // on return, whatever the result.
 ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> blocks);
+
+// Rows that no sample block backs (the padding rows a math file gets from a
+// channel without samples, the time-only rows of a digital group without
+// lines) are allowed up to one per byte of the file: a small file cannot make
+// the writer produce billions of rows. Readers refuse a file beyond that as
+// short input.
+inline bool FileBacksRows(const WaveformInput& input, std::uint64_t rows) { return rows <= input.size; }

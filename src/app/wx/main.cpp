@@ -1,0 +1,4 @@
+// tarnwick: the dialog.
+#include "app/wx/quandel_app.h"
+
+wxIMPLEMENT_APP(CQuandelApp);

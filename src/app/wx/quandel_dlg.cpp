@@ -1,0 +1,167 @@
+#include "app/wx/quandel_dlg.h"
+
+#include <algorithm>
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "app/wx/about_dlg.h"
+#include "app/wx/template_layout.h"
+#include "app/wx/tip_dlg.h"
+
+namespace {
+
+// A status notification on its way from a job's thread to the dialog's.
+wxDEFINE_EVENT(EVT_CONVERT_STATUS, wxThreadEvent);
+
+// The file dialog's filter in wx form: without the closing "||", and with
+// "*.*" read as every file, as it is on Windows (GTK matches it only against
+// names that contain a dot).
+wxString BrowseWildcard() {
+  wxString filter = ToWx(dialog::BROWSE_FILTER);
+  while (filter.EndsWith("|")) filter.RemoveLast();
+  wxString wildcard;
+  wxArrayString parts = wxSplit(filter, '|', '\0');
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i % 2 == 1 && parts[i] == "*.*") parts[i] = "*";
+    wildcard += (i == 0 ? "" : "|") + parts[i];
+  }
+  return wildcard;
+}
+
+}  // namespace
+
+CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
+  CreateFromTemplate(*this, parent, dialog::MAIN_DIALOG);
+  DoDataExchange();
+  m_btnBrowse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowse(); });
+  m_btnConvert->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnConvert(); });
+  // Enter in the path field ends the dialog, as its OK would.
+  m_editPath->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) {
+    if (IsModal()) EndModal(wxID_OK);
+  });
+  Bind(EVT_CONVERT_STATUS, [this](wxThreadEvent& event) {
+    OnConvertStatus(event.GetInt(), static_cast<std::int32_t>(event.GetExtraLong()));
+  });
+  Bind(wxEVT_INIT_DIALOG, &CQuandelDlg::OnInitDialog, this);
+  Bind(wxEVT_CHAR_HOOK, &CQuandelDlg::OnCharHook, this);
+  Bind(wxEVT_CONTEXT_MENU, &CQuandelDlg::OnContextMenu, this);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
+  Centre();
+}
+
+CQuandelDlg::~CQuandelDlg() {
+  // A job still running may post at any moment: it must find no dialog.
+  SetStatusWindow(nullptr);
+}
+
+void CQuandelDlg::DoDataExchange() {
+  m_editPath = static_cast<wxTextCtrl*>(FindWindow(IDC_EDIT_PATH));
+  m_progress = static_cast<wxGauge*>(FindWindow(IDC_PROGRESS_CONVERT));
+  m_btnConvert = static_cast<wxButton*>(FindWindow(IDC_BUTTON_CONVERT));
+  m_btnBrowse = static_cast<wxButton*>(FindWindow(IDC_BUTTON_BROWSE));
+}
+
+void CQuandelDlg::OnInitDialog(wxInitDialogEvent& event) {
+  SetIcons(m_hIcon);
+  m_editPath->SetFocus();
+  event.Skip();
+}
+
+void CQuandelDlg::Post(std::int32_t kind, std::int32_t value) {
+  auto* event = new wxThreadEvent(EVT_CONVERT_STATUS);
+  event->SetInt(kind);
+  event->SetExtraLong(value);
+  wxQueueEvent(this, event);
+}
+
+void CQuandelDlg::OnSysCommand(int id) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about(this);
+    about.ShowModal();
+  }
+}
+
+// The desktop has no window menu of our own: the About item lives in the
+// dialog's context menu, and F1 opens it directly.
+void CQuandelDlg::OnContextMenu(wxContextMenuEvent&) {
+  wxMenu menu;
+  menu.Append(IDM_ABOUTBOX, ToWx(dialog::ABOUT_MENU_TEXT));
+  PopupMenu(&menu);
+}
+
+void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
+  switch (event.GetKeyCode()) {
+    case WXK_ESCAPE:
+      if (IsModal()) EndModal(wxID_CANCEL);
+      return;
+    case WXK_F1:
+      OnSysCommand(IDM_ABOUTBOX);
+      return;
+    default:
+      event.Skip();
+  }
+}
+
+void CQuandelDlg::OnBrowse() {
+  wxFileDialog fileDialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, BrowseWildcard(),
+                          wxFD_OPEN);
+  if (fileDialog.ShowModal() != wxID_OK) return;
+  const wxFileName chosen(fileDialog.GetDirectory(), fileDialog.GetFilename());
+  m_editPath->ChangeValue(chosen.GetFullPath());
+  // As the Windows file dialog does: the chosen file's folder becomes the
+  // current directory, where the next conversion writes.
+  wxSetWorkingDirectory(chosen.GetPath());
+}
+
+void CQuandelDlg::OnConvert() {
+  const wxCharBuffer path = m_editPath->GetValue().fn_str();
+  dialog::OnConvert(path.data() != nullptr ? std::string(path.data()) : std::string(), this);
+}
+
+std::int32_t CQuandelDlg::OnConvertStatus(std::int32_t kind, std::int32_t value) {
+  return dialog::OnConvertStatus(*this, kind, value);
+}
+
+void CQuandelDlg::ShowConversionResult(ResultCode code) { dialog::ShowConversionResult(*this, code); }
+
+void CQuandelDlg::EnableInputs(bool enabled) {
+  m_editPath->Enable(enabled);
+  m_btnConvert->Enable(enabled);
+  m_btnBrowse->Enable(enabled);
+  // Disabling takes the focus from the path field, and GTK leaves the window
+  // without one: no key (Esc, F1) would reach the dialog. So the dialog
+  // itself holds the focus while converting, and gives it back afterwards.
+  wxWindow* focus = FindFocus();
+  if (!enabled && focus == nullptr) {
+    SetCanFocus(true);
+    SetFocusIgnoringChildren();
+  } else if (enabled && (focus == nullptr || focus == this)) {
+    SetCanFocus(false);
+    m_editPath->SetFocus();
+  }
+}
+
+void CQuandelDlg::SetProgressRange(int lower, int upper) {
+  m_progressLower = lower;
+  m_progress->SetRange(std::max(upper - lower, 1));
+}
+
+void CQuandelDlg::SetProgressPosition(int position) {
+  // Like the Windows progress bar, a position outside the range is clamped.
+  m_progress->SetValue(std::clamp(position - m_progressLower, 0, m_progress->GetRange()));
+}
+
+void CQuandelDlg::ShowProgress(bool shown) { m_progress->Show(shown); }
+
+void CQuandelDlg::ShowTip() {
+  CTipDlg tip(this);
+  tip.ShowModal();
+}
+
+void CQuandelDlg::ShowError(const std::u16string& text, std::u16string_view caption) {
+  wxMessageDialog box(this, ToWx(text), ToWx(caption), wxOK | wxICON_NONE);
+  box.ShowModal();
+}

@@ -1,0 +1,54 @@
+// The main dialog: path field, Browse, Convert and the progress bar. It is
+// the status sink of the jobs it starts and binds its controls to the
+// dialog logic.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/gauge.h>
+#include <wx/iconbndl.h>
+#include <wx/textctrl.h>
+
+#include "app/dialog_logic.h"
+#include "job/status.h"
+
+class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog::DialogView {
+ public:
+  explicit CQuandelDlg(wxWindow* parent = nullptr);
+  ~CQuandelDlg() override;
+
+  // Called by a job's thread: queues the notification for the dialog's
+  // thread and returns at once.
+  void Post(std::int32_t kind, std::int32_t value) override;
+
+  void OnSysCommand(int id);
+  void OnBrowse();
+  void OnConvert();
+  std::int32_t OnConvertStatus(std::int32_t kind, std::int32_t value);
+  void ShowConversionResult(ResultCode code);
+
+  wxIconBundle m_hIcon;
+  wxTextCtrl* m_editPath = nullptr;
+  wxGauge* m_progress = nullptr;
+  wxButton* m_btnConvert = nullptr;
+  wxButton* m_btnBrowse = nullptr;
+
+ private:
+  void DoDataExchange();
+  void OnInitDialog(wxInitDialogEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
+
+  // dialog::DialogView
+  void EnableInputs(bool enabled) override;
+  void SetProgressRange(int lower, int upper) override;
+  void SetProgressPosition(int position) override;
+  void ShowProgress(bool shown) override;
+  void ShowTip() override;
+  void ShowError(const std::u16string& text, std::u16string_view caption) override;
+
+  int m_progressLower = 0;
+};

@@ -1,0 +1,163 @@
+#include "loggers/logger_file.h"
+
+#include "job/status.h"
+
+LogTime LoadLogTime(const std::uint8_t* bytes, std::size_t offset) {
+  LogTime time;
+  time.year = platform::LoadI32(bytes, offset);
+  time.month = platform::LoadI32(bytes, offset + 4);
+  time.day = platform::LoadI32(bytes, offset + 8);
+  time.hour = platform::LoadI32(bytes, offset + 12);
+  time.minute = platform::LoadI32(bytes, offset + 16);
+  time.second = platform::LoadI32(bytes, offset + 20);
+  time.millisecond = platform::LoadI32(bytes, offset + 24);
+  return time;
+}
+
+bool HasLoggerMagic(const std::uint8_t* head, const char* magic) {
+  return std::memcmp(head, magic, 4) == 0 && head[4] == 0;
+}
+
+namespace {
+
+// Appends what a number writer put into a scratch string.
+template <typename Writer>
+void AppendWritten(TextBuffer& text, Writer write) {
+  char scratch[numtext::kMaxNumberChars];
+  const char* end = write(scratch);
+  TextBufferAppendN(text, scratch, static_cast<std::uint32_t>(end - scratch));
+}
+
+}  // namespace
+
+void AppendIntText(TextBuffer& text, std::int64_t value, int width, bool zeroPad) {
+  AppendWritten(text, [&](char* at) { return numtext::WriteInt(at, value, width, zeroPad); });
+}
+
+void AppendExpText(TextBuffer& text, double value, numtext::ExpFormat format) {
+  AppendWritten(text, [&](char* at) { return numtext::WriteExp(at, value, format); });
+}
+
+void AppendFixedText(TextBuffer& text, double value, numtext::FixedFormat format) {
+  AppendWritten(text, [&](char* at) { return numtext::WriteFixed(at, value, format); });
+}
+
+void AppendIdentityLines(TextBuffer& text, const char* fileType, std::int32_t fileVersion,
+                         const char (&modelNumber)[kLoggerIdentitySlotBytes],
+                         const char (&serialNumber)[kLoggerIdentitySlotBytes],
+                         const char (&softwareVersion)[kLoggerIdentitySlotBytes]) {
+  TextBufferAppend(text, "File Type,");
+  TextBufferAppend(text, fileType);
+  TextBufferAppend(text, "\nFile Version,");
+  AppendIntText(text, fileVersion);
+  TextBufferAppend(text, "\nModel Number,");
+  AppendSlot(text, modelNumber);
+  TextBufferAppend(text, "\nSerial Number,");
+  AppendSlot(text, serialNumber);
+  TextBufferAppend(text, "\nSoftware Version,");
+  AppendSlot(text, softwareVersion);
+  TextBufferAppend(text, "\n");
+}
+
+void AppendTimeLine(TextBuffer& text, const char* label, const LogTime& time) {
+  constexpr numtext::FixedFormat kSeconds{1, 4, true, false};  // "%04.1f"
+  TextBufferAppend(text, label);
+  AppendIntText(text, time.year, 4, true);
+  TextBufferAppend(text, "-");
+  AppendIntText(text, time.month, 2, true);
+  TextBufferAppend(text, "-");
+  AppendIntText(text, time.day, 2, true);
+  TextBufferAppend(text, " ");
+  AppendIntText(text, time.hour, 2, true);
+  TextBufferAppend(text, ":");
+  AppendIntText(text, time.minute, 2, true);
+  TextBufferAppend(text, ":");
+  const double seconds = static_cast<double>(static_cast<std::uint32_t>(time.second)) +
+                         static_cast<double>(static_cast<std::uint32_t>(time.millisecond)) / 1000.0;
+  AppendFixedText(text, seconds, kSeconds);
+  TextBufferAppend(text, "\n");
+}
+
+char* WriteRowValue(char* at, double value) {
+  *at = ',';
+  return numtext::WriteExp(at + 1, value, numtext::kExpSigned);
+}
+
+ResultCode ReadLoggerHeader(std::FILE* in, std::span<std::uint8_t> header, const char* magic) {
+  if (in == nullptr) return RC_OPEN_FAILED;
+  if (std::fseek(in, 0, SEEK_SET) != 0) return RC_READ_FAILED;
+  if (std::fread(header.data(), 1, header.size(), in) != header.size()) return RC_READ_FAILED;
+  if (!HasLoggerMagic(header.data(), magic)) return RC_UNKNOWN_FILE;
+  return RC_OK;
+}
+
+ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerConversion& convert) {
+  if (in == nullptr || out == nullptr) return RC_PATH_ERROR;
+  std::FILE* input = std::fopen(in, "rb");
+  std::FILE* output = std::fopen(out, "wb");
+  ResultCode code = input != nullptr && output != nullptr ? convert(input, output) : RC_OPEN_FAILED;
+  if (input != nullptr) std::fclose(input);
+  if (output != nullptr && std::fclose(output) != 0 && code == RC_OK) code = RC_WRITE_FAILED;
+  return code;
+}
+
+namespace {
+
+bool WriteText(std::FILE* out, const TextBuffer& text) {
+  return std::fwrite(text.data, 1, text.length, out) == text.length;
+}
+
+ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout, TextBuffer& raw,
+                       TextBuffer& text, const LoggerChunkRows& chunkRows) {
+  const std::uint32_t unitsPerChunk = layout.unitBytes == 0 ? 0 : raw.capacity / layout.unitBytes;
+  if (unitsPerChunk == 0 && layout.unitCount > 0) return RC_BAD_WAVEFORM_PARAMETER;
+  TextBufferReset(text);
+  ReportProgress(0.0f);
+  std::uint64_t done = 0;
+  std::uint64_t lastPermille = 0;
+  while (done < layout.unitCount) {
+    const std::uint64_t remaining = layout.unitCount - done;
+    const auto count = static_cast<std::uint32_t>(remaining < unitsPerChunk ? remaining : unitsPerChunk);
+    const std::size_t bytes = static_cast<std::size_t>(count) * layout.unitBytes;
+    if (std::fread(raw.data, 1, bytes, in) != bytes) return RC_READ_FAILED;
+    chunkRows(reinterpret_cast<const std::uint8_t*>(raw.data), count, done, text);
+    if (TextBufferOverflowed(text)) return RC_MEMORY_OVERFLOW;
+    if (!WriteText(out, text)) return RC_WRITE_FAILED;
+    const std::uint64_t permille = done * 1000 / layout.unitCount;
+    TextBufferReset(text);
+    if (permille != lastPermille) {
+      ReportProgress(static_cast<float>(static_cast<double>(permille) / 1000.0));
+      lastPermille = permille;
+    }
+    done += count;
+  }
+  ReportProgress(1.0f);
+  return RC_OK;
+}
+
+ResultCode WriteHeaderAndChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout, TextBuffer& raw,
+                                TextBuffer& text, const LoggerHeaderLines& headerLines,
+                                const LoggerChunkRows& chunkRows) {
+  headerLines(text);
+  if (!WriteText(out, text)) return RC_WRITE_FAILED;
+  return WriteChunks(out, in, layout, raw, text, chunkRows);
+}
+
+}  // namespace
+
+ResultCode WriteLoggerCsv(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout,
+                          const LoggerHeaderLines& headerLines, const LoggerChunkRows& chunkRows) {
+  if (in == nullptr || out == nullptr) return RC_OPEN_FAILED;
+  if (std::fseek(in, layout.dataOffset, SEEK_SET) != 0 || std::fseek(out, 0, SEEK_SET) != 0) return RC_READ_FAILED;
+  TextBuffer raw;
+  TextBuffer text;
+  TextBufferCreate(raw, layout.rawCapacity);
+  TextBufferCreate(text, layout.textCapacity);
+  ResultCode code = RC_MALLOC_FAILED;
+  if (raw.capacity != 0 && text.capacity != 0) {
+    code = WriteHeaderAndChunks(out, in, layout, raw, text, headerLines, chunkRows);
+  }
+  TextBufferFree(raw);
+  TextBufferFree(text);
+  return code;
+}

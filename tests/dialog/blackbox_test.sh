@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The real build/bin/tarnwick from outside, on an X display without a window
+# manager (keyboard focus follows the pointer): it opens a window titled
+# "Tarnwick", Enter in the path field ends it, and closing it while a job
+# writes ends the process at once with status 0.
+#   blackbox_test.sh TARNWICK WRITE_CAPTURE
+set -uo pipefail
+tarnwick=$1
+write_capture=$2
+work=$(mktemp -d)
+app=
+failures=0
+cleanup() {
+  [ -n "$app" ] && kill "$app" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+check() {  # check DESCRIPTION COMMAND...
+  local what=$1
+  shift
+  if "$@"; then echo "ok     $what"; else echo "FAILED $what"; failures=$((failures + 1)); fi
+}
+
+# Polls every 20 ms until the command succeeds; fails after 20 s.
+wait_for() {
+  for _ in $(seq 1 1000); do "$@" >/dev/null 2>&1 && return 0; sleep 0.02; done
+  return 1
+}
+
+# Starts the dialog in $work/scope and sets X, Y, WIDTH, HEIGHT of its
+# client area.
+start_dialog() {
+  (cd "$work/scope" && exec "$tarnwick" >/dev/null) &
+  app=$!
+  if ! wait_for xdotool search --onlyvisible --name '^Tarnwick$'; then
+    echo "FAILED the window titled Tarnwick did not appear"
+    exit 1
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1)")"
+}
+
+# The screen position of a point given in the template's dialog units.
+at() { echo $((X + $1 * WIDTH / 217)) $((Y + $2 * HEIGHT / 84)); }
+
+# Waits for the dialog's process to end; its status in $status.
+wait_exit() {
+  wait_for bash -c "! kill -0 $app"
+  if kill -0 "$app" 2>/dev/null; then status=timeout; return; fi
+  wait "$app"
+  status=$?
+  app=
+}
+
+mkdir "$work/scope"
+"$write_capture" "$work/scope/run1.bin" 3000000
+
+start_dialog
+check "the dialog opens a window titled Tarnwick" true
+xdotool mousemove $(at 106 23) click 1 key Return
+wait_exit
+check "Enter in the path field ends the program with status 0 (got $status)" test "$status" = 0
+
+start_dialog
+xdotool mousemove $(at 106 23) click 1 type --delay 2 "$work/scope/run1.bin"
+xdotool mousemove $(at 109 68) click 1
+wait_for test -s "$work/scope/run1_Analog_Trace.csv"
+xdotool mousemove $(at 106 23) key Escape
+wait_exit
+check "Esc while a job writes ends the program with status 0 (got $status)" test "$status" = 0
+check "the job was cut short with the program (no math trace yet)" test ! -e "$work/scope/run1_Math_Trace.csv"
+
+exit $((failures > 0))

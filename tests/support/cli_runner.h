@@ -1,0 +1,20 @@
+// Runs tarnwick-convert as a user's script would and collects what it says.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+struct CliRun {
+  std::string output;  // standard output
+  int status = -1;     // exit status
+};
+
+// Runs the command-line converter with `arguments` (already quoted for the
+// shell) in the current directory; standard error is dropped.
+CliRun RunConverter(const std::string& arguments);
+
+// `text` in single quotes for the shell.
+std::string ShellQuote(const std::string& text);
+
+}  // namespace testing_support

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "loggers/logger_file.h"
+#include "loggers/measure_log.h"
+#include "loggers/sample_log.h"
+#include "samples.h"
+#include "cli_runner.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::ReadFileText;
+using testing_support::RecordingSink;
+using testing_support::ScratchDirectory;
+
+// Runs the shared writer over `inputBytes` with the given layout; every unit
+// becomes the row "u<index>\n".
+ResultCode WriteUnits(const ScratchDirectory& dir, const Bytes& inputBytes, const LoggerCsvLayout& layout,
+                      std::string& csv) {
+  testing_support::WriteFileBytes(dir.File("in.bin"), inputBytes);
+  std::FILE* in = std::fopen(dir.File("in.bin").c_str(), "rb");
+  std::FILE* out = std::fopen(dir.File("out.csv").c_str(), "wb");
+  const ResultCode code = WriteLoggerCsv(
+      out, in, layout, [](TextBuffer& text) { TextBufferAppend(text, "head\n"); },
+      [](const std::uint8_t*, std::uint32_t count, std::uint64_t first, TextBuffer& text) {
+        for (std::uint64_t u = first; u < first + count; ++u) {
+          TextBufferAppend(text, "u");
+          AppendIntText(text, static_cast<std::int64_t>(u));
+          TextBufferAppend(text, "\n");
+        }
+      });
+  std::fclose(in);
+  std::fclose(out);
+  csv = ReadFileText(dir.File("out.csv"));
+  return code;
+}
+
+TEST(LoggerCsv, ChunkTextThatFillsTheBufferIsAnOverflowAfterEarlierChunks) {
+  ScratchDirectory dir;
+  LoggerCsvLayout layout;
+  layout.rawCapacity = 4;  // four one-byte units per chunk
+  layout.textCapacity = 14;
+  layout.unitCount = 12;
+  layout.unitBytes = 1;
+  std::string csv;
+  // Chunks "u0\nu1\nu2\nu3\n" (12 characters, fit with their terminator),
+  // "u4\n".."u7\n" likewise, then "u8\nu9\nu10\nu11\n" (14, no room for the
+  // terminator): overflow.
+  EXPECT_EQ(WriteUnits(dir, Bytes(12, 0), layout, csv), RC_MEMORY_OVERFLOW);
+  EXPECT_EQ(csv, "head\nu0\nu1\nu2\nu3\nu4\nu5\nu6\nu7\n");
+}
+
+TEST(LoggerCsv, ProgressKeepsRisingPastTheThirtyTwoBitRange) {
+  // 9 million one-byte units in chunks of 1 MiB: the last chunk starts at
+  // 8388608, whose permille numerator passes 2^32.
+  ScratchDirectory dir;
+  LoggerCsvLayout layout;
+  layout.rawCapacity = 1 << 20;
+  layout.textCapacity = 64;
+  layout.unitCount = 9000000;
+  layout.unitBytes = 1;
+  testing_support::WriteFileBytes(dir.File("in.bin"), Bytes(9000000, 0));
+  std::FILE* in = std::fopen(dir.File("in.bin").c_str(), "rb");
+  std::FILE* out = std::fopen(dir.File("out.csv").c_str(), "wb");
+  RecordingSink sink;
+  EXPECT_EQ(WriteLoggerCsv(out, in, layout, [](TextBuffer&) {},
+                           [](const std::uint8_t*, std::uint32_t, std::uint64_t, TextBuffer&) {}),
+            RC_OK);
+  std::fclose(in);
+  std::fclose(out);
+  EXPECT_EQ(sink.Progress(), (std::vector<std::int32_t>{0, 11, 23, 34, 46, 58, 69, 81, 93, 100}));
+}
+
+TEST(LoggerCsv, WithoutFilesNothingIsWritten) {
+  LoggerCsvLayout layout;
+  EXPECT_EQ(WriteLoggerCsv(nullptr, nullptr, layout, [](TextBuffer&) {},
+                           [](const std::uint8_t*, std::uint32_t, std::uint64_t, TextBuffer&) {}),
+            RC_OPEN_FAILED);
+}
+
+void PutWord(Bytes& bytes, std::size_t offset, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Headers of random bytes with the right magic, half of them with counts that
+// agree with their flags: every file gets a code, none hangs or reads past a
+// buffer (the sanitizer builds check the latter).
+TEST(LoggerFiles, RandomHeadersGetACode) {
+  ScratchDirectory dir;
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 60; ++round) {
+    const bool measure = round % 2 == 0;
+    Bytes bytes(std::uniform_int_distribution<std::size_t>(0, 12000)(random));
+    for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+    const char* magic = measure ? "MSLG" : "SPLG";
+    for (std::size_t i = 0; i < 5 && i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(magic[i]);
+    if (round % 4 < 2 && bytes.size() >= 1664) {
+      // Consistent counts: each flag 0 or 1, the count of ones stated.
+      const std::size_t flags = measure ? 176 : 640;
+      const std::size_t stride = measure ? 4 : 256;
+      const std::size_t count = measure ? 8 : 4;
+      std::uint8_t ones = 0;
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t on = random() % 2;
+        ones = static_cast<std::uint8_t>(ones + on);
+        bytes[flags + stride * k] = on;
+        bytes[flags + stride * k + 1] = bytes[flags + stride * k + 2] = bytes[flags + stride * k + 3] = 0;
+      }
+      PutWord(bytes, measure ? 172 : 128, ones);
+      // A few records or frames, mostly within the file, so their rows are made of random bytes.
+      PutWord(bytes, measure ? 168 : 132, static_cast<std::uint32_t>(random() % 4));
+      if (!measure) PutWord(bytes, 168, 1664 + static_cast<std::uint32_t>(random() % 512));
+    }
+    const std::string in = dir.File(measure ? "r.mlg" : "r.slg");
+    testing_support::WriteFileBytes(in, bytes);
+    ResultCode code;
+    if (measure) {
+      MeasureLogHeader header;
+      InitMeasureLogHeader(header);
+      code = ConvertMeasureLog(in.c_str(), header, dir.File("r.csv").c_str());
+    } else {
+      SampleLogHeader header;
+      InitSampleLogHeader(header);
+      code = ConvertSampleLog(in.c_str(), header, dir.File("r.csv").c_str());
+    }
+    EXPECT_TRUE(code == RC_OK || code == RC_READ_FAILED || code == RC_BAD_WAVEFORM_PARAMETER ||
+                code == RC_UNKNOWN_FILE)
+        << "round " << round << " code " << code;
+  }
+}
+
+#ifdef __linux__
+// A device on which every write fails: short logs fail when the stream is
+// flushed on closing, long ones at their first chunk.
+TEST(LoggerFiles, AFullDiskIsAWriteFailure) {
+  ScratchDirectory dir;
+  testing_support::WriteFileBytes(dir.File("short.mlg"), MeasureLogBytes(DemoMeasureLog(1, 0)));
+  testing_support::WriteFileBytes(dir.File("long.slg"), SampleLogBytes(DemoSampleLog(4, 3)));
+  MeasureLogHeader measureHeader;
+  InitMeasureLogHeader(measureHeader);
+  EXPECT_EQ(ConvertMeasureLog(dir.File("short.mlg").c_str(), measureHeader, "/dev/full"), RC_WRITE_FAILED);
+  SampleLogHeader sampleHeader;
+  InitSampleLogHeader(sampleHeader);
+  EXPECT_EQ(ConvertSampleLog(dir.File("long.slg").c_str(), sampleHeader, "/dev/full"), RC_WRITE_FAILED);
+}
+#endif
+
+#ifdef TARNWICK_HAS_CONVERTER
+TEST(LoggerCli, ConvertsBothFamiliesIntoTheCurrentDirectory) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "in");
+  testing_support::WriteFileBytes(dir.path() / "in" / "trend.mlg", MeasureLogBytes(DemoMeasureLog(1, 300)));
+  testing_support::WriteFileBytes(dir.path() / "in" / "scope.v2.slg", SampleLogBytes(DemoSampleLog(4, 3)));
+  const std::string mlg = (std::filesystem::path("in") / "trend.mlg").string();
+  const std::string slg = (std::filesystem::path("in") / "scope.v2.slg").string();
+  const testing_support::CliRun run = testing_support::RunConverter(
+      "--events " + testing_support::ShellQuote(mlg) + " " + testing_support::ShellQuote(slg));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output,
+            "started\nprogress 0\nprogress 85\nprogress 100\nfinished 0\n"
+            "started\nprogress 0\nprogress 100\nfinished 0\n");
+  // The current directory, the input's name, its last extension replaced.
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "trend.csv"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "scope.v2.csv"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "in" / "trend.csv"));
+  EXPECT_EQ(ReadFileText(dir.path() / "trend.csv").substr(0, 15), "File Type,MSLG\n");
+  EXPECT_EQ(ReadFileText(dir.path() / "scope.v2.csv").substr(0, 24), "File Type,Sample logger\n");
+}
+#endif
+
+}  // namespace

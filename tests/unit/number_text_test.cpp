@@ -1,0 +1,178 @@
+// Every format of the number text module against the C library's printf,
+// over random doubles of every magnitude (the E-formats with the exponent
+// widened to three digits).
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "text/number_text.h"
+
+namespace {
+
+std::string Printf(const char* format, double value) {
+  char buffer[512];
+  const int length = std::snprintf(buffer, sizeof buffer, format, value);
+  return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The C library's E-format with the exponent widened to at least three digits.
+std::string PrintfWideExponent(const char* format, double value) {
+  std::string text = Printf(format, value);
+  const std::size_t e = text.find('E');
+  if (e == std::string::npos) return text;  // inf and nan have no exponent
+  std::size_t digits = e + 2;
+  std::size_t end = digits;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end - digits < 3) text.insert(digits, 3 - (end - digits), '0');
+  return text;
+}
+
+// Random doubles of every magnitude: random bit patterns (subnormals,
+// infinities and NaNs included), decimal fractions whose rounding ties, and
+// the special values.
+std::vector<double> SampleDoubles() {
+  std::mt19937_64 random(20261215);
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.5,
+                                0.5,
+                                0.25,
+                                0.35,
+                                2.5,
+                                1e-300,
+                                std::numeric_limits<double>::denorm_min(),
+                                std::numeric_limits<double>::max(),
+                                -std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity(),
+                                std::numeric_limits<double>::quiet_NaN(),
+                                -std::numeric_limits<double>::quiet_NaN(),
+                                9.9999995,
+                                999999.95,
+                                0.000001,
+                                -7e-6};
+  for (int i = 0; i < 30000; ++i) values.push_back(std::bit_cast<double>(random()));
+  std::uniform_int_distribution<int> exponent(-30, 30);
+  std::uniform_int_distribution<long long> mantissa(-99999999, 99999999);
+  for (int i = 0; i < 30000; ++i) {
+    values.push_back(static_cast<double>(mantissa(random)) * std::pow(10.0, exponent(random)));
+  }
+  for (int i = 0; i < 2000; ++i) values.push_back(static_cast<double>(mantissa(random) % 2000) / 8.0);
+  return values;
+}
+
+struct ExpCase {
+  const char* printfFormat;
+  numtext::ExpFormat format;
+};
+
+struct FixedCase {
+  const char* printfFormat;
+  numtext::FixedFormat format;
+};
+
+// Whether the C library is the reference for `value`: mingw-w64's printf
+// drops the sign of a NaN, which glibc's and the number text keep on every
+// platform (NanKeepsItsSign).
+bool PrintfIsReferenceFor(double value) {
+#ifdef _WIN32
+  return !std::isnan(value);
+#else
+  (void)value;
+  return true;
+#endif
+}
+
+class ExpFormatTest : public ::testing::TestWithParam<ExpCase> {};
+class FixedFormatTest : public ::testing::TestWithParam<FixedCase> {};
+
+TEST_P(ExpFormatTest, MatchesTheCLibraryWithThreeExponentDigits) {
+  const ExpCase& c = GetParam();
+  int mismatches = 0;
+  for (double value : SampleDoubles()) {
+    if (!PrintfIsReferenceFor(value)) continue;
+    const std::string expected = PrintfWideExponent(c.printfFormat, value);
+    const std::string actual = numtext::ExpText(value, c.format);
+    if (actual != expected && ++mismatches <= 5) {
+      ADD_FAILURE() << c.printfFormat << " of " << Printf("%.17g", value) << ": got " << actual << ", expected "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_P(FixedFormatTest, MatchesTheCLibrary) {
+  const FixedCase& c = GetParam();
+  int mismatches = 0;
+  for (double value : SampleDoubles()) {
+    if (!PrintfIsReferenceFor(value)) continue;
+    const std::string expected = Printf(c.printfFormat, value);
+    const std::string actual = numtext::FixedText(value, c.format);
+    if (actual != expected && ++mismatches <= 5) {
+      ADD_FAILURE() << c.printfFormat << " of " << Printf("%.17g", value) << ": got " << actual << ", expected "
+                    << expected;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ExpFormatTest,
+                         ::testing::Values(ExpCase{"%+8.6E", numtext::kExpSigned},
+                                           ExpCase{"%8.6E", numtext::kExpPlain}));
+
+INSTANTIATE_TEST_SUITE_P(Formats, FixedFormatTest,
+                         ::testing::Values(FixedCase{"%14.11f", numtext::kFixedTime},
+                                           FixedCase{"%12.9f", numtext::kFixedScale},
+                                           FixedCase{"%.1f", numtext::kFixedOneDecimal},
+                                           FixedCase{"%04.1f", numtext::FixedFormat{1, 4, true, false}}));
+
+TEST(NumberText, ExamplesFromTheFileFormats) {
+  EXPECT_EQ(numtext::ExpText(1.5, numtext::kExpSigned), "+1.500000E+000");
+  EXPECT_EQ(numtext::ExpText(0.001, numtext::kExpPlain), "1.000000E-003");
+  EXPECT_EQ(numtext::ExpText(214285.7, numtext::kExpSigned), "+2.142857E+005");
+  EXPECT_EQ(numtext::ExpText(1e-300, numtext::kExpSigned), "+1.000000E-300");
+  EXPECT_EQ(numtext::FixedText(0.000001, numtext::kFixedTime), " 0.00000100000");
+  EXPECT_EQ(numtext::FixedText(1e-6, numtext::kFixedScale), " 0.000001000");
+  EXPECT_EQ(numtext::FixedText(1e300, numtext::kFixedOneDecimal).size(), 303u);
+}
+
+TEST(NumberText, NanKeepsItsSign) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(numtext::ExpText(nan, numtext::kExpSigned), "    +NAN");
+  EXPECT_EQ(numtext::ExpText(-nan, numtext::kExpSigned), "    -NAN");
+  EXPECT_EQ(numtext::ExpText(nan, numtext::kExpPlain), "     NAN");
+  EXPECT_EQ(numtext::ExpText(-nan, numtext::kExpPlain), "    -NAN");
+  EXPECT_EQ(numtext::FixedText(nan, numtext::kFixedTime), "           nan");
+  EXPECT_EQ(numtext::FixedText(-nan, numtext::kFixedTime), "          -nan");
+  EXPECT_EQ(numtext::FixedText(-nan, numtext::kFixedOneDecimal), "-nan");
+}
+
+TEST(NumberText, IntegersMatchTheCLibrary) {
+  struct Case {
+    std::int64_t value;
+    int width;
+    bool zeroPad;
+    const char* expected;
+  };
+  const Case cases[] = {{0, 0, false, "0"},        {-2147483648LL, 0, false, "-2147483648"},
+                        {7, 2, true, "07"},        {2021, 4, true, "2021"},
+                        {3, 4, true, "0003"},      {-5, 3, true, "-05"},
+                        {42, 5, false, "   42"}};
+  for (const Case& c : cases) {
+    std::string text;
+    numtext::AppendInt(text, c.value, c.width, c.zeroPad);
+    EXPECT_EQ(text, c.expected) << c.value;
+  }
+  std::string hex;
+  numtext::AppendHex(hex, 0xbeef);
+  EXPECT_EQ(hex, "beef");
+}
+
+}  // namespace
