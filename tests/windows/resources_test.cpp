@@ -203,11 +203,20 @@ TEST(WindowsResources, TipDialogTemplate) { ExpectSameDialog(dialog::TIP_DIALOG,
 
 TEST(WindowsResources, AboutBoxTemplate) { ExpectSameDialog(dialog::ABOUT_DIALOG, kModalFrame, 0); }
 
+// Read as the resource data, not through user32: loading user32 would make
+// Wine set up a desktop for the test, which takes seconds.
 TEST(WindowsResources, AboutItemStringAndIcon) {
-  wchar_t text[64] = L"";
-  LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, text, 64);
-  EXPECT_EQ(std::u16string(text, text + std::wcslen(text)), dialog::ABOUT_MENU_TEXT);
-  EXPECT_NE(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)), nullptr);
+  // Strings are stored sixteen to a block, each counted, not terminated.
+  const unsigned block = IDS_ABOUTBOX / 16 + 1;
+  HRSRC strings = FindResourceW(nullptr, MAKEINTRESOURCEW(block), MAKEINTRESOURCEW(6) /* RT_STRING */);
+  ASSERT_NE(strings, nullptr);
+  const auto* words = static_cast<const std::uint16_t*>(LockResource(LoadResource(nullptr, strings)));
+  for (unsigned skip = IDS_ABOUTBOX % 16; skip > 0; --skip) words += 1 + *words;
+  const std::u16string text(reinterpret_cast<const char16_t*>(words + 1), *words);
+  EXPECT_EQ(text, dialog::ABOUT_MENU_TEXT);
+
+  EXPECT_NE(FindResourceW(nullptr, MAKEINTRESOURCEW(IDR_MAINFRAME), MAKEINTRESOURCEW(14) /* RT_GROUP_ICON */),
+            nullptr);
 }
 
 }  // namespace
