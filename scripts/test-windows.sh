@@ -98,6 +98,18 @@ gui_click 1 "$tip"
 gui_gone Tip || fail "the Tip dialog did not close"
 echo "$sample: Tip \"Convert finished!\", $(ls "$work/gui"/*.csv | wc -l) outputs as on Linux"
 
+# The About item, last in the system menu (Alt+Space, then Up wraps to it;
+# Wine's own "About Wine" item shares its mnemonic).
+gui_click 1001 "$main"
+xdotool key alt+space
+sleep 0.2
+xdotool key Up Return
+about=$(gui_window "About Tarnwick") || fail "the system menu did not open the About box"
+grep -q $'\tTarnwick, Version 3.5.0$' <<<"$about" || fail "the About box says: $about"
+gui_click 1 "$about"
+gui_gone "About Tarnwick" || fail "the About box did not close"
+echo "system menu: the About box"
+
 # Enter in the path field ends the dialog and the program.
 gui_click 1001 "$main"
 xdotool key Return

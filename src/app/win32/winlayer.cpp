@@ -96,11 +96,31 @@ void Dialog::DoDataExchange(DataExchange&) {}
 
 std::optional<LRESULT> Dialog::OnMessage(UINT, WPARAM, LPARAM) { return std::nullopt; }
 
+namespace {
+
+// Puts a dialog in the middle of its owner, or of the screen's work area
+// when it has none; the templates place every dialog at 0, 0.
+void CentreOverOwner(HWND dialog) {
+  RECT area;
+  const HWND owner = GetWindow(dialog, GW_OWNER);
+  if (owner == nullptr || !IsWindowVisible(owner) || IsIconic(owner) || !GetWindowRect(owner, &area)) {
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  }
+  RECT own;
+  GetWindowRect(dialog, &own);
+  const int x = area.left + (area.right - area.left - (own.right - own.left)) / 2;
+  const int y = area.top + (area.bottom - area.top - (own.bottom - own.top)) / 2;
+  SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
 INT_PTR CALLBACK Dialog::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* dialog = reinterpret_cast<Dialog*>(lParam);
     SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
     dialog->hwnd_ = hwnd;
+    CentreOverOwner(hwnd);
     return dialog->OnInitDialog();
   }
   auto* dialog = reinterpret_cast<Dialog*>(GetWindowLongPtrW(hwnd, DWLP_USER));

@@ -131,9 +131,9 @@ std::optional<LRESULT> DispatchMessageMap(D& dialog, std::span<const MessageMapE
   return std::nullopt;
 }
 
-// A modal dialog made from the dialog template `templateId`. Enter (IDOK)
-// and Esc or the close box (IDCANCEL) end it unless the message map takes
-// those commands.
+// A modal dialog made from the dialog template `templateId`, opened in the
+// middle of its owner (or of the screen). Enter (IDOK) and Esc or the close
+// box (IDCANCEL) end it unless the message map takes those commands.
 class Dialog {
  public:
   explicit Dialog(int templateId, Dialog* parent = nullptr);
