@@ -44,27 +44,27 @@ step "unit tests under Wine"
 ctest --test-dir build-win --output-on-failure
 
 step "outputs of tarnwick-convert.exe against the Linux build"
-mkdir -p "$work/in" "$work/linux" "$work/windows"
+mkdir -p "$work/samples" "$work/linux" "$work/windows"
 # Enough points for the writer to write in more than one chunk.
-build/bin/tarnwick-samplegen "$work/in" 120000 >/dev/null
-sample=$(cd "$work/in" && ls | head -n 1)
+build/bin/tarnwick-samplegen "$work/samples" 120000 >/dev/null
+sample=$(cd "$work/samples" && ls | head -n 1)
 [ -n "$sample" ] || fail "the sample generator wrote nothing"
 # A file name no legacy code page holds.
-cp "$work/in/$sample" "$work/in/Ωmega-測定-$sample"
+cp "$work/samples/$sample" "$work/samples/Ωmega-測定-$sample"
 linux_status=0
-(cd "$work/linux" && "$root/build/bin/tarnwick-convert" --quiet ../in/*) || linux_status=$?
+(cd "$work/linux" && "$root/build/bin/tarnwick-convert" --quiet ../samples/*) || linux_status=$?
 windows_status=0
-(cd "$work/windows" && wine "$root/build-win/bin/tarnwick-convert.exe" --quiet ../in/*) || windows_status=$?
+(cd "$work/windows" && wine "$root/build-win/bin/tarnwick-convert.exe" --quiet ../samples/*) || windows_status=$?
 [ "$linux_status" = "$windows_status" ] || fail "exit status $windows_status on Windows, $linux_status on Linux"
 outputs=$(ls "$work/linux" | wc -l)
 [ "$outputs" -gt 0 ] || fail "no output files"
 diff -r "$work/linux" "$work/windows" || fail "the outputs differ"
-echo "$outputs files identical ($(ls "$work/in" | wc -l) inputs, exit status $linux_status)"
+echo "$outputs files identical ($(ls "$work/samples" | wc -l) inputs, exit status $linux_status)"
 
 step "dialog under Wine in Xvfb"
 GUI_PROBE="$root/build-win/bin/window_probe.exe"
-mkdir -p "$work/gui"
-gui_start "$work/gui" "$root/build-win/bin/tarnwick.exe" Tarnwick || fail "the main dialog did not open"
+mkdir -p "$work/dialog"
+gui_start "$work/dialog" "$root/build-win/bin/tarnwick.exe" Tarnwick || fail "the main dialog did not open"
 main=$(gui_window Tarnwick)
 
 expect_idle() {
@@ -85,18 +85,55 @@ gui_click 1 "$box"
 gui_gone Error || fail "the Error box did not close"
 echo "empty path: Error box \"Failed to open binary file.\""
 
-# A sample typed with '/' as the separator.
-gui_type Tarnwick 1001 "Z:$work/in/$sample" || fail "typing the path"
-gui_click 1003 "$main"
-tip=$(gui_window Tip 60000) || fail "no Tip dialog after converting $sample: $(gui_window Error 100 || true)"
-[ "$(gui_field 1008 "$tip" 6)" = "Convert finished!" ] || fail "the Tip dialog says: $tip"
-expect_idle
-for output in "$work/gui"/*.csv; do
-  cmp "$output" "$work/linux/$(basename "$output")" || fail "$(basename "$output") differs from the Linux output"
-done
-gui_click 1 "$tip"
-gui_gone Tip || fail "the Tip dialog did not close"
-echo "$sample: Tip \"Convert finished!\", $(ls "$work/gui"/*.csv | wc -l) outputs as on Linux"
+# Convert, then the Tip dialog; the outputs of INPUT in DIR must be those of
+# the Linux build.
+convert_expecting_tip() {
+  local input=$1 dir=$2 outputs=()
+  gui_click 1003 "$(gui_window Tarnwick)"
+  local tip
+  tip=$(gui_window Tip 60000) || fail "no Tip dialog after converting $input: $(gui_window Error 100 || true)"
+  [ "$(gui_field 1008 "$tip" 6)" = "Convert finished!" ] || fail "the Tip dialog says: $tip"
+  expect_idle
+  shopt -s nullglob
+  outputs=("$dir/${input%.*}"*.csv)
+  shopt -u nullglob
+  [ ${#outputs[@]} -gt 0 ] || fail "no outputs of $input in $dir"
+  for output in "${outputs[@]}"; do
+    cmp "$output" "$work/linux/$(basename "$output")" || fail "$(basename "$output") differs from the Linux output"
+  done
+  gui_click 1 "$tip"
+  gui_gone Tip || fail "the Tip dialog did not close"
+  echo "$input: Tip \"Convert finished!\", ${#outputs[@]} outputs in $(basename "$dir")/ as on Linux"
+}
+
+# A sample typed with '/' as the separator: the outputs go to the folder
+# the program started in.
+typed="Z:$work/samples/$sample"
+gui_type Tarnwick 1001 "$typed" || fail "typing the path"
+convert_expecting_tip "$sample" "$work/dialog"
+
+# Browse, Cancel: the path field keeps its text.
+gui_click 1000 "$(gui_window Tarnwick)"
+open=$(gui_window Open) || fail "Browse did not open the file dialog"
+[ "$(gui_field 1136 "$open" 6)" = "所有文件(*.*)" ] || fail "the file dialog's filter: $open"
+gui_click 2 "$open"
+gui_gone Open || fail "the file dialog did not close on Cancel"
+[ "$(gui_field 1001 "$(gui_window Tarnwick)" 6)" = "$typed" ] || fail "Cancel changed the path field"
+echo "Browse, Cancel: the path field kept its text"
+
+# Browse, a file: its full path in the field, its folder the current
+# directory, where the outputs go.
+browsed=$(cd "$work/samples" && ls | sed -n 2p)
+browsed_path="Z:${work//\//\\}\\samples\\$browsed"
+gui_click 1000 "$(gui_window Tarnwick)"
+open=$(gui_window Open) || fail "Browse did not open the file dialog"
+gui_click 1148 "$open"
+xdotool type --delay 5 "$browsed_path"
+xdotool key Return
+gui_gone Open || fail "the file dialog did not close on Open"
+field=$(gui_field 1001 "$(gui_window Tarnwick)" 6)
+[ "$field" = "$browsed_path" ] || fail "the path field after Browse: $field"
+convert_expecting_tip "$browsed" "$work/samples"
 
 # The About item, last in the system menu (Alt+Space, then Up wraps to it;
 # Wine's own "About Wine" item shares its mnemonic).

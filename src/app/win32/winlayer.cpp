@@ -184,7 +184,14 @@ std::optional<std::wstring> ChooseFileToOpen(std::u16string_view filter, DWORD f
   request.nMaxFile = static_cast<DWORD>(file.size());
   request.Flags = flags | OFN_EXPLORER;
   if (!GetOpenFileNameW(&request)) return std::nullopt;
-  return std::wstring(file.data());
+  const std::wstring path(file.data());
+  // The dialog leaves the current directory in the last folder it showed; a
+  // full path typed into it may name another one. The chosen file's folder
+  // is the one the user picked.
+  if (request.nFileOffset > 0 && request.nFileOffset <= path.size()) {
+    SetCurrentDirectoryW(path.substr(0, request.nFileOffset).c_str());
+  }
+  return path;
 }
 
 }  // namespace win

@@ -172,7 +172,7 @@ class Dialog {
 // The classic file-open dialog (not the newer Vista-style one), owned by the
 // application's main window. `filter` is in the form "Name|pattern|...||".
 // `flags` are the caller's own OFN_ flags; the current directory is not
-// restored, so the folder the user picks becomes the current directory.
+// restored: the folder of the chosen file becomes the current directory.
 // The full path of the chosen file, or nothing on Cancel.
 std::optional<std::wstring> ChooseFileToOpen(std::u16string_view filter, DWORD flags);
 
