@@ -29,8 +29,8 @@ fail() {
 }
 
 step "Windows build, Wine prefix meanwhile"
-# The X server first: a prefix made without a display starts its first
-# window on one seconds later.
+# Xvfb first: in a prefix made without a display the first window opens
+# seconds late.
 gui_begin
 wine_prefix_begin
 scripts/build-windows.sh
@@ -47,8 +47,10 @@ step "outputs of tarnwick-convert.exe against the Linux build"
 mkdir -p "$work/samples" "$work/linux" "$work/windows"
 # Enough points for the writer to write in more than one chunk.
 build/bin/tarnwick-samplegen "$work/samples" 120000 >/dev/null
-sample=$(cd "$work/samples" && ls | head -n 1)
-[ -n "$sample" ] || fail "the sample generator wrote nothing"
+# The dialog converts the first sample typed in, the second one browsed to.
+sample=$(cd "$work/samples" && ls | sed -n 1p)
+browsed=$(cd "$work/samples" && ls | sed -n 2p)
+[ -n "$browsed" ] || fail "the sample generator wrote less than two files"
 # A file name no legacy code page holds.
 cp "$work/samples/$sample" "$work/samples/Ωmega-測定-$sample"
 linux_status=0
@@ -123,7 +125,6 @@ echo "Browse, Cancel: the path field kept its text"
 
 # Browse, a file: its full path in the field, its folder the current
 # directory, where the outputs go.
-browsed=$(cd "$work/samples" && ls | sed -n 2p)
 browsed_path="Z:${work//\//\\}\\samples\\$browsed"
 gui_click 1000 "$(gui_window Tarnwick)"
 open=$(gui_window Open) || fail "Browse did not open the file dialog"
