@@ -67,8 +67,6 @@ class Control {
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
   void Enable(bool enabled) const { EnableWindow(hwnd_, enabled ? TRUE : FALSE); }
   void Show(bool shown) const { ShowWindow(hwnd_, shown ? SW_SHOW : SW_HIDE); }
-  bool IsEnabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
-  bool IsVisible() const { return IsWindowVisible(hwnd_) != FALSE; }
   std::wstring Text() const;
   void SetText(const std::wstring& text) const { SetWindowTextW(hwnd_, text.c_str()); }
 
