@@ -4,9 +4,14 @@
 #include "job/diagnostics.h"
 #include "platform/byte_order.h"
 #include "platform/platform.h"
+#include "waveform/csv_writer.h"
 #include "waveform/waveform.h"
 
 ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
+  return ConvertWaveformWith(options, inputPath, nullptr);
+}
+
+ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer) {
   std::FILE* file = std::fopen(inputPath, "rb");
   if (file == nullptr) {
     Diagnostic("open bin file error\n");
@@ -21,11 +26,11 @@ ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
   (void)std::fread(probe.data(), 1, WAVEFORM_PROBE_BYTES, file);
   std::fclose(file);
 
-  if (platform::LoadU32(probe.data(), 36) == WAVEFORM_MARKER) return ReadMarkedWaveform(inputPath, options);
+  if (platform::LoadU32(probe.data(), 36) == WAVEFORM_MARKER) return ReadMarkedWaveform(inputPath, options, writer);
   switch (platform::LoadU32(probe.data(), 0)) {
-    case 3: return ReadWaveformV3(inputPath, options);
-    case 2: return ReadWaveformV2(inputPath, options);
-    default: return ReadLegacyWaveform(inputPath, options);
+    case 3: return ReadWaveformV3(inputPath, options, writer);
+    case 2: return ReadWaveformV2(inputPath, options, writer);
+    default: return ReadLegacyWaveform(inputPath, options, writer);
   }
 }
 
@@ -35,4 +40,9 @@ std::string& MakeBaseName(ConversionOptions& options, const char* inputPath) {
   const std::string_view name = separator == std::string_view::npos ? path : path.substr(separator + 1);
   options.baseName.assign(name.substr(0, name.rfind('.')));
   return options.baseName;
+}
+
+ResultCode WriteDecodedWaveform(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
+                                WaveformWriter writer) {
+  return (writer != nullptr ? writer : WriteWaveformCsv)(waveform, options, inputPath);
 }

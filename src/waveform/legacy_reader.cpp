@@ -139,7 +139,7 @@ void FillMath(const std::uint8_t* header, const ConversionOptions& options, Math
 
 }  // namespace
 
-ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options) {
+ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   Diagnostic("leng1234=4\n");
   WaveformInput input;
   if (const ResultCode code = OpenWaveformInput(inputPath, input); code != RC_OK) return code;
@@ -161,5 +161,5 @@ ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options)
   if (analogPresent) FillAnalog(header.data(), options, waveform.analog);
   if (waveform.digital.present) FillDigital(header.data(), options, waveform.analog, analogPresent, waveform.digital);
   if (waveform.math.channels[0].enabled) FillMath(header.data(), options, waveform.math);
-  return WriteWaveformCsv(waveform, options, inputPath);
+  return WriteDecodedWaveform(waveform, options, inputPath, writer);
 }

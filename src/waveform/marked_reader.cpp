@@ -125,7 +125,7 @@ void FillDigital(const MarkedFields& f, DigitalTrace& digital) {
 
 }  // namespace
 
-ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options) {
+ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   WaveformInput input;
   if (const ResultCode code = OpenWaveformInput(inputPath, input); code != RC_OK) return code;
   std::array<std::uint8_t, kHeaderBytes> header;
@@ -140,5 +140,5 @@ ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options)
 
   FillAnalog(header.data(), fields, waveform.analog);
   if (waveform.digital.present) FillDigital(fields, waveform.digital);
-  return WriteWaveformCsv(waveform, options, inputPath);
+  return WriteDecodedWaveform(waveform, options, inputPath, writer);
 }

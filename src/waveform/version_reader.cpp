@@ -220,7 +220,8 @@ void FillDigital(const VersionFields& f, const Screen& screen, const DecodedWave
   else digital.firstTime = 0.0;
 }
 
-ResultCode ReadVersionWaveform(const char* inputPath, ConversionOptions& options, const VersionHeaderLayout& at) {
+ResultCode ReadVersionWaveform(const char* inputPath, ConversionOptions& options, const VersionHeaderLayout& at,
+                               WaveformWriter writer) {
   WaveformInput input;
   if (const ResultCode code = OpenWaveformInput(inputPath, input); code != RC_OK) return code;
   std::array<std::uint8_t, kLargestHeaderBytes> buffer;
@@ -240,15 +241,15 @@ ResultCode ReadVersionWaveform(const char* inputPath, ConversionOptions& options
   FillAnalog(fields, screen, waveform.analog);
   FillMath(fields, screen, waveform.math);
   if (waveform.digital.present) FillDigital(fields, screen, waveform, waveform.digital);
-  return WriteWaveformCsv(waveform, options, inputPath);
+  return WriteDecodedWaveform(waveform, options, inputPath, writer);
 }
 
 }  // namespace
 
-ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options) {
-  return ReadVersionWaveform(inputPath, options, kVersion2Header);
+ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
+  return ReadVersionWaveform(inputPath, options, kVersion2Header, writer);
 }
 
-ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options) {
-  return ReadVersionWaveform(inputPath, options, kVersion3Header);
+ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
+  return ReadVersionWaveform(inputPath, options, kVersion3Header, writer);
 }

@@ -10,14 +10,25 @@
 inline constexpr std::uint32_t WAVEFORM_MARKER = 56506;  // word at byte 36 of the marked layout
 inline constexpr std::size_t WAVEFORM_PROBE_BYTES = 60;
 
+struct DecodedWaveform;
+
+// What a reader hands its decoded capture to: WriteWaveformCsv, or another
+// writer of the same files (the benchmark's reference writer).
+using WaveformWriter = ResultCode (*)(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
+
 ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
+ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer);
 
 // One reader per layout; each reports progress 0, reads the whole capture,
-// closes it and hands a DecodedWaveform to WriteWaveformCsv.
-ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options);
-ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options);
-ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options);
-ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options);
+// closes it and hands a DecodedWaveform to `writer`.
+ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
+ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
+ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
+ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
+
+// `writer`, or WriteWaveformCsv when it is null.
+ResultCode WriteDecodedWaveform(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
+                                WaveformWriter writer);
 
 // The input's file name without folder and last extension, stored in
 // options.baseName; a name without a dot is all base name.
