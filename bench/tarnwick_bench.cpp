@@ -47,6 +47,7 @@ struct Settings {
   bool runsGiven = false;
   fs::path folder = "tarnwick-bench-work";
   std::vector<std::string> only;  // workload names; all when empty
+  bool verbose = false;           // print every run's times
 };
 
 bool ParseArguments(int argc, char** argv, Settings& settings) {
@@ -63,6 +64,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
       settings.runsGiven = true;
     } else if (arg == "--dir" && hasValue) {
       settings.folder = argv[++i];
+    } else if (arg == "--verbose") {
+      settings.verbose = true;
     } else if (arg == "--only" && hasValue) {
       settings.only.emplace_back(argv[++i]);
     } else {
@@ -367,6 +370,10 @@ bool Measure(const Workload& w, const Settings& settings, const fs::path& work, 
                                      [&] { return WriteRaw(raw); });
     if (!b.ok) return Fail(std::string(w.info.name) + ": the raw write failed");
     figures.raw.push_back(b.seconds);
+    if (settings.verbose) {
+      std::printf("  run %d: fast %.3f s (%.1f MiB), reference %.3f s, raw %.3f s\n", run + 1, f.seconds, f.peakMiB,
+                  figures.reference.empty() ? 0.0 : figures.reference.back(), b.seconds);
+    }
   }
   figures.inputMiB = static_cast<double>(fs::file_size(w.input)) / 1048576.0;
   std::error_code ignored;
@@ -455,7 +462,7 @@ void PrintBars(const std::vector<Row>& rows) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!ParseArguments(argc, argv, settings)) {
-    std::fputs("usage: tarnwick-bench [--small] [--scale F] [--runs N] [--dir FOLDER] [--only W1]...\n", stderr);
+    std::fputs("usage: tarnwick-bench [--small] [--scale F] [--runs N] [--dir FOLDER] [--only W1]... [--verbose]\n", stderr);
     return 2;
   }
   SetDiagnosticStream(nullptr);
