@@ -26,16 +26,10 @@
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "reference_logs.h"
+#include "reference_waveform.h"
 #include "samples.h"
 #include "waveform/csv_writer.h"
 #include "waveform/waveform.h"
-
-#if __has_include("reference_waveform.h")
-#include "reference_waveform.h"
-constexpr bool kHasWaveformReference = true;
-#else
-constexpr bool kHasWaveformReference = false;
-#endif
 
 namespace fs = std::filesystem;
 
@@ -119,20 +113,14 @@ bool ConvertFast(const Workload& w) {
   return ConvertWaveform(options, input.c_str()) == RC_OK;
 }
 
-bool HasReference(const Workload& w) { return w.info.logger || kHasWaveformReference; }
-
 bool ConvertReference(const Workload& w) {
   const std::string input = w.input.string();
   if (std::string(w.info.name) == "W4") return ReferenceConvertSampleLog(input.c_str(), "W4.csv") == RC_OK;
   if (std::string(w.info.name) == "W5") return ReferenceConvertMeasureLog(input.c_str(), "W5.csv") == RC_OK;
-#if __has_include("reference_waveform.h")
   ConversionOptions options;
   options.horizontalHalfDivisions = 7;
   options.codesPerDivision = 25;
   return ConvertWaveformWith(options, input.c_str(), ReferenceWriteWaveformCsv) == RC_OK;
-#else
-  return false;
-#endif
 }
 
 // ------------------------------------------------------------ output files
@@ -335,7 +323,7 @@ bool GenerateInput(Workload& w, const fs::path& folder) {
 bool CheckFirstRun(const Workload& w, const fs::path& fast, const fs::path& reference, RawWrite& raw,
                    Figures& figures) {
   std::string difference;
-  if (HasReference(w) && !SameFiles(fast, reference, difference)) {
+  if (!SameFiles(fast, reference, difference)) {
     return Fail(std::string(w.info.name) + ": OUTPUTS DIFFER: " + difference);
   }
   const std::vector<fs::path> files = FilesIn(fast);
@@ -359,12 +347,9 @@ bool Measure(const Workload& w, const Settings& settings, const fs::path& work, 
     if (!f.ok) return Fail(std::string(w.info.name) + ": the fast conversion failed");
     figures.fast.push_back(f.seconds);
     figures.peakMiB = std::max(figures.peakMiB, f.peakMiB);
-    if (HasReference(w)) {
-      const ChildResult r =
-          RunInChild([&] { return EnterEmptyFolder(reference); }, [&] { return ConvertReference(w); });
-      if (!r.ok) return Fail(std::string(w.info.name) + ": the reference conversion failed");
-      figures.reference.push_back(r.seconds);
-    }
+    const ChildResult r = RunInChild([&] { return EnterEmptyFolder(reference); }, [&] { return ConvertReference(w); });
+    if (!r.ok) return Fail(std::string(w.info.name) + ": the reference conversion failed");
+    figures.reference.push_back(r.seconds);
     if (run == 0 && !CheckFirstRun(w, fast, reference, raw, figures)) return false;
     const ChildResult b = RunInChild([&] { return EnterEmptyFolder(rawFolder) && PrepareRawBytes(raw); },
                                      [&] { return WriteRaw(raw); });
@@ -372,7 +357,7 @@ bool Measure(const Workload& w, const Settings& settings, const fs::path& work, 
     figures.raw.push_back(b.seconds);
     if (settings.verbose) {
       std::printf("  run %d: fast %.3f s (%.1f MiB), reference %.3f s, raw %.3f s\n", run + 1, f.seconds, f.peakMiB,
-                  figures.reference.empty() ? 0.0 : figures.reference.back(), b.seconds);
+                  r.seconds, b.seconds);
     }
   }
   figures.inputMiB = static_cast<double>(fs::file_size(w.input)) / 1048576.0;
@@ -392,7 +377,7 @@ struct Row {
 double RowsPerSecond(const Figures& f) { return static_cast<double>(f.rows) / Median(f.fast); }
 double MegabytesPerSecond(const Figures& f) { return static_cast<double>(f.bytes) / 1e6 / Median(f.fast); }
 // Reference time over fast time: how many times faster the fast converter is.
-double ReferenceRatio(const Figures& f) { return f.reference.empty() ? 0 : Median(f.reference) / Median(f.fast); }
+double ReferenceRatio(const Figures& f) { return Median(f.reference) / Median(f.fast); }
 // Fast time over raw time: how many times the bare write the conversion takes.
 double RawRatio(const Figures& f) { return Median(f.fast) / Median(f.raw); }
 
@@ -402,20 +387,16 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-std::string ReferenceText(const Figures& f, const char* suffix) {
-  return f.reference.empty() ? "n/a" : Format("%.2f", ReferenceRatio(f)) + suffix;
-}
-
 void PrintTable(const std::vector<Row>& rows) {
   std::printf("%-4s %10s %10s %9s %9s %9s %9s %12s %9s %9s %9s %9s %9s\n", "", "size", "rows", "out MB",
               "fast s", "ref s", "raw s", "rows/s", "MB/s", "ref/fast", "fast/raw", "peak MiB", "in MiB");
   for (const Row& row : rows) {
     const Figures& f = row.figures;
-    std::printf("%-4s %10u %10llu %9.1f %9.3f %9s %9.3f %12.0f %9.1f %9s %9.2f %9.1f %9.1f\n",
+    std::printf("%-4s %10u %10llu %9.1f %9.3f %9.3f %9.3f %12.0f %9.1f %9.2f %9.2f %9.1f %9.1f\n",
                 row.workload->info.name, row.workload->size, static_cast<unsigned long long>(f.rows),
                 static_cast<double>(f.bytes) / 1e6, Median(f.fast),
-                f.reference.empty() ? "n/a" : Format("%.3f", Median(f.reference)).c_str(), Median(f.raw),
-                RowsPerSecond(f), MegabytesPerSecond(f), ReferenceText(f, "").c_str(), RawRatio(f), f.peakMiB,
+                Median(f.reference), Median(f.raw), RowsPerSecond(f), MegabytesPerSecond(f), ReferenceRatio(f),
+                RawRatio(f), f.peakMiB,
                 f.inputMiB);
   }
 }
@@ -425,34 +406,33 @@ void PrintMarkdown(const std::vector<Row>& rows) {
   std::printf("|---|---:|---:|---:|---:|---:|\n");
   for (const Row& row : rows) {
     const Figures& f = row.figures;
-    std::printf("| %s: %s, %u %s | %s | %.0f | %s | %.2f | %.1f MiB |\n", row.workload->info.name,
+    std::printf("| %s: %s, %u %s | %s | %.0f | %.2f | %.2f | %.1f MiB |\n", row.workload->info.name,
                 row.workload->info.what, row.workload->size, row.workload->info.unit,
                 Format("%.3g", RowsPerSecond(f) / 1e6).append(" M").c_str(), MegabytesPerSecond(f),
-                ReferenceText(f, " faster").c_str(), RawRatio(f), f.peakMiB);
+                ReferenceRatio(f), RawRatio(f), f.peakMiB);
   }
 }
 
-void PrintBar(const char* name, const std::string& what, bool measured, bool met) {
-  std::printf("%-3s %-52s %s\n", name, what.c_str(), !measured ? "not measured" : met ? "bar met" : "bar NOT met");
+void PrintBar(const char* name, const std::string& what, bool met) {
+  std::printf("%-3s %-40s %s\n", name, what.c_str(), met ? "bar met" : "bar NOT met");
 }
 
 void PrintBars(const std::vector<Row>& rows) {
   for (const Row& row : rows) {
     const Figures& f = row.figures;
     const std::string name = row.workload->info.name;
-    const bool hasReference = !f.reference.empty();
     if (name == "W1" || name == "W2") {
-      PrintBar(name.c_str(), "fast/raw " + Format("%.2f", RawRatio(f)) + " <= 1.5", true, RawRatio(f) <= 1.5);
+      PrintBar(name.c_str(), "fast/raw " + Format("%.2f", RawRatio(f)) + " <= 1.5", RawRatio(f) <= 1.5);
     }
     if (name == "W3" || name == "W4") {
-      PrintBar(name.c_str(), "ref/fast " + ReferenceText(f, "") + " >= 5", hasReference, ReferenceRatio(f) >= 5);
-      PrintBar(name.c_str(), "fast/raw " + Format("%.2f", RawRatio(f)) + " <= 2", true, RawRatio(f) <= 2);
+      PrintBar(name.c_str(), "ref/fast " + Format("%.2f", ReferenceRatio(f)) + " >= 5", ReferenceRatio(f) >= 5);
+      PrintBar(name.c_str(), "fast/raw " + Format("%.2f", RawRatio(f)) + " <= 2", RawRatio(f) <= 2);
     }
     if (name == "W5") {
-      PrintBar(name.c_str(), "ref/fast " + ReferenceText(f, "") + " >= 3", hasReference, ReferenceRatio(f) >= 3);
+      PrintBar(name.c_str(), "ref/fast " + Format("%.2f", ReferenceRatio(f)) + " >= 3", ReferenceRatio(f) >= 3);
     }
     const double limit = row.workload->info.logger ? 48 : f.inputMiB + 64;
-    PrintBar(name.c_str(), "peak " + Format("%.1f", f.peakMiB) + " MiB <= " + Format("%.1f", limit) + " MiB", true,
+    PrintBar(name.c_str(), "peak " + Format("%.1f", f.peakMiB) + " MiB <= " + Format("%.1f", limit) + " MiB",
              f.peakMiB <= limit);
   }
 }
@@ -487,7 +467,7 @@ int main(int argc, char** argv) {
     if (!GenerateInput(w, work) || !Measure(w, settings, work, row.figures)) return 1;
     rows.push_back(row);
   }
-  std::printf("\nFast and reference outputs identical for every workload with a reference.\n");
+  std::printf("\nFast and reference outputs byte for byte identical for every workload.\n");
   std::printf("Each run is a child process; the benchmark itself holds %.1f MiB.\n\n", ResidentMiB());
   PrintTable(rows);
   std::printf("\n");
