@@ -4,6 +4,7 @@
 // bytes and the same notifications both ways.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -40,14 +41,19 @@ Outcome Run(const ScratchDirectory& dir, const std::string& input, const Convert
   return {code, ReadFileText(dir.File("out.csv")), sink.Notifications()};
 }
 
+struct Family {
+  const char* extension;
+  Converter fast;
+  Converter reference;
+};
+
 // Converts `bytes` both ways and compares everything the user could see.
-void ExpectSameBothWays(const Bytes& bytes, const char* extension, const Converter& fast, const Converter& reference,
-                        const std::string& what) {
+void ExpectSameBothWays(const Bytes& bytes, const Family& family, const std::string& what) {
   ScratchDirectory dir;
-  const std::string input = dir.File(std::string("log") + extension);
+  const std::string input = dir.File(std::string("log") + family.extension);
   testing_support::WriteFileBytes(input, bytes);
-  const Outcome ours = Run(dir, input, fast);
-  const Outcome theirs = Run(dir, input, reference);
+  const Outcome ours = Run(dir, input, family.fast);
+  const Outcome theirs = Run(dir, input, family.reference);
   EXPECT_EQ(ours.code, theirs.code) << what;
   EXPECT_EQ(ours.notifications, theirs.notifications) << what;
   ASSERT_EQ(ours.csv.size(), theirs.csv.size()) << what;
@@ -66,6 +72,18 @@ ResultCode FastSampleLog(const char* in, const char* out) {
   SampleLogHeader header;
   InitSampleLogHeader(header);
   return ConvertSampleLog(in, header, out);
+}
+
+const Family kMeasureLogs{".mlg", FastMeasureLog, ReferenceConvertMeasureLog};
+const Family kSampleLogs{".slg", FastSampleLog, ReferenceConvertSampleLog};
+
+// The whole file and, when it holds data, the file cut short inside its last
+// record or frame (the rows of the whole chunks before it, RC_READ_FAILED).
+void ExpectSameWholeAndCutShort(Bytes bytes, const Family& family, bool hasData, const std::string& what) {
+  ExpectSameBothWays(bytes, family, what);
+  if (!hasData) return;
+  bytes.pop_back();
+  ExpectSameBothWays(bytes, family, what + ", cut short");
 }
 
 // Floats a log may hold: ordinary values, zeros, infinities, NaNs with either
@@ -113,12 +131,18 @@ std::vector<std::uint32_t> CountsAround(std::uint32_t perChunk, std::mt19937_64&
   return {0, 1, perChunk - 1, perChunk, perChunk + 1, 2 * perChunk, static_cast<std::uint32_t>(random() % (3 * perChunk))};
 }
 
-MeasureLog RandomMeasureLog(std::mt19937_64& random, std::uint32_t traces, std::uint32_t records) {
-  MeasureLog log;
+// The identity fields both log headers share; texts up to their full width.
+template <typename Log>
+void FillRandomIdentity(Log& log, std::mt19937_64& random) {
   log.fileVersion = static_cast<std::int32_t>(random());
   log.modelNumber = RandomText(random, 32);
   log.serialNumber = RandomText(random, 32);
   log.softwareVersion = RandomText(random, 32);
+}
+
+MeasureLog RandomMeasureLog(std::mt19937_64& random, std::uint32_t traces, std::uint32_t records) {
+  MeasureLog log;
+  FillRandomIdentity(log, random);
   for (std::size_t i = 0; i < 7; ++i) {
     log.startTime[i] = static_cast<std::int32_t>(random() % 3 == 0 ? random() : random() % 100);
     log.stopTime[i] = static_cast<std::int32_t>(random());
@@ -146,25 +170,16 @@ TEST(LoggerEquivalence, MeasureLogsMatchTheReferenceWriter) {
   for (std::uint32_t traces = 0; traces <= 8; ++traces) {
     const std::uint32_t perChunk = traces == 0 ? 3 : 1024 / (4 * traces);
     for (const std::uint32_t records : CountsAround(perChunk, random)) {
-      const MeasureLog log = RandomMeasureLog(random, traces, records);
-      const std::string what = std::to_string(traces) + " traces, " + std::to_string(records) + " records";
-      Bytes bytes = MeasureLogBytes(log);
-      ExpectSameBothWays(bytes, ".mlg", FastMeasureLog, ReferenceConvertMeasureLog, what);
-      // Cut short inside the last record: the rows of the whole chunks before it.
-      if (records > 0 && traces > 0) {
-        bytes.resize(bytes.size() - 1);
-        ExpectSameBothWays(bytes, ".mlg", FastMeasureLog, ReferenceConvertMeasureLog, what + ", cut short");
-      }
+      ExpectSameWholeAndCutShort(MeasureLogBytes(RandomMeasureLog(random, traces, records)), kMeasureLogs,
+                                 records > 0 && traces > 0,
+                                 std::to_string(traces) + " traces, " + std::to_string(records) + " records");
     }
   }
 }
 
 SampleLog RandomSampleLog(std::mt19937_64& random, std::uint32_t channels, std::uint32_t frames) {
   SampleLog log;
-  log.fileVersion = static_cast<std::int32_t>(random());
-  log.modelNumber = RandomText(random, 32);
-  log.serialNumber = RandomText(random, 32);
-  log.softwareVersion = RandomText(random, 32);
+  FillRandomIdentity(log, random);
   for (std::int32_t& field : log.startTime) field = static_cast<std::int32_t>(random() % 2 == 0 ? random() : random() % 60);
   const double rates[] = {1e6, 1000, 3.0, 0.0, -250.0, 1e-300, AwkwardDouble(random)};
   log.sampleRate = rates[random() % std::size(rates)];
@@ -203,14 +218,9 @@ TEST(LoggerEquivalence, SampleLogsMatchTheReferenceWriter) {
   for (std::uint32_t channels = 0; channels <= 4; ++channels) {
     const std::uint32_t perChunk = channels == 0 ? 3 : 1048576 / (channels * 2560);
     for (const std::uint32_t frames : CountsAround(perChunk, random)) {
-      const SampleLog log = RandomSampleLog(random, channels, frames);
-      const std::string what = std::to_string(channels) + " channels, " + std::to_string(frames) + " frames";
-      Bytes bytes = SampleLogBytes(log);
-      ExpectSameBothWays(bytes, ".slg", FastSampleLog, ReferenceConvertSampleLog, what);
-      if (frames > 0 && channels > 0) {
-        bytes.resize(bytes.size() - 1);
-        ExpectSameBothWays(bytes, ".slg", FastSampleLog, ReferenceConvertSampleLog, what + ", cut short");
-      }
+      ExpectSameWholeAndCutShort(SampleLogBytes(RandomSampleLog(random, channels, frames)), kSampleLogs,
+                                 frames > 0 && channels > 0,
+                                 std::to_string(channels) + " channels, " + std::to_string(frames) + " frames");
     }
   }
 }
@@ -220,9 +230,7 @@ TEST(LoggerEquivalence, BenchmarkWorkloadsMatchTheReferenceWriter) {
   for (const char* name : {"W4", "W5"}) {
     Bytes bytes;
     ASSERT_TRUE(WorkloadBytes(name, std::string(name) == "W4" ? 3 : 5000, bytes));
-    const bool sampleLog = std::string(name) == "W4";
-    ExpectSameBothWays(bytes, sampleLog ? ".slg" : ".mlg", sampleLog ? Converter(FastSampleLog) : FastMeasureLog,
-                       sampleLog ? Converter(ReferenceConvertSampleLog) : ReferenceConvertMeasureLog, name);
+    ExpectSameBothWays(bytes, std::string(name) == "W4" ? kSampleLogs : kMeasureLogs, name);
   }
 }
 
