@@ -1,5 +1,6 @@
 #include "child_run.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,13 @@ double StatusMiB(const char* name) {
   return mib;
 }
 
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -41,9 +49,11 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
 [[noreturn]] void RunChild(int fd, const std::function<bool()>& prepare, const std::function<bool()>& work) {
   ChildResult result;
   const bool prepared = prepare();
+  const double cpuStart = ProcessorSeconds();
   const auto start = std::chrono::steady_clock::now();
   result.ok = prepared && work();
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.cpuSeconds = ProcessorSeconds() - cpuStart;
   result.peakMiB = StatusMiB("VmHWM");
   std::fflush(nullptr);
   const bool sent = WriteAll(fd, &result, sizeof result);

@@ -7,6 +7,7 @@
 struct ChildResult {
   bool ok = false;         // the work ran and said it succeeded
   double seconds = 0;      // the time the work took, measured in the child
+  double cpuSeconds = 0;   // the processor time (user and system) of the work
   double peakMiB = 0;      // the child's peak resident memory (VmHWM)
 };
 

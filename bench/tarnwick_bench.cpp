@@ -291,6 +291,7 @@ bool WriteRaw(const RawWrite& raw) {
 
 struct Figures {
   std::vector<double> fast, reference, raw;  // seconds per run
+  std::vector<double> fastCpu, rawCpu;        // processor seconds per run
   double peakMiB = 0;                         // the largest fast run's peak
   std::uint64_t rows = 0;
   std::uint64_t bytes = 0;
@@ -346,6 +347,7 @@ bool Measure(const Workload& w, const Settings& settings, const fs::path& work, 
     const ChildResult f = RunInChild([&] { return EnterEmptyFolder(fast); }, [&] { return ConvertFast(w); });
     if (!f.ok) return Fail(std::string(w.info.name) + ": the fast conversion failed");
     figures.fast.push_back(f.seconds);
+    figures.fastCpu.push_back(f.cpuSeconds);
     figures.peakMiB = std::max(figures.peakMiB, f.peakMiB);
     const ChildResult r = RunInChild([&] { return EnterEmptyFolder(reference); }, [&] { return ConvertReference(w); });
     if (!r.ok) return Fail(std::string(w.info.name) + ": the reference conversion failed");
@@ -355,9 +357,10 @@ bool Measure(const Workload& w, const Settings& settings, const fs::path& work, 
                                      [&] { return WriteRaw(raw); });
     if (!b.ok) return Fail(std::string(w.info.name) + ": the raw write failed");
     figures.raw.push_back(b.seconds);
+    figures.rawCpu.push_back(b.cpuSeconds);
     if (settings.verbose) {
-      std::printf("  run %d: fast %.3f s (%.1f MiB), reference %.3f s, raw %.3f s\n", run + 1, f.seconds, f.peakMiB,
-                  r.seconds, b.seconds);
+      std::printf("  run %d: fast %.3f s (processor %.3f s, %.1f MiB), reference %.3f s, raw %.3f s (processor %.3f s)\n",
+                  run + 1, f.seconds, f.cpuSeconds, f.peakMiB, r.seconds, b.seconds, b.cpuSeconds);
     }
   }
   figures.inputMiB = static_cast<double>(fs::file_size(w.input)) / 1048576.0;
@@ -388,16 +391,16 @@ std::string Format(const char* format, double value) {
 }
 
 void PrintTable(const std::vector<Row>& rows) {
-  std::printf("%-4s %10s %10s %9s %9s %9s %9s %12s %9s %9s %9s %9s %9s\n", "", "size", "rows", "out MB",
-              "fast s", "ref s", "raw s", "rows/s", "MB/s", "ref/fast", "fast/raw", "peak MiB", "in MiB");
+  std::printf("%-4s %10s %10s %8s %8s %8s %8s %12s %8s %8s %8s %8s %8s %8s %8s\n", "", "size", "rows", "out MB",
+              "fast s", "ref s", "raw s", "rows/s", "MB/s", "ref/fast", "fast/raw", "peak MiB", "in MiB", "fast cpu",
+              "raw cpu");
   for (const Row& row : rows) {
     const Figures& f = row.figures;
-    std::printf("%-4s %10u %10llu %9.1f %9.3f %9.3f %9.3f %12.0f %9.1f %9.2f %9.2f %9.1f %9.1f\n",
+    std::printf("%-4s %10u %10llu %8.1f %8.3f %8.3f %8.3f %12.0f %8.1f %8.2f %8.2f %8.1f %8.1f %8.3f %8.3f\n",
                 row.workload->info.name, row.workload->size, static_cast<unsigned long long>(f.rows),
                 static_cast<double>(f.bytes) / 1e6, Median(f.fast),
                 Median(f.reference), Median(f.raw), RowsPerSecond(f), MegabytesPerSecond(f), ReferenceRatio(f),
-                RawRatio(f), f.peakMiB,
-                f.inputMiB);
+                RawRatio(f), f.peakMiB, f.inputMiB, Median(f.fastCpu), Median(f.rawCpu));
   }
 }
 
