@@ -77,6 +77,8 @@ struct Workload {
   fs::path input;
 };
 
+bool Is(const Workload& w, const char* name) { return std::strcmp(w.info.name, name) == 0; }
+
 // Data rows per write of the converters: the waveform writer's row count,
 // and the rows of one chunk of records or frames of the logger writers.
 std::uint64_t RowsPerWrite(const Workload& w) {
@@ -84,42 +86,46 @@ std::uint64_t RowsPerWrite(const Workload& w) {
   constexpr std::uint64_t kSampleRawBytes = 1048576;
   constexpr std::uint64_t kBlockBytes = 2560;
   constexpr std::uint64_t kSamplesPerFrame = 2500;
-  if (std::string(w.info.name) == "W4") return kSampleRawBytes / (4 * kBlockBytes) * kSamplesPerFrame;
-  if (std::string(w.info.name) == "W5") return kMeasureRawBytes / (4 * 8);
+  if (Is(w, "W4")) return kSampleRawBytes / (4 * kBlockBytes) * kSamplesPerFrame;
+  if (Is(w, "W5")) return kMeasureRawBytes / (4 * 8);
   return ROWS_PER_WRITE;
 }
 
-const char* InputExtension(const WorkloadInfo& info) {
-  if (std::string(info.name) == "W4") return ".slg";
-  if (std::string(info.name) == "W5") return ".mlg";
+const char* InputExtension(const Workload& w) {
+  if (Is(w, "W4")) return ".slg";
+  if (Is(w, "W5")) return ".mlg";
   return ".bin";
+}
+
+// What the conversion job hands the waveform converters.
+ConversionOptions JobOptions() {
+  ConversionOptions options;
+  options.horizontalHalfDivisions = 7;
+  options.codesPerDivision = 25;
+  return options;
 }
 
 bool ConvertFast(const Workload& w) {
   const std::string input = w.input.string();
-  if (std::string(w.info.name) == "W4") {
+  if (Is(w, "W4")) {
     SampleLogHeader header;
     InitSampleLogHeader(header);
     return ConvertSampleLog(input.c_str(), header, "W4.csv") == RC_OK;
   }
-  if (std::string(w.info.name) == "W5") {
+  if (Is(w, "W5")) {
     MeasureLogHeader header;
     InitMeasureLogHeader(header);
     return ConvertMeasureLog(input.c_str(), header, "W5.csv") == RC_OK;
   }
-  ConversionOptions options;
-  options.horizontalHalfDivisions = 7;
-  options.codesPerDivision = 25;
+  ConversionOptions options = JobOptions();
   return ConvertWaveform(options, input.c_str()) == RC_OK;
 }
 
 bool ConvertReference(const Workload& w) {
   const std::string input = w.input.string();
-  if (std::string(w.info.name) == "W4") return ReferenceConvertSampleLog(input.c_str(), "W4.csv") == RC_OK;
-  if (std::string(w.info.name) == "W5") return ReferenceConvertMeasureLog(input.c_str(), "W5.csv") == RC_OK;
-  ConversionOptions options;
-  options.horizontalHalfDivisions = 7;
-  options.codesPerDivision = 25;
+  if (Is(w, "W4")) return ReferenceConvertSampleLog(input.c_str(), "W4.csv") == RC_OK;
+  if (Is(w, "W5")) return ReferenceConvertMeasureLog(input.c_str(), "W5.csv") == RC_OK;
+  ConversionOptions options = JobOptions();
   return ConvertWaveformWith(options, input.c_str(), ReferenceWriteWaveformCsv) == RC_OK;
 }
 
@@ -252,8 +258,8 @@ FilePlan PlanOf(const fs::path& file, std::uint64_t rowsPerWrite) {
   return planner.Finish();
 }
 
-// Writes the planned chunks into `folder` with the buffered stream: the same
-// bytes as the fast output's start, in the same sizes, to the same disk.
+// The raw write: the planned chunks of every file, written with the buffered
+// stream into the current folder, taken from the start of one fast output.
 struct RawWrite {
   std::vector<FilePlan> plans;
   fs::path source;          // a fast output whose start fills `bytes`
@@ -311,7 +317,7 @@ bool Fail(const std::string& what) {
 }
 
 bool GenerateInput(Workload& w, const fs::path& folder) {
-  w.input = fs::absolute(folder / (std::string(w.info.name) + InputExtension(w.info)));
+  w.input = fs::absolute(folder / (std::string(w.info.name) + InputExtension(w)));
   const std::string path = w.input.string();
   const std::string name = w.info.name;
   const std::uint32_t size = w.size;
