@@ -86,9 +86,18 @@ void ExpectSameWholeAndCutShort(Bytes bytes, const Family& family, bool hasData,
   ExpectSameBothWays(bytes, family, what + ", cut short");
 }
 
+// mingw-w64's printf drops the sign of a NaN, which the converters keep (see
+// NumberText.NanKeepsItsSign), so on Windows the reference writers can judge
+// only logs in which no number is, or turns into, a NaN.
+#ifdef _WIN32
+constexpr bool kReferenceSignsNan = false;
+#else
+constexpr bool kReferenceSignsNan = true;
+#endif
+
 // Floats a log may hold: ordinary values, zeros, infinities, NaNs with either
 // sign, subnormals, the extremes, and random bit patterns.
-float AwkwardFloat(std::mt19937_64& random) {
+float AnyAwkwardFloat(std::mt19937_64& random) {
   static const float kSpecial[] = {0.0f,
                                    -0.0f,
                                    1.0f,
@@ -110,7 +119,13 @@ float AwkwardFloat(std::mt19937_64& random) {
   }
 }
 
-double AwkwardDouble(std::mt19937_64& random) {
+float AwkwardFloat(std::mt19937_64& random) {
+  float value = AnyAwkwardFloat(random);
+  while (!kReferenceSignsNan && std::isnan(value)) value = AnyAwkwardFloat(random);
+  return value;
+}
+
+double AnyAwkwardDouble(std::mt19937_64& random) {
   static const double kSpecial[] = {0.0, -0.0, 0.04, 1e-300, 1e300, std::numeric_limits<double>::infinity(),
                                     std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::denorm_min()};
   switch (random() % 3) {
@@ -118,6 +133,14 @@ double AwkwardDouble(std::mt19937_64& random) {
     case 1: return std::bit_cast<double>(random());
     default: return static_cast<double>(random() % 2001) / 1000.0 - 1.0;
   }
+}
+
+// Without NaNs to sign, a sample log's scale must also stay finite, or an
+// infinite value less an infinite offset would make one.
+double AwkwardDouble(std::mt19937_64& random) {
+  double value = AnyAwkwardDouble(random);
+  while (!kReferenceSignsNan && !std::isfinite(value)) value = AnyAwkwardDouble(random);
+  return value;
 }
 
 std::string RandomText(std::mt19937_64& random, std::size_t longest) {
@@ -181,7 +204,11 @@ SampleLog RandomSampleLog(std::mt19937_64& random, std::uint32_t channels, std::
   SampleLog log;
   FillRandomIdentity(log, random);
   for (std::int32_t& field : log.startTime) field = static_cast<std::int32_t>(random() % 2 == 0 ? random() : random() % 60);
-  const double rates[] = {1e6, 1000, 3.0, 0.0, -250.0, 1e-300, AwkwardDouble(random)};
+  // A rate of 0 makes the first time 0 / 0, a NaN.
+  const double drawn = AwkwardDouble(random);
+  const bool zeroRateAllowed = kReferenceSignsNan;
+  const double rates[] = {1e6, 1000, 3.0, zeroRateAllowed ? 0.0 : 7.0, -250.0, 1e-300,
+                          zeroRateAllowed || drawn != 0 ? drawn : 5.0};
   log.sampleRate = rates[random() % std::size(rates)];
   log.pointCount = static_cast<std::int32_t>(random());
   log.channelCount = static_cast<std::int32_t>(channels);

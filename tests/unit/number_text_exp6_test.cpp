@@ -82,6 +82,9 @@ TEST(NumberTextExp6, MatchesTheCLibraryWithThreeExponentDigits) {
   for (const Case& c : cases) {
     int mismatches = 0;
     for (const double value : values) {
+#ifdef _WIN32
+      if (std::isnan(value)) continue;  // mingw-w64's printf drops a NaN's sign (NumberText.NanKeepsItsSign)
+#endif
       const std::string expected = Printf(c.printfFormat, value);
       const std::string actual = Exp6(value, c.format);
       if (actual != expected && ++mismatches <= 5) {
