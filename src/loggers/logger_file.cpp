@@ -78,9 +78,11 @@ void AppendTimeLine(TextBuffer& text, const char* label, const LogTime& time) {
   TextBufferAppend(text, "\n");
 }
 
+char* WriteRowTime(char* at, double seconds) { return numtext::WriteExp6(at, seconds, numtext::kExpSigned); }
+
 char* WriteRowValue(char* at, double value) {
   *at = ',';
-  return numtext::WriteExp(at + 1, value, numtext::kExpSigned);
+  return numtext::WriteExp6(at + 1, value, numtext::kExpSigned);
 }
 
 ResultCode ReadLoggerHeader(std::FILE* in, std::span<std::uint8_t> header, const char* magic) {

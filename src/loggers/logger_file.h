@@ -95,8 +95,23 @@ void AppendTimeLine(TextBuffer& text, const char* label, const LogTime& time);
 // with the room the number printer needs past the last one.
 inline constexpr std::size_t kLoggerRowChars = 16 * 9 + 1 + numtext::kMaxNumberChars;
 
+// Writes "%+8.6E" of `seconds` at `at`; returns the end.
+char* WriteRowTime(char* at, double seconds);
 // Writes ",%+8.6E" of `value` at `at`; returns the end.
 char* WriteRowValue(char* at, double value);
+
+// Appends one row that `build(char* at)` writes and whose end it returns:
+// built in place when a whole row fits, else built aside and appended, cut at
+// the capacity as any append.
+template <typename Build>
+void AppendRow(TextBuffer& text, Build build) {
+  if (char* room = TextBufferRoom(text, kLoggerRowChars)) {
+    TextBufferCommit(text, static_cast<std::uint32_t>(build(room) - room));
+    return;
+  }
+  char row[kLoggerRowChars];
+  TextBufferAppendN(text, row, static_cast<std::uint32_t>(build(row) - row));
+}
 
 // Seeks to 0, reads the whole fixed header and checks the magic:
 // RC_OPEN_FAILED without a file, RC_READ_FAILED for a failed seek or a short

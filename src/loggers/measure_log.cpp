@@ -117,17 +117,18 @@ void AppendHeaderLines(TextBuffer& text, const MeasureLogHeader& header) {
 void AppendRecordRows(TextBuffer& text, const MeasureLogHeader& header, const std::uint8_t* records,
                       std::uint32_t count, std::uint64_t firstRecord) {
   const auto valuesPerRecord = static_cast<std::size_t>(header.traceCount);
-  char row[kLoggerRowChars];
   for (std::uint32_t k = 0; k < count; ++k) {
     // The index times the interval is exact in 64 bits, so late records keep rising times.
     const std::uint64_t elapsedMs = (firstRecord + k) * header.logIntervalMs;
-    char* end = numtext::WriteExp(row, static_cast<double>(elapsedMs) / 1000.0, numtext::kExpSigned);
     const std::uint8_t* record = records + k * valuesPerRecord * kValueBytes;
-    for (std::size_t j = 0; j < valuesPerRecord; ++j) {
-      end = WriteRowValue(end, static_cast<double>(platform::LoadF32(record, j * kValueBytes)));
-    }
-    *end++ = '\n';
-    TextBufferAppendN(text, row, static_cast<std::uint32_t>(end - row));
+    AppendRow(text, [&](char* at) {
+      at = WriteRowTime(at, static_cast<double>(elapsedMs) / 1000.0);
+      for (std::size_t j = 0; j < valuesPerRecord; ++j) {
+        at = WriteRowValue(at, static_cast<double>(platform::LoadF32(record, j * kValueBytes)));
+      }
+      *at++ = '\n';
+      return at;
+    });
   }
 }
 

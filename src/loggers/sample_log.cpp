@@ -129,7 +129,8 @@ void AppendHeaderLines(TextBuffer& text, const SampleLogHeader& header) {
 }
 
 // The cell ",%+8.6E" of every code of every enabled channel, made once: a
-// value depends only on its code and its channel.
+// value depends only on its code and its channel. Rows copy all 16 bytes of a
+// cell and move on by its length.
 struct CodeCell {
   char text[16];
   std::uint8_t length;
@@ -162,7 +163,6 @@ void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header,
                      std::uint32_t count) {
   const auto blocks = static_cast<std::size_t>(header.channelCount);
   const std::size_t frameBytes = blocks * kBlockBytes;
-  char row[kLoggerRowChars];
   for (std::uint32_t f = 0; f < count; ++f) {
     const std::uint8_t* frame = frames + f * frameBytes;
     const std::uint32_t first = platform::LoadU32(frame, kFirstSampleIndex);
@@ -171,14 +171,16 @@ void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header,
     for (std::uint32_t i = 0; i < samples; ++i) {
       // The index is summed in 64 bits, so a frame near the end of the index range keeps rising times.
       const std::uint64_t index = static_cast<std::uint64_t>(first) + i;
-      char* end = numtext::WriteExp(row, static_cast<double>(index) / header.sampleRate, numtext::kExpSigned);
-      for (std::size_t l = 0; l < blocks; ++l) {
-        const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
-        std::memcpy(end, cell.text, cell.length);
-        end += cell.length;
-      }
-      *end++ = '\n';
-      TextBufferAppendN(text, row, static_cast<std::uint32_t>(end - row));
+      AppendRow(text, [&](char* at) {
+        at = WriteRowTime(at, static_cast<double>(index) / header.sampleRate);
+        for (std::size_t l = 0; l < blocks; ++l) {
+          const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
+          std::memcpy(at, cell.text, sizeof cell.text);
+          at += cell.length;
+        }
+        *at++ = '\n';
+        return at;
+      });
     }
   }
 }
@@ -217,7 +219,7 @@ ResultCode WriteSampleLogCsv(const SampleLogHeader& header, std::FILE* out, std:
   layout.textCapacity = kTextCapacity;
   layout.unitCount = header.frameCount;
   layout.unitBytes = plausible ? static_cast<std::uint32_t>(header.channelCount) * kBlockBytes : 0;
-  std::array<ChannelCells, kSampleLogChannels> cells;
+  std::array<ChannelCells, kSampleLogChannels> cells{};
   FillCodeCells(header, cells);
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },

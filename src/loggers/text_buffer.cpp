@@ -5,9 +5,13 @@
 #include <limits>
 
 #include "job/diagnostics.h"
+#include "platform/platform.h"
 
 TextBuffer& TextBufferCreate(TextBuffer& b, std::uint32_t capacity) {
+  // A buffer of many megabytes fills with a chunk's text page by page.
+  constexpr std::uint32_t kLargeBuffer = 4u << 20;
   b.data = static_cast<char*>(std::malloc(capacity));
+  if (b.data != nullptr && capacity >= kLargeBuffer) platform::PreferLargePages(b.data, capacity);
   b.capacity = b.data == nullptr ? 0 : capacity;
   if (b.data == nullptr) Diagnostic("Buf lib: Malloc failed.\r\n");
   b.length = 0;

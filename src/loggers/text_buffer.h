@@ -38,3 +38,16 @@ inline void TextBufferReset(TextBuffer& b) {
 
 // True when the last append did not fit with its terminator.
 inline bool TextBufferOverflowed(const TextBuffer& b) { return b.used >= b.capacity; }
+
+// Room for `n` more characters at the end of the text, or nullptr when fewer
+// are left. A writer that fills it hands the count to TextBufferCommit; the
+// result is that of TextBufferAppendN of those characters.
+inline char* TextBufferRoom(TextBuffer& b, std::uint32_t n) {
+  return b.data != nullptr && b.capacity - b.length >= n ? b.data + b.length : nullptr;
+}
+
+// Takes `count` characters written into the room as appended text.
+inline void TextBufferCommit(TextBuffer& b, std::uint32_t count) {
+  b.length += count;
+  b.used = b.length + 1;
+}

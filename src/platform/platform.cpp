@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <direct.h>
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +67,22 @@ void StartDetachedThread(std::function<void()> body) {
 void StartDetachedThread(std::function<void()> body) {
   std::thread(std::move(body)).detach();
 }
+
+#endif
+
+#if defined(MADV_HUGEPAGE)
+
+void PreferLargePages(void* data, std::size_t bytes) {
+  const auto pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + pageBytes - 1) / pageBytes * pageBytes;
+  const std::uintptr_t end = (start + bytes) / pageBytes * pageBytes;
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+#else
+
+void PreferLargePages(void*, std::size_t) {}
 
 #endif
 

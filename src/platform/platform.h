@@ -57,4 +57,9 @@ using Lock = std::lock_guard<Mutex>;
 // Starts `body` on a new thread at normal priority; the thread is never joined.
 void StartDetachedThread(std::function<void()> body);
 
+// Asks the system to back the whole pages of [data, data + bytes) with large
+// pages where it can (fewer page faults while a big buffer fills for the
+// first time); nothing where the system has no such request.
+void PreferLargePages(void* data, std::size_t bytes);
+
 }  // namespace platform

@@ -56,3 +56,12 @@ std::string FixedText(double value, FixedFormat format);
 std::string IntText(std::int64_t value);
 
 }  // namespace numtext
+
+namespace numtext {
+
+// The text of WriteExp for six decimals ("%+8.6E", "%8.6E"), made by a quick
+// exact path for the values it can decide (nearly all finite values between
+// about 1e-31 and 1e44) and by WriteExp for the rest and for other formats.
+char* WriteExp6(char* first, double value, ExpFormat format);
+
+}  // namespace numtext

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -54,6 +55,33 @@ TEST(LoggerCsv, ChunkTextThatFillsTheBufferIsAnOverflowAfterEarlierChunks) {
   // terminator): overflow.
   EXPECT_EQ(WriteUnits(dir, Bytes(12, 0), layout, csv), RC_MEMORY_OVERFLOW);
   EXPECT_EQ(csv, "head\nu0\nu1\nu2\nu3\nu4\nu5\nu6\nu7\n");
+}
+
+// A row is built in place while a whole row's room is left, and aside and cut
+// at the capacity once it is not; either way the buffer holds what appending
+// the row would have stored.
+TEST(LoggerCsv, RowsBuiltInPlaceOrAsideStoreTheSameText) {
+  const std::string row = "+1.500000E+000,+2.500000E-004\n";
+  const auto build = [&](char* at) {
+    std::memcpy(at, row.data(), row.size());
+    return at + row.size();
+  };
+  for (const std::uint32_t capacity : {std::uint32_t{kLoggerRowChars * 2}, std::uint32_t{kLoggerRowChars + 40}}) {
+    TextBuffer built;
+    TextBuffer appended;
+    TextBufferCreate(built, capacity);
+    TextBufferCreate(appended, capacity);
+    for (int k = 0; k < 40; ++k) {
+      AppendRow(built, build);
+      TextBufferAppendN(appended, row.data(), static_cast<std::uint32_t>(row.size()));
+    }
+    EXPECT_EQ(std::string(built.data, built.length), std::string(appended.data, appended.length)) << capacity;
+    EXPECT_EQ(built.length, capacity);
+    EXPECT_EQ(built.used, appended.used);
+    EXPECT_TRUE(TextBufferOverflowed(built));
+    TextBufferFree(built);
+    TextBufferFree(appended);
+  }
 }
 
 TEST(LoggerCsv, ProgressKeepsRisingPastTheThirtyTwoBitRange) {

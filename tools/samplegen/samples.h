@@ -208,3 +208,19 @@ struct SampleFile {
 
 // Every family's demonstration files, `points` samples or records each.
 std::vector<SampleFile> DemoSamples(std::uint32_t points);
+
+// The benchmark's workloads W1 to W5, each sized by one number.
+struct WorkloadInfo {
+  const char* name;         // "W1" to "W5"
+  const char* what;         // family and shape
+  const char* unit;         // what the size counts: points, frames or records
+  std::uint32_t fullSize;   // the size of the full benchmark
+  bool logger;              // a measurement or sample log, not a waveform capture
+};
+const std::vector<WorkloadInfo>& Workloads();
+
+// The file of workload `name` with `size` points, frames or records; false
+// for an unknown name.
+bool WorkloadBytes(const std::string& name, std::uint32_t size, Bytes& bytes);
+// The same, written to `path`; false for an unknown name or a failed write.
+bool WriteWorkload(const std::string& name, const std::string& path, std::uint32_t size);

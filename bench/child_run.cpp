@@ -1,0 +1,89 @@
+#include "child_run.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A "Name:   1234 kB" line of /proc/self/status, in MiB; 0 when missing.
+double StatusMiB(const char* name) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return 0;
+  char line[256];
+  double mib = 0;
+  const std::size_t length = std::strlen(name);
+  while (std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::strncmp(line, name, length) == 0 && line[length] == ':') {
+      mib = std::strtod(line + length + 1, nullptr) / 1024.0;
+      break;
+    }
+  }
+  std::fclose(status);
+  return mib;
+}
+
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+[[noreturn]] void RunChild(int fd, const std::function<bool()>& prepare, const std::function<bool()>& work) {
+  ChildResult result;
+  const bool prepared = prepare();
+  const double cpuStart = ProcessorSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  result.ok = prepared && work();
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.cpuSeconds = ProcessorSeconds() - cpuStart;
+  result.peakMiB = StatusMiB("VmHWM");
+  std::fflush(nullptr);
+  const bool sent = WriteAll(fd, &result, sizeof result);
+  _exit(sent ? 0 : 1);
+}
+
+}  // namespace
+
+ChildResult RunInChild(const std::function<bool()>& prepare, const std::function<bool()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return {};
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    RunChild(fds[1], prepare, work);
+  }
+  close(fds[1]);
+  ChildResult result;
+  const bool received = read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return result;
+}
+
+double ResidentMiB() { return StatusMiB("VmRSS"); }

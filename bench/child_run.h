@@ -1,0 +1,20 @@
+// One measured piece of work in a child process of its own, so that the peak
+// memory it reports belongs to that piece of work alone.
+#pragma once
+
+#include <functional>
+
+struct ChildResult {
+  bool ok = false;         // the work ran and said it succeeded
+  double seconds = 0;      // the time the work took, measured in the child
+  double cpuSeconds = 0;   // the processor time (user and system) of the work
+  double peakMiB = 0;      // the child's peak resident memory (VmHWM)
+};
+
+// Forks; the child runs `prepare`, then `work` timed by a steady clock (each
+// returns false on failure), and reports the time and its peak memory
+// through a pipe.
+ChildResult RunInChild(const std::function<bool()>& prepare, const std::function<bool()>& work);
+
+// The calling process's current resident memory in MiB (VmRSS).
+double ResidentMiB();

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the Release tree and runs the benchmark: speed and memory of the
+# converters on the workloads W1 to W5 against the reference writers and the
+# bare write of the same bytes, with a markdown table at the end.
+#
+#   scripts/bench.sh                full sizes, 5 runs of each kind
+#   scripts/bench.sh --small        small sizes, 1 run (the smoke run of the tests)
+#   scripts/bench.sh --runs 7 --scale 0.5 --only W4 --only W5
+#
+# BUILD_DIR (default build-bench) and WORK_DIR (default $BUILD_DIR/bench-work)
+# choose the folders.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=${BUILD_DIR:-build-bench}
+work_dir=${WORK_DIR:-$build_dir/bench-work}
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_BENCH=ON \
+  -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_DIALOG=OFF -DTARNWICK_BUILD_CLI=OFF >/dev/null
+cmake --build "$build_dir" --target tarnwick-bench -j2 >/dev/null
+echo "command: scripts/bench.sh $*"
+exec "$build_dir/bin/tarnwick-bench" --dir "$work_dir" "$@"
