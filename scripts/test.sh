@@ -8,5 +8,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=O
 cmake --build build
 ctest --test-dir build --output-on-failure -j2
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# job and status tests under ThreadSanitizer.
+scripts/test-hardening.sh
+
 # The Windows build, its unit tests, outputs and dialog under Wine.
 scripts/test-windows.sh
