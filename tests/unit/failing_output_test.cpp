@@ -135,6 +135,33 @@ TEST(FailingOutput, OutputNameThatIsAFolder) {
   EXPECT_TRUE(fs::is_directory("case.csv"));
 }
 
+// A logger's output that is its input itself, by name (x.mlg.csv in the
+// current directory keeps its name) or through a link: the input is left as
+// it was and the job answers "Path error." instead of emptying it.
+TEST(FailingOutput, LoggerOutputThatIsTheInputLeavesItAlone) {
+  ScratchDirectory dir;
+  const Bytes measureLog = MeasureLogBytes(DemoMeasureLog(2, 10));
+  const Bytes sampleLog = SampleLogBytes(DemoSampleLog(1, 1));
+  const std::string measureText(measureLog.begin(), measureLog.end());
+  const std::string sampleText(sampleLog.begin(), sampleLog.end());
+  WriteFileBytes("log.mlg.csv", measureLog);
+  EXPECT_EQ(RunJob(dir.File("log.mlg.csv")), RC_PATH_ERROR);
+  EXPECT_TRUE(ReadFileText("log.mlg.csv") == measureText) << "the input changed";
+  WriteFileBytes("log.slg.csv", sampleLog);
+  EXPECT_EQ(RunJob(dir.File("log.slg.csv")), RC_PATH_ERROR);
+  EXPECT_TRUE(ReadFileText("log.slg.csv") == sampleText) << "the input changed";
+
+  WriteFileBytes("run.mlg", measureLog);
+  fs::create_symlink("run.mlg", "run.csv");
+  EXPECT_EQ(RunJob(dir.File("run.mlg")), RC_PATH_ERROR);
+  EXPECT_TRUE(ReadFileText("run.mlg") == measureText) << "the input changed";
+  // Another file of the same name is replaced, as any earlier output is.
+  fs::remove("run.csv");
+  WriteFileText("run.csv", "an earlier conversion\n");
+  EXPECT_EQ(RunJob(dir.File("run.mlg")), RC_OK);
+  EXPECT_EQ(ReadFileText("run.csv").substr(0, 15), "File Type,MSLG\n");
+}
+
 // Permission bits do not bind the superuser, so a test run as root converts
 // in a child process that has given up its privileges for an unprivileged
 // account's; where that is refused the test is skipped.
