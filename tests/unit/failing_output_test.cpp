@@ -162,6 +162,19 @@ TEST(FailingOutput, LoggerOutputThatIsTheInputLeavesItAlone) {
   EXPECT_EQ(ReadFileText("run.csv").substr(0, 15), "File Type,MSLG\n");
 }
 
+// A trace file name that leads to the input through a link: the writer
+// cannot open it (8), and the capture keeps its bytes.
+TEST(FailingOutput, TraceFileThatIsTheInputLeavesItAlone) {
+  ScratchDirectory dir;
+  const Bytes capture = LegacyCaptureBytes(DemoLegacyCapture(16));
+  WriteFileBytes("case.bin", capture);
+  fs::create_symlink("case.bin", kDigital);
+  EXPECT_EQ(RunJob(dir.File("case.bin")), RC_WRITE_FAILED);
+  EXPECT_EQ(ReadFileText("case.bin").size(), capture.size());
+  EXPECT_GT(Lines(kAnalog), 6);
+  EXPECT_FALSE(fs::exists(kMath));
+}
+
 // Permission bits do not bind the superuser, so a test run as root converts
 // in a child process that has given up its privileges for an unprivileged
 // account's; where that is refused the test is skipped.
