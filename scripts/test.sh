@@ -8,6 +8,10 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=O
 cmake --build build
 ctest --test-dir build --output-on-failure -j2
 
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# job and status tests under ThreadSanitizer.
+scripts/test-hardening.sh
+
 # The benchmark once on small sizes: it must run and the fast and reference
 # outputs must agree byte for byte; its timings are not judged here.
 build/bin/tarnwick-bench --small --dir build/bench-smoke

@@ -1,6 +1,7 @@
 #include "loggers/logger_file.h"
 
 #include "job/status.h"
+#include "platform/platform.h"
 
 LogTime LoadLogTime(const std::uint8_t* bytes, std::size_t offset) {
   LogTime time;
@@ -95,6 +96,10 @@ ResultCode ReadLoggerHeader(std::FILE* in, std::span<std::uint8_t> header, const
 
 ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerConversion& convert) {
   if (in == nullptr || out == nullptr) return RC_PATH_ERROR;
+  // The output name may lead to the input itself (a log named x.mlg.csv in
+  // the current directory keeps its name, a link may lead anywhere): opening
+  // it would empty the input before it is read.
+  if (platform::IsSameFile(in, out)) return RC_PATH_ERROR;
   std::FILE* input = std::fopen(in, "rb");
   std::FILE* output = std::fopen(out, "wb");
   ResultCode code = input != nullptr && output != nullptr ? convert(input, output) : RC_OPEN_FAILED;

@@ -118,7 +118,8 @@ void AppendRow(TextBuffer& text, Build build) {
 // header, RC_UNKNOWN_FILE for another magic.
 ResultCode ReadLoggerHeader(std::FILE* in, std::span<std::uint8_t> header, const char* magic);
 
-// The converter frame: RC_PATH_ERROR without a path; opens the input for
+// The converter frame: RC_PATH_ERROR without a path, or when the output is
+// the input itself (by name or through a link); opens the input for
 // reading and the output for writing (created or emptied, byte mode), both
 // before looking at either; RC_OPEN_FAILED when one failed, else the result
 // of `convert`. Closes both; an output that cannot be flushed on closing

@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -39,6 +40,29 @@ std::optional<std::string> CurrentDirectory() {
 
 #ifdef _WIN32
 
+namespace {
+
+// The volume and index of an existing file or folder, without opening it for
+// reading or writing.
+bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& identity) {
+  const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(file, &identity) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+}  // namespace
+
+bool IsSameFile(const char* a, const char* b) {
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  return FileIdentity(a, first) && FileIdentity(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
 Mutex::Mutex() : handle_(CreateMutexW(nullptr, FALSE, nullptr)) {}
 Mutex::~Mutex() { CloseHandle(handle_); }
 void Mutex::lock() { WaitForSingleObject(handle_, INFINITE); }
@@ -63,6 +87,13 @@ void StartDetachedThread(std::function<void()> body) {
 }
 
 #else
+
+bool IsSameFile(const char* a, const char* b) {
+  struct stat first;
+  struct stat second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
 
 void StartDetachedThread(std::function<void()> body) {
   std::thread(std::move(body)).detach();

@@ -33,6 +33,10 @@ std::size_t LastFolderSeparator(std::string_view path);
 // system cannot tell it.
 std::optional<std::string> CurrentDirectory();
 
+// True when both paths lead to one existing file (the same name, or a link
+// to it); false when either does not exist.
+bool IsSameFile(const char* a, const char* b);
+
 // An unnamed, process-local lock.
 #ifdef _WIN32
 // A Win32 mutex object without a name, created not owned; lock() waits

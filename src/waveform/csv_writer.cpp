@@ -348,6 +348,9 @@ std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, cons
   const auto directory = platform::CurrentDirectory();
   if (!directory) return nullptr;
   path = *directory + platform::kFolderSeparator + name;
+  // A trace file name that leads to the input itself (through a link) would
+  // have the rows appended to the capture.
+  if (platform::IsSameFile(inputPath, path.c_str())) return nullptr;
   // Appending keeps what earlier conversions wrote. The line ends are written
   // as "\r\n" explicitly, so the file is opened in binary on every platform.
   std::FILE* file = std::fopen(path.c_str(), "ab");
