@@ -208,3 +208,8 @@ struct SampleFile {
 
 // Every family's demonstration files, `points` samples or records each.
 std::vector<SampleFile> DemoSamples(std::uint32_t points);
+
+// Small files of every layout and logger, a few hundred samples or records
+// each, as the fuzzers' starting points: captures end in ".bin", measurement
+// logs in ".mlg", sample logs in ".slg".
+std::vector<SampleFile> SeedSamples();
