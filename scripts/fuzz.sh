@@ -75,9 +75,11 @@ for target in "${targets[@]}"; do
   fi
   failed=1
   echo "FINDING (exit $status)"
-  grep -E '^(==[0-9]+==ERROR|SUMMARY|fuzz contract broken)|runtime error|Assertion .* failed' "$log" | head -5 | sed 's/^/    /'
+  { grep -E '^(==[0-9]+== ?ERROR|SUMMARY|fuzz contract broken)|runtime error|Assertion .* failed' "$log" || true; } |
+    head -5 | sed 's/^/    /'
   artifact=$(sed -n 's/.*Test unit written to //p' "$log" | tail -1)
   echo "    input: ${artifact:-none written; see the log}"
+  if [ -n "$artifact" ]; then echo "    rerun: $build/bin/$target $artifact"; fi
   echo "    log:   $log"
 done
 echo "fuzz.sh: $((SECONDS - began)) s in all, $((SECONDS - started)) s of them fuzzing"
