@@ -26,10 +26,16 @@ limits=(-max_len=32768 -timeout=10 -malloc_limit_mb=128 -rss_limit_mb=1024)
 began=$SECONDS
 scripts/install-deps.sh fuzz
 build=$PWD/build-fuzz
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTARNWICK_BUILD_FUZZERS=ON -DTARNWICK_SANITIZE=address,undefined -DTARNWICK_BUILD_TESTS=OFF \
-  -DTARNWICK_BUILD_CLI=OFF -DTARNWICK_BUILD_BENCH=OFF -DTARNWICK_BUILD_DIALOG=OFF >/dev/null
-cmake --build "$build" --target tarnwick_fuzzers -j "$parallel" >/dev/null
+mkdir -p "$build"
+# Quiet unless the build fails.
+if ! { cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+         -DTARNWICK_BUILD_FUZZERS=ON -DTARNWICK_SANITIZE=address,undefined -DTARNWICK_BUILD_TESTS=OFF \
+         -DTARNWICK_BUILD_CLI=OFF -DTARNWICK_BUILD_BENCH=OFF -DTARNWICK_BUILD_DIALOG=OFF &&
+       cmake --build "$build" --target tarnwick_fuzzers -j "$parallel"; } >"$build/build.log" 2>&1; then
+  cat "$build/build.log"
+  echo "fuzz.sh: the fuzz build failed" >&2
+  exit 1
+fi
 
 rm -rf "$build/seeds" "$build/logs"
 mkdir -p "$build/seeds/all" "$build/logs" "$build/findings"
