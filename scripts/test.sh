@@ -12,6 +12,9 @@ ctest --test-dir build --output-on-failure -j2
 # job and status tests under ThreadSanitizer.
 scripts/test-hardening.sh
 
+# The fuzz targets with the sanitizers, 45 seconds each.
+scripts/fuzz.sh 45
+
 # The benchmark once on small sizes: it must run and the fast and reference
 # outputs must agree byte for byte; its timings are not judged here.
 build/bin/tarnwick-bench --small --dir build/bench-smoke

@@ -1,10 +1,12 @@
 // tarnwick-samplegen DIR [POINTS]: writes the demonstration files of every
 // family into DIR (POINTS samples or records each, 5000 unless given).
+// tarnwick-samplegen seeds DIR: writes the fuzzers' small seed files into DIR.
 // tarnwick-samplegen workload NAME SIZE PATH: writes the benchmark workload
 // NAME (W1 to W5) of SIZE points, frames or records to PATH.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "samples.h"
@@ -13,6 +15,7 @@ namespace {
 
 int Usage() {
   std::fputs("usage: tarnwick-samplegen DIR [POINTS]\n"
+             "       tarnwick-samplegen seeds DIR\n"
              "       tarnwick-samplegen workload NAME SIZE PATH\n",
              stderr);
   return 2;
@@ -29,8 +32,8 @@ int WriteWorkloadFile(const std::string& name, const char* size, const std::stri
   return 0;
 }
 
-int WriteDemoFiles(const std::string& directory, std::uint32_t points) {
-  for (const SampleFile& file : DemoSamples(points)) {
+int WriteAll(const std::string& directory, const std::vector<SampleFile>& files) {
+  for (const SampleFile& file : files) {
     const std::string path = directory + platform::kFolderSeparator + file.name;
     if (!WriteFileBytes(path, file.bytes)) {
       std::fprintf(stderr, "tarnwick-samplegen: cannot write %s\n", path.c_str());
@@ -44,9 +47,9 @@ int WriteDemoFiles(const std::string& directory, std::uint32_t points) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::string(argv[1]) == "workload") {
-    return argc == 5 ? WriteWorkloadFile(argv[2], argv[3], argv[4]) : Usage();
-  }
+  const std::string_view command = argc >= 2 ? argv[1] : "";
+  if (command == "workload") return argc == 5 ? WriteWorkloadFile(argv[2], argv[3], argv[4]) : Usage();
+  if (command == "seeds" && argc == 3) return WriteAll(argv[2], SeedSamples());
   if (argc < 2 || argc > 3) return Usage();
-  return WriteDemoFiles(argv[1], argc == 3 ? Count(argv[2]) : 5000);
+  return WriteAll(argv[1], DemoSamples(argc == 3 ? Count(argv[2]) : 5000));
 }

@@ -224,3 +224,8 @@ const std::vector<WorkloadInfo>& Workloads();
 bool WorkloadBytes(const std::string& name, std::uint32_t size, Bytes& bytes);
 // The same, written to `path`; false for an unknown name or a failed write.
 bool WriteWorkload(const std::string& name, const std::string& path, std::uint32_t size);
+
+// Small files of every layout and logger, a few hundred samples or records
+// each, as the fuzzers' starting points: captures end in ".bin", measurement
+// logs in ".mlg", sample logs in ".slg".
+std::vector<SampleFile> SeedSamples();
