@@ -1,7 +1,9 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include <direct.h>
 #include <windows.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -67,5 +70,45 @@ void StartDetachedThread(std::function<void()> body) {
 }
 
 #endif
+
+namespace {
+
+constexpr std::size_t kPopulatedBytes = 64 << 10;
+
+bool UsesLargePages(std::size_t bytes) { return bytes >= kLargePageBytes / 2; }
+
+// Makes the whole pages of [memory, memory + bytes) present in one call
+// rather than one fault at a time, where the system offers that.
+void Populate([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const std::uintptr_t page = 4096;
+  const auto first = reinterpret_cast<std::uintptr_t>(memory);
+  const std::uintptr_t start = (first + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (first + bytes) & ~(page - 1);
+  if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+}
+
+}  // namespace
+
+void* AllocateBuffer(std::size_t bytes) {
+  if (!UsesLargePages(bytes)) {
+    void* memory = ::operator new(bytes);
+    if (bytes >= kPopulatedBytes) Populate(memory, bytes);
+    return memory;
+  }
+  const std::size_t whole = (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+  void* memory = ::operator new(whole, std::align_val_t{kLargePageBytes});
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  (void)madvise(memory, whole, MADV_HUGEPAGE);
+#endif
+  Populate(memory, whole);
+  return memory;
+}
+
+void FreeBuffer(void* memory, std::size_t bytes) {
+  if (UsesLargePages(bytes)) ::operator delete(memory, std::align_val_t{kLargePageBytes});
+  else ::operator delete(memory);
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // folder separator, the current directory, and how a background thread starts.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -56,5 +57,16 @@ using Lock = std::lock_guard<Mutex>;
 
 // Starts `body` on a new thread at normal priority; the thread is never joined.
 void StartDetachedThread(std::function<void()> body);
+
+// Memory for a buffer that is filled at once and may be megabytes long (a
+// capture's sample block, a chunk of output text). From a megabyte on it
+// starts on a large-page boundary, fills whole large pages and asks the system
+// to back them with large pages (transparent huge pages on Linux; nothing
+// elsewhere), so that filling it costs a few page faults instead of
+// thousands. AllocateBuffer throws std::bad_alloc as operator new does;
+// FreeBuffer takes the size that was asked for.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+void* AllocateBuffer(std::size_t bytes);
+void FreeBuffer(void* memory, std::size_t bytes);
 
 }  // namespace platform

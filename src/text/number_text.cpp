@@ -36,9 +36,10 @@ char* WriteNonFinite(char* first, double value, bool upperCase, bool forceSign, 
   return PadLeft(first, p + 3, width, false);
 }
 
-// The powers of ten that a double holds exactly.
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using detail::kExactPowersOfTen;
+using detail::NearestInteger;
+using detail::WriteDigitPair;
+
 constexpr int kMaxExactPower = 22;
 
 // |value| times 10^power, correctly rounded once (an exact power of ten).
@@ -46,54 +47,50 @@ double ScaleByPowerOfTen(double magnitude, int power) {
   return power >= 0 ? magnitude * kExactPowersOfTen[power] : magnitude / kExactPowersOfTen[-power];
 }
 
-// The integer nearest to the exact product of a double and a power of ten, of
-// which `scaled` (below 2^52) is the once-rounded value: the product differs
-// from it by at most |product| * 2^-53, less than scaled * 2^-52. False when
-// the product may lie so close to a half that this error could decide the
-// rounding (exact ties included); the caller then takes the exact path.
-bool RoundScaled(double scaled, std::uint64_t& nearest) {
-  const double whole = std::floor(scaled);
-  const double fraction = scaled - whole;  // exact below 2^52
-  if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return false;
-  nearest = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-  return true;
+// The eight digits of value < 10^8 that end at `end`, in two independent halves.
+void WriteEightDigits(char* end, std::uint32_t value) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  WriteDigitPair(end - 8, high / 100);
+  WriteDigitPair(end - 6, high % 100);
+  WriteDigitPair(end - 4, low / 100);
+  WriteDigitPair(end - 2, low % 100);
 }
-
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // Writes exactly `count` decimal digits of `value` (zeros in front) ending at `end`.
 void WriteDigitsBackward(char* end, std::uint64_t value, int count) {
-  while (count >= 2) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-    count -= 2;
+  for (; count >= 8; count -= 8, end -= 8) {
+    WriteEightDigits(end, static_cast<std::uint32_t>(value % 100000000));
+    value /= 100000000;
   }
-  if (count == 1) *--end = static_cast<char>('0' + value % 10);
+  auto rest = static_cast<std::uint32_t>(value);
+  for (; count >= 2; count -= 2, rest /= 100) {
+    end -= 2;
+    WriteDigitPair(end, rest % 100);
+  }
+  if (count == 1) *--end = static_cast<char>('0' + rest % 10);
 }
 
-// A decimal exponent of a double (below 1000 in size): sign and three digits.
-char* WriteExponent(char* p, int exponent) {
-  *p++ = exponent < 0 ? '-' : '+';
-  const auto magnitude = static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent);
-  WriteDigitsBackward(p + 3, magnitude, 3);
-  return p + 3;
+int DecimalDigits(std::uint64_t value) {
+  int count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
 }
 
-// The E-format digits of a finite non-zero normal `magnitude` in double
-// arithmetic, for precisions 1 to 9 and decimal exponents whose scaling is
-// exact; nullptr when that cannot decide the rounding. Writes the mantissa
-// and the exponent, no sign.
-char* WriteExpDigitsFast(char* p, double magnitude, int precision) {
+// The E-format text of a finite non-zero normal `value` in double arithmetic,
+// for precisions 1 to 9 and decimal exponents whose scaling is exact; nullptr
+// when that cannot decide the rounding.
+char* WriteExpFast(char* first, double value, ExpFormat format) {
+  const int precision = format.precision;
   if (precision < 1 || precision > 9) return nullptr;
+  const double magnitude = std::fabs(value);
   const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
-  if (biased == 0) return nullptr;  // subnormal
+  if (biased == 0) return nullptr;  // zero or subnormal
   // magnitude lies in [2^b, 2^(b+1)): its decimal exponent is floor(b log10 2) or one more.
-  const int b = biased - 1023;
-  int exponent = (b * 78913) >> 18;
+  int exponent = ((biased - 1023) * 78913) >> 18;
   const double top = kExactPowersOfTen[precision + 1];
   double scaled = 0.0;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -103,50 +100,61 @@ char* WriteExpDigitsFast(char* p, double magnitude, int precision) {
     if (scaled < top) break;
     ++exponent;
   }
-  std::uint64_t digits;
-  if (!RoundScaled(scaled, digits)) return nullptr;
-  if (digits >= static_cast<std::uint64_t>(top)) {  // rounded up to the next power of ten
+  std::int64_t digits = NearestInteger(scaled);
+  if (digits < 0) return nullptr;
+  if (digits >= static_cast<std::int64_t>(top)) {  // rounded up to the next power of ten
     digits /= 10;
     ++exponent;
   }
-  WriteDigitsBackward(p + precision + 2, digits, precision + 1);
+  char* p = first;
+  if (std::signbit(value)) *p++ = '-';
+  else if (format.forceSign) *p++ = '+';
+  // d.ddd: the digits one place to the right, then the first moved before the point.
+  WriteDigitsBackward(p + precision + 2, static_cast<std::uint64_t>(digits), precision + 1);
   p[0] = p[1];
   p[1] = '.';
   p += precision + 2;
-  *p++ = 'E';
-  return WriteExponent(p, exponent);
+  p[0] = 'E';
+  p[1] = exponent < 0 ? '-' : '+';
+  WriteDigitsBackward(p + 5, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), 3);
+  // Sign, seven characters and the exponent: always wider than the widths in use.
+  return PadLeft(first, p + 5, format.width, false);
 }
 
-// The fixed-point digits of a finite `magnitude` in double arithmetic, for
+// The fixed-point text of a finite `value` in double arithmetic, for
 // precisions up to 15 and scaled values below 10^15; nullptr when that cannot
-// decide the rounding. No sign.
-char* WriteFixedDigitsFast(char* p, double magnitude, int precision) {
+// decide the rounding.
+char* WriteFixedFast(char* first, double value, FixedFormat format) {
+  const int precision = format.precision;
   if (precision < 0 || precision > 15) return nullptr;
-  const double scaled = ScaleByPowerOfTen(magnitude, precision);
+  const double scaled = ScaleByPowerOfTen(std::fabs(value), precision);
   if (!(scaled < 1e15)) return nullptr;
-  std::uint64_t digits;
-  if (!RoundScaled(scaled, digits)) return nullptr;
+  const std::int64_t digits = NearestInteger(scaled);
+  if (digits < 0) return nullptr;
   const auto unit = static_cast<std::uint64_t>(kExactPowersOfTen[precision]);
-  p = std::to_chars(p, p + 20, digits / unit).ptr;
+  const std::uint64_t whole = static_cast<std::uint64_t>(digits) / unit;
+  const int wholeDigits = DecimalDigits(whole);
+  const bool sign = std::signbit(value) || format.forceSign;
+  const int length = (sign ? 1 : 0) + wholeDigits + (precision > 0 ? precision + 1 : 0);
+  const int pad = format.width > length ? format.width - length : 0;
+  char* p = first;
+  if (!format.zeroPad) p = std::fill_n(p, pad, ' ');
+  if (sign) *p++ = std::signbit(value) ? '-' : '+';
+  if (format.zeroPad) p = std::fill_n(p, pad, '0');
+  WriteDigitsBackward(p + wholeDigits, whole, wholeDigits);
+  p += wholeDigits;
   if (precision == 0) return p;
-  *p++ = '.';
-  WriteDigitsBackward(p + precision, digits % unit, precision);
-  return p + precision;
+  *p = '.';
+  WriteDigitsBackward(p + 1 + precision, static_cast<std::uint64_t>(digits) % unit, precision);
+  return p + 1 + precision;
 }
 
 }  // namespace
 
 char* WriteExp(char* first, double value, ExpFormat format) {
   if (!std::isfinite(value)) return WriteNonFinite(first, value, true, format.forceSign, format.width);
+  if (char* end = WriteExpFast(first, value, format)) return end;
   char* p = first;
-  if (std::signbit(value)) *p++ = '-';
-  else if (format.forceSign) *p++ = '+';
-  if (value != 0.0) {
-    if (char* end = WriteExpDigitsFast(p, std::fabs(value), format.precision)) {
-      return PadLeft(first, end, format.width, false);
-    }
-  }
-  p = first;
   if (format.forceSign && !std::signbit(value)) *p++ = '+';
   // to_chars rounds exactly as printf does; it writes "d.dddddde+XX".
   char* end = std::to_chars(p, first + kMaxNumberChars, value, std::chars_format::scientific,
@@ -166,13 +174,8 @@ char* WriteExp(char* first, double value, ExpFormat format) {
 
 char* WriteFixed(char* first, double value, FixedFormat format) {
   if (!std::isfinite(value)) return WriteNonFinite(first, value, false, format.forceSign, format.width);
+  if (char* end = WriteFixedFast(first, value, format)) return end;
   char* p = first;
-  if (std::signbit(value)) *p++ = '-';
-  else if (format.forceSign) *p++ = '+';
-  if (char* end = WriteFixedDigitsFast(p, std::fabs(value), format.precision)) {
-    return PadLeft(first, end, format.width, format.zeroPad);
-  }
-  p = first;
   if (format.forceSign && !std::signbit(value)) *p++ = '+';
   char* end = std::to_chars(p, first + kMaxNumberChars, value, std::chars_format::fixed,
                             format.precision).ptr;

@@ -20,7 +20,7 @@ void VoltageCells::Make(CellText& cell, unsigned code) const {
                                         offsetVolts_);
   char text[numtext::kMaxNumberChars];
   text[0] = ',';
-  char* end = numtext::WriteExp(text + 1, static_cast<double>(volts), numtext::kExpSigned);
+  char* end = numtext::WriteExpSigned(text + 1, static_cast<double>(volts));
   // A float's text is at most "+d.ddddddE+ddd": the cell holds it with its comma.
   std::memcpy(cell.text, text, static_cast<std::size_t>(end - text));
   cell.length = static_cast<std::uint8_t>(end - text);

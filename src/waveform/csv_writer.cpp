@@ -45,9 +45,12 @@ void AppendSampleRate(std::string& text, double rate, const LayoutFormats& forma
   else AppendFixed(text, rate, numtext::kFixedOneDecimal);
 }
 
-// The tracked state of one WriteWaveformCsv call.
-struct WriteProgress {
+// The state of one WriteWaveformCsv call: the last percent reported, and the
+// texts of two chunks (one written while the next is formatted), reused by
+// every file.
+struct CallState {
   int lastPercent = 0;
+  RowText texts[2];
 };
 
 bool WriteAll(std::FILE* file, const char* data, std::size_t size) {
@@ -116,7 +119,7 @@ class ChunkFormatter {
 // chunk is formatted while one is written. `rows` is a count that the file's
 // rules compare either signed or unsigned.
 ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, const char* suffix,
-                          const std::string& header, std::uint32_t rows, bool rowsUnsigned, WriteProgress& progress,
+                          const std::string& header, std::uint32_t rows, bool rowsUnsigned, CallState& progress,
                           TraceRows& rowText) {
   const std::int64_t rowCount =
       rowsUnsigned ? static_cast<std::int64_t>(rows) : static_cast<std::int64_t>(static_cast<std::int32_t>(rows));
@@ -131,14 +134,14 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
   if (!WriteAll(file, header.data(), header.size())) return FailWrite(file, path);
   if (rowCount <= 0) return CloseTraceFile(file, path);
 
-  RowText texts[2];
+  RowText* texts = progress.texts;
   try {
-    for (RowText& text : texts) text.Reserve(static_cast<std::size_t>(chunk) * rowText.TypicalRowBytes());
+    for (int i = 0; i < 2; ++i) texts[i].Reserve(rowText.ChunkBytes(chunk));
   } catch (const std::bad_alloc&) {
     // Each chunk's text then grows as far as it can while it is formatted.
   }
   std::optional<ChunkFormatter> pending;
-  pending.emplace(rowText, texts[0], 0, chunk);
+  pending.emplace(rowText, texts[0], 0, std::min(chunk, rowCount));
   for (std::int64_t first = 0, index = 0; first < rowCount; first += chunk, ++index) {
     const std::int64_t end = std::min(first + chunk, rowCount);
     const bool formatted = pending->Wait();
@@ -291,7 +294,7 @@ void ReleaseMath(MathTrace& math) {
 }
 
 ResultCode WriteAnalog(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                       WriteProgress& progress) {
+                       CallState& progress) {
   const AnalogTrace& analog = waveform.analog;
   ResultCode code;
   {
@@ -304,7 +307,7 @@ ResultCode WriteAnalog(DecodedWaveform& waveform, ConversionOptions& options, co
 }
 
 ResultCode WriteDigital(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                        WriteProgress& progress) {
+                        CallState& progress) {
   const DigitalTrace& digital = waveform.digital;
   ResultCode code;
   {
@@ -317,7 +320,7 @@ ResultCode WriteDigital(DecodedWaveform& waveform, ConversionOptions& options, c
 }
 
 ResultCode WriteMath(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                     WriteProgress& progress) {
+                     CallState& progress) {
   const MathTrace& math = waveform.math;
   ResultCode code;
   if (math.style == MATH_SINGLE) {
@@ -354,15 +357,15 @@ std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, cons
 }
 
 ResultCode WriteAnalogTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  WriteProgress progress;
+  CallState progress;
   return WriteAnalog(waveform, options, inputPath, progress);
 }
 ResultCode WriteDigitalTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  WriteProgress progress;
+  CallState progress;
   return WriteDigital(waveform, options, inputPath, progress);
 }
 ResultCode WriteMathTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  WriteProgress progress;
+  CallState progress;
   return WriteMath(waveform, options, inputPath, progress);
 }
 
@@ -374,7 +377,7 @@ ResultCode WriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& option
   if (waveform.layout == LAYOUT_V2 || waveform.layout == LAYOUT_V3) order = kVersionOrder;
   if (waveform.layout == LAYOUT_MARKED) order = kMarkedOrder;
 
-  WriteProgress progress;
+  CallState progress;
   ResultCode code = RC_OK;
   for (Group group : order) {
     if (group == Group::Analog && HasEnabledChannel(waveform.analog)) {

@@ -18,7 +18,7 @@ double RowTime(double firstTime, double interval, std::int64_t row) {
 
 // A time in "%+8.6E", or in "%14.11f" when asExp is false.
 char* PutTime(char* p, double time, bool asExp) {
-  return asExp ? numtext::WriteExp(p, time, numtext::kExpSigned) : numtext::WriteFixed(p, time, numtext::kFixedTime);
+  return asExp ? numtext::WriteExpSigned(p, time) : numtext::WriteFixedTime(p, time);
 }
 
 char* PutLineEnd(char* p) {
@@ -35,36 +35,37 @@ AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(anal
     channels_.push_back(
         {c.samples.data(), VoltageCells(analog.sampleBytes, c.voltsPerDivision, c.codesPerDivision, c.offsetVolts)});
   }
+  typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kTypicalVoltageCellBytes + 2;
+  rowRoom_ = kTimeRoom + channels_.size() * kCellRoom + 2;
 }
 
 void AnalogRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
-  const std::size_t room = kTimeRoom + channels_.size() * kCellRoom + 2;
   const int sampleBytes = analog_.sampleBytes;
   for (std::int64_t row = first; row < end; ++row) {
-    char* p = text.Room(room);
+    char* p = text.Room(rowRoom_);
     p = PutTime(p, RowTime(analog_.firstTime, analog_.sampleInterval, row), timeAsExp_);
     for (Channel& channel : channels_) p = PutCell(p, channel.cells[SampleCode(channel.samples, sampleBytes, row)]);
     text.Commit(PutLineEnd(p));
   }
 }
 
-std::size_t AnalogRows::TypicalRowBytes() const {
-  return kTypicalTimeBytes + channels_.size() * kTypicalVoltageCellBytes + 2;
+DigitalRows::DigitalRows(const DigitalTrace& digital) : digital_(digital), groups_(GroupEnabledLines(digital)) {
+  std::size_t lines = 0;
+  for (const LineGroup& group : groups_) lines += static_cast<std::size_t>(group.Count());
+  typicalRowBytes_ = kTypicalTimeBytes + 2 * lines + 2;
+  rowRoom_ = kTimeRoom + groups_.size() * kCellRoom + 2;
 }
-
-DigitalRows::DigitalRows(const DigitalTrace& digital) : digital_(digital), groups_(GroupEnabledLines(digital)) {}
 
 void DigitalRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
   const DigitalCellsText& cells = DigitalCells();
-  const std::size_t room = kTimeRoom + groups_.size() * kCellRoom + 2;
   std::uint64_t rowBytes[2] = {0, 0};  // of the current eight rows, per group
   for (std::int64_t row = first; row < end; ++row) {
     const int bit = static_cast<int>(row % 8);
     if (bit == 0 || row == first) {
       for (std::size_t g = 0; g < groups_.size(); ++g) rowBytes[g] = groups_[g].RowBytes(row / 8);
     }
-    char* p = text.Room(room);
-    p = numtext::WriteFixed(p, RowTime(digital_.firstTime, digital_.sampleInterval, row), numtext::kFixedTime);
+    char* p = text.Room(rowRoom_);
+    p = numtext::WriteFixedTime(p, RowTime(digital_.firstTime, digital_.sampleInterval, row));
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       std::memcpy(p, cells[(rowBytes[g] >> (8 * bit)) & 0xFF].data(), 16);
       p += 2 * groups_[g].Count();
@@ -73,29 +74,24 @@ void DigitalRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
   }
 }
 
-std::size_t DigitalRows::TypicalRowBytes() const {
-  std::size_t lines = 0;
-  for (const LineGroup& group : groups_) lines += static_cast<std::size_t>(group.Count());
-  return kTypicalTimeBytes + 2 * lines + 2;
-}
-
 SingleMathRows::SingleMathRows(const MathTrace& math)
     : math_(math),
       cells_(math.sampleBytes, math.channels[0].voltsPerDivision, math.codesPerDivision,
-             math.channels[0].offsetVolts) {}
+             math.channels[0].offsetVolts) {
+  typicalRowBytes_ = kTypicalTimeBytes + kTypicalVoltageCellBytes + 2;
+  rowRoom_ = kTimeRoom + kCellRoom + 2;
+}
 
 void SingleMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
   const MathChannel& channel = math_.channels[0];
   const std::uint8_t* samples = channel.samples.data();
   for (std::int64_t row = first; row < end; ++row) {
-    char* p = text.Room(kTimeRoom + kCellRoom + 2);
-    p = numtext::WriteFixed(p, RowTime(math_.firstTime, channel.sampleInterval, row), numtext::kFixedTime);
+    char* p = text.Room(rowRoom_);
+    p = numtext::WriteFixedTime(p, RowTime(math_.firstTime, channel.sampleInterval, row));
     p = PutCell(p, cells_[SampleCode(samples, math_.sampleBytes, row)]);
     text.Commit(PutLineEnd(p));
   }
 }
-
-std::size_t SingleMathRows::TypicalRowBytes() const { return kTypicalTimeBytes + kTypicalVoltageCellBytes + 2; }
 
 FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
   for (const MathChannel& c : math.channels) {
@@ -103,12 +99,13 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
     channels_.push_back({&c, static_cast<std::int64_t>(static_cast<std::uint32_t>(c.recordLength)),
                          VoltageCells(math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts)});
   }
+  typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kTypicalVoltageCellBytes + 1) + 2;
+  rowRoom_ = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;
 }
 
 void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
-  const std::size_t room = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;
   for (std::int64_t row = first; row < end; ++row) {
-    char* p = text.Room(room);
+    char* p = text.Room(rowRoom_);
     for (Channel& c : channels_) {
       if (row >= c.rows) {
         p[0] = ',';
@@ -116,14 +113,10 @@ void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t en
         p += 2;
         continue;
       }
-      p = numtext::WriteExp(p, RowTime(math_.firstTime, c.channel->sampleInterval, row), numtext::kExpSigned);
+      p = numtext::WriteExpSigned(p, RowTime(math_.firstTime, c.channel->sampleInterval, row));
       p = PutCell(p, c.cells[SampleCode(c.channel->samples.data(), math_.sampleBytes, row)]);
       *p++ = ',';
     }
     text.Commit(PutLineEnd(p));
   }
-}
-
-std::size_t FunctionMathRows::TypicalRowBytes() const {
-  return channels_.size() * (kTypicalTimeBytes + kTypicalVoltageCellBytes + 1) + 2;
 }

@@ -15,8 +15,15 @@ class TraceRows {
   // Appends rows [first, end), each ending in "\r\n". Called for one chunk
   // at a time, in order; the cell tables fill as codes first occur.
   virtual void Format(RowText& text, std::int64_t first, std::int64_t end) = 0;
-  // The length of a row of ordinary numbers, for reserving a chunk's text.
-  virtual std::size_t TypicalRowBytes() const = 0;
+  // Text room for a chunk of `rows` rows of ordinary numbers; only a row with
+  // a huge number makes the text grow.
+  std::size_t ChunkBytes(std::int64_t rows) const {
+    return static_cast<std::size_t>(rows) * typicalRowBytes_ + rowRoom_;
+  }
+
+ protected:
+  std::size_t typicalRowBytes_ = 0;  // a row of ordinary numbers
+  std::size_t rowRoom_ = 0;          // the most a row can take
 };
 
 // Analog file: time, then the voltage of each enabled channel CH1 to CH4.
@@ -24,7 +31,6 @@ class AnalogRows final : public TraceRows {
  public:
   AnalogRows(const AnalogTrace& analog, bool timeAsExp);
   void Format(RowText& text, std::int64_t first, std::int64_t end) override;
-  std::size_t TypicalRowBytes() const override;
 
  private:
   struct Channel {
@@ -41,7 +47,6 @@ class DigitalRows final : public TraceRows {
  public:
   explicit DigitalRows(const DigitalTrace& digital);
   void Format(RowText& text, std::int64_t first, std::int64_t end) override;
-  std::size_t TypicalRowBytes() const override;
 
  private:
   const DigitalTrace& digital_;
@@ -54,7 +59,6 @@ class SingleMathRows final : public TraceRows {
  public:
   explicit SingleMathRows(const MathTrace& math);
   void Format(RowText& text, std::int64_t first, std::int64_t end) override;
-  std::size_t TypicalRowBytes() const override;
 
  private:
   const MathTrace& math_;
@@ -67,7 +71,6 @@ class FunctionMathRows final : public TraceRows {
  public:
   explicit FunctionMathRows(const MathTrace& math);
   void Format(RowText& text, std::int64_t first, std::int64_t end) override;
-  std::size_t TypicalRowBytes() const override;
 
  private:
   struct Channel {

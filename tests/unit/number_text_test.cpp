@@ -180,6 +180,24 @@ INSTANTIATE_TEST_SUITE_P(Formats, FixedFormatTest,
                                            FixedCase{"%.15f", numtext::FixedFormat{15, 0, false, false}},
                                            FixedCase{"%.17f", numtext::FixedFormat{17, 0, false, false}}));
 
+// The in-line writers of the time columns give the text of their format.
+TEST(NumberText, ColumnWritersMatchTheCLibrary) {
+  int mismatches = 0;
+  for (double value : SampleDoubles()) {
+    if (!PrintfIsReferenceFor(value)) continue;
+    char buffer[numtext::kMaxNumberChars];
+    const std::string exp(buffer, numtext::WriteExpSigned(buffer, value));
+    const std::string fixed(buffer, numtext::WriteFixedTime(buffer, value));
+    if (exp != PrintfWideExponent("%+8.6E", value) && ++mismatches <= 5) {
+      ADD_FAILURE() << "%+8.6E of " << Printf("%.17g", value) << ": got " << exp;
+    }
+    if (fixed != Printf("%14.11f", value) && ++mismatches <= 5) {
+      ADD_FAILURE() << "%14.11f of " << Printf("%.17g", value) << ": got " << fixed;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 TEST(NumberText, ExamplesFromTheFileFormats) {
   EXPECT_EQ(numtext::ExpText(1.5, numtext::kExpSigned), "+1.500000E+000");
   EXPECT_EQ(numtext::ExpText(0.001, numtext::kExpPlain), "1.000000E-003");
