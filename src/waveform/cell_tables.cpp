@@ -4,13 +4,17 @@
 
 #include "text/number_text.h"
 
-VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts)
+VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
+                           bool complete)
     : centre_(sampleBytes == 2 ? 32768 : 128),
       voltsPerDivision_(voltsPerDivision),
       codesPerDivision_(codesPerDivision),
       offsetVolts_(offsetVolts),
       cells_(static_cast<CellText*>(std::calloc(sampleBytes == 2 ? 65536 : 256, sizeof(CellText)))) {
   if (!cells_) throw std::bad_alloc();
+  if (!complete) return;
+  const unsigned codes = sampleBytes == 2 ? 65536 : 256;
+  for (unsigned code = 0; code < codes; ++code) Make(cells_.get()[code], code);
 }
 
 void VoltageCells::Make(CellText& cell, unsigned code) const {

@@ -25,11 +25,17 @@ inline char* PutCell(char* p, const CellText& cell) {
   return p + cell.length;
 }
 
-// "," and the voltage of each sample code of one channel in "%+8.6E", made
-// when a code first occurs.
+// "," and the voltage of each sample code of one channel in "%+8.6E". A
+// complete table is made at once and then only read (rows may then be
+// formatted on several threads); otherwise a code's cell is made when the
+// code first occurs.
 class VoltageCells {
  public:
-  VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts);
+  VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts, bool complete);
+
+  // Whether a complete table pays for a channel of `rows` samples: always for
+  // 256 codes, from as many rows as codes for 65536.
+  static bool CompletePays(int sampleBytes, std::int64_t rows) { return sampleBytes != 2 || rows >= 65536; }
 
   const CellText& operator[](unsigned code) {
     CellText& cell = cells_.get()[code];

@@ -1,6 +1,7 @@
 #include "waveform/csv_writer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <span>
@@ -70,36 +71,72 @@ ResultCode CloseTraceFile(std::FILE* file, const std::string& path) {
   return RC_WRITE_FAILED;
 }
 
-// Formats one chunk of rows on a second thread while the caller writes the
-// chunk before it; when no thread can be started, Wait formats it on the
-// caller's.
+// Formats one chunk of rows while the caller writes the chunk before it: on a
+// second thread, or, when the rows allow it and the chunk is large, in two
+// halves on two threads, each into its own span of the chunk's text. When no
+// thread can be started or a half overflows its span, Wait formats the chunk
+// on the caller's thread.
 class ChunkFormatter {
  public:
   ChunkFormatter(TraceRows& rows, RowText& text, std::int64_t first, std::int64_t end)
       : rows_(rows), text_(text), first_(first), end_(end) {
     text_.Clear();
-    try {
-      thread_ = std::thread([this] { formatted_ = Format(); });
-    } catch (const std::system_error&) {
+    const std::int64_t middle = first + (end - first) / 2;
+    if (!rows.FormatsInParallel() || end - first < kRowsWorthSplitting) {
+      Start(0, text_, first, end);
+      return;
     }
+    try {
+      const std::size_t firstBytes = rows.ChunkBytes(middle - first);
+      text_.Reserve(firstBytes + rows.ChunkBytes(end - middle));
+      halves_[0].emplace(text_.Data(), firstBytes);
+      halves_[1].emplace(text_.Data() + firstBytes, rows.ChunkBytes(end - middle));
+    } catch (const std::bad_alloc&) {
+      return;  // Wait formats the chunk
+    }
+    Start(0, *halves_[0], first, middle);
+    Start(1, *halves_[1], middle, end);
   }
   ChunkFormatter(const ChunkFormatter&) = delete;
   ChunkFormatter& operator=(const ChunkFormatter&) = delete;
-  ~ChunkFormatter() {
-    if (thread_.joinable()) thread_.join();
-  }
+  ~ChunkFormatter() { Join(); }
 
   // Whether the chunk's text is complete (false when memory ran out).
   bool Wait() {
-    if (!thread_.joinable()) return Format();
-    thread_.join();
-    return formatted_;
+    const bool started = threads_[0].joinable();
+    Join();
+    if (started && formatted_[0] && formatted_[1] && !Overflowed()) {
+      if (halves_[0]) Assemble();
+      return true;
+    }
+    text_.Clear();
+    return Format(text_, first_, end_);
   }
 
  private:
-  bool Format() {
+  static constexpr std::int64_t kRowsWorthSplitting = 8192;
+
+  void Start(int part, RowText& text, std::int64_t first, std::int64_t end) {
     try {
-      rows_.Format(text_, first_, end_);
+      threads_[part] = std::thread([this, part, &text, first, end] { formatted_[part] = Format(text, first, end); });
+    } catch (const std::system_error&) {
+      Join();  // Wait formats the chunk
+    }
+  }
+  void Join() {
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+  bool Overflowed() const { return (halves_[0] && halves_[0]->Overflowed()) || (halves_[1] && halves_[1]->Overflowed()); }
+  // The second half's text moved up to the end of the first's.
+  void Assemble() {
+    std::memmove(text_.Data() + halves_[0]->Size(), halves_[1]->Data(), halves_[1]->Size());
+    text_.SetSize(halves_[0]->Size() + halves_[1]->Size());
+  }
+  bool Format(RowText& text, std::int64_t first, std::int64_t end) {
+    try {
+      rows_.Format(text, first, end);
       return true;
     } catch (const std::bad_alloc&) {
       return false;
@@ -110,8 +147,9 @@ class ChunkFormatter {
   RowText& text_;
   std::int64_t first_;
   std::int64_t end_;
-  bool formatted_ = false;
-  std::thread thread_;
+  std::optional<RowText> halves_[2];
+  bool formatted_[2] = {false, true};  // a chunk formatted whole has no second part
+  std::thread threads_[2];
 };
 
 // The common steps of every trace file: open, write the header, then the
@@ -136,7 +174,8 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
 
   RowText* texts = progress.texts;
   try {
-    for (int i = 0; i < 2; ++i) texts[i].Reserve(rowText.ChunkBytes(chunk));
+    // A chunk in two parts needs a row's room twice.
+    for (int i = 0; i < 2; ++i) texts[i].Reserve(rowText.ChunkBytes(chunk) + rowText.ChunkBytes(0));
   } catch (const std::bad_alloc&) {
     // Each chunk's text then grows as far as it can while it is formatted.
   }

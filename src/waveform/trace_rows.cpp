@@ -30,10 +30,11 @@ char* PutLineEnd(char* p) {
 }  // namespace
 
 AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(analog), timeAsExp_(timeAsExp) {
+  formatsInParallel_ = VoltageCells::CompletePays(analog.sampleBytes, analog.recordLength);
   for (const AnalogChannel& c : analog.channels) {
     if (!c.enabled) continue;
-    channels_.push_back(
-        {c.samples.data(), VoltageCells(analog.sampleBytes, c.voltsPerDivision, c.codesPerDivision, c.offsetVolts)});
+    channels_.push_back({c.samples.data(), VoltageCells(analog.sampleBytes, c.voltsPerDivision, c.codesPerDivision,
+                                                        c.offsetVolts, formatsInParallel_)});
   }
   typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kTypicalVoltageCellBytes + 2;
   rowRoom_ = kTimeRoom + channels_.size() * kCellRoom + 2;
@@ -77,7 +78,8 @@ void DigitalRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
 SingleMathRows::SingleMathRows(const MathTrace& math)
     : math_(math),
       cells_(math.sampleBytes, math.channels[0].voltsPerDivision, math.codesPerDivision,
-             math.channels[0].offsetVolts) {
+             math.channels[0].offsetVolts, VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength)) {
+  formatsInParallel_ = VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength);
   typicalRowBytes_ = kTypicalTimeBytes + kTypicalVoltageCellBytes + 2;
   rowRoom_ = kTimeRoom + kCellRoom + 2;
 }
@@ -96,8 +98,11 @@ void SingleMathRows::Format(RowText& text, std::int64_t first, std::int64_t end)
 FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
   for (const MathChannel& c : math.channels) {
     if (!c.enabled) continue;
-    channels_.push_back({&c, static_cast<std::int64_t>(static_cast<std::uint32_t>(c.recordLength)),
-                         VoltageCells(math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts)});
+    const auto rows = static_cast<std::int64_t>(static_cast<std::uint32_t>(c.recordLength));
+    const bool complete = VoltageCells::CompletePays(math.sampleBytes, rows);
+    formatsInParallel_ = formatsInParallel_ && complete;
+    channels_.push_back(
+        {&c, rows, VoltageCells(math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts, complete)});
   }
   typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kTypicalVoltageCellBytes + 1) + 2;
   rowRoom_ = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;

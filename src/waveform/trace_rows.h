@@ -20,10 +20,14 @@ class TraceRows {
   std::size_t ChunkBytes(std::int64_t rows) const {
     return static_cast<std::size_t>(rows) * typicalRowBytes_ + rowRoom_;
   }
+  // Whether Format only reads shared state, so that parts of a chunk may be
+  // formatted on several threads at once.
+  bool FormatsInParallel() const { return formatsInParallel_; }
 
  protected:
   std::size_t typicalRowBytes_ = 0;  // a row of ordinary numbers
   std::size_t rowRoom_ = 0;          // the most a row can take
+  bool formatsInParallel_ = true;
 };
 
 // Analog file: time, then the voltage of each enabled channel CH1 to CH4.

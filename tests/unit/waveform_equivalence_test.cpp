@@ -286,4 +286,23 @@ TEST(WaveformEquivalence, RowCountsAroundTheChunkSize) {
   EXPECT_GE(files, 4u);
 }
 
+// Times thousands of characters long in chunks formatted in parts: a part
+// outgrows its share of the chunk's text and the chunk is formatted again.
+TEST(WaveformEquivalence, HugeTimesInLargeChunks) {
+  constexpr std::uint32_t kPoints = 20000;
+  LegacyCapture c;
+  c.recordLength = kPoints;
+  c.channelOn = {1, 0, 0, 1};
+  c.channelCodes[0] = SineCodes8(kPoints, 3, 100);
+  c.channelCodes[3] = SineCodes8(kPoints, 5, 60);
+  c.horizontalOffset = 1e200;
+  c.sampleRate = 1;
+  c.sampleRateMagnitude = 10;
+  c.digitalOn = 1;
+  c.digitalRecordLength = kPoints;
+  c.lineOn[2] = 1;
+  c.lineBits[2] = SquareBits(kPoints, 7);
+  EXPECT_EQ(ExpectSameOutput(LegacyCaptureBytes(c), "huge times"), 2u);
+}
+
 }  // namespace
