@@ -377,8 +377,6 @@ ResultCode WriteMath(DecodedWaveform& waveform, ConversionOptions& options, cons
   return code;
 }
 
-enum class Group { Analog, Digital, Math };
-
 }  // namespace
 
 std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, const char* suffix, std::string& path) {
@@ -408,28 +406,38 @@ ResultCode WriteMathTraceFile(DecodedWaveform& waveform, ConversionOptions& opti
   return WriteMath(waveform, options, inputPath, progress);
 }
 
-ResultCode WriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  static constexpr Group kLegacyOrder[] = {Group::Analog, Group::Digital, Group::Math};
-  static constexpr Group kVersionOrder[] = {Group::Analog, Group::Math, Group::Digital};
-  static constexpr Group kMarkedOrder[] = {Group::Analog, Group::Digital};
-  std::span<const Group> order = kLegacyOrder;
-  if (waveform.layout == LAYOUT_V2 || waveform.layout == LAYOUT_V3) order = kVersionOrder;
-  if (waveform.layout == LAYOUT_MARKED) order = kMarkedOrder;
+std::span<const TraceGroup> TraceFileOrder(WaveformLayout layout) {
+  static constexpr TraceGroup kLegacyOrder[] = {TraceGroup::Analog, TraceGroup::Digital, TraceGroup::Math};
+  static constexpr TraceGroup kVersionOrder[] = {TraceGroup::Analog, TraceGroup::Math, TraceGroup::Digital};
+  static constexpr TraceGroup kMarkedOrder[] = {TraceGroup::Analog, TraceGroup::Digital};
+  if (layout == LAYOUT_V2 || layout == LAYOUT_V3) return kVersionOrder;
+  if (layout == LAYOUT_MARKED) return kMarkedOrder;
+  return kLegacyOrder;
+}
 
-  CallState progress;
-  ResultCode code = RC_OK;
-  for (Group group : order) {
-    if (group == Group::Analog && HasEnabledChannel(waveform.analog)) {
-      code = WriteAnalog(waveform, options, inputPath, progress);
-    } else if (group == Group::Digital && waveform.digital.present) {
-      code = WriteDigital(waveform, options, inputPath, progress);
-    } else if (group == Group::Math && HasEnabledChannel(waveform.math)) {
-      code = WriteMath(waveform, options, inputPath, progress);
-    }
-    if (code != RC_OK) break;
+bool HasTraceFile(const DecodedWaveform& waveform, TraceGroup group) {
+  switch (group) {
+    case TraceGroup::Analog: return HasEnabledChannel(waveform.analog);
+    case TraceGroup::Digital: return waveform.digital.present;
+    case TraceGroup::Math: return HasEnabledChannel(waveform.math);
   }
+  return false;
+}
+
+void ReleaseSampleBlocks(DecodedWaveform& waveform) {
   ReleaseAnalog(waveform.analog);
   ReleaseDigital(waveform.digital);
   ReleaseMath(waveform.math);
-  return code;
+}
+
+ResultCode WriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
+  CallState call;
+  return WriteTraceFiles(waveform, [&](TraceGroup group) {
+    switch (group) {
+      case TraceGroup::Analog: return WriteAnalog(waveform, options, inputPath, call);
+      case TraceGroup::Digital: return WriteDigital(waveform, options, inputPath, call);
+      case TraceGroup::Math: break;
+    }
+    return WriteMath(waveform, options, inputPath, call);
+  });
 }

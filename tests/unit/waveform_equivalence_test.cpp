@@ -150,8 +150,10 @@ class RandomFields {
   std::mt19937_64 random_;
 };
 
-Bytes RandomLegacy(RandomFields& r, std::uint32_t points) {
-  LegacyCapture c;
+// The fields that the legacy layout and layout versions 2 and 3 share, by
+// the same names; `magnitudes` bounds the time scales' magnitudes.
+template <typename Capture>
+void RandomSharedFields(RandomFields& r, Capture& c, std::uint32_t points, std::uint32_t magnitudes) {
   c.recordLength = points;
   for (std::size_t k = 0; k < 4; ++k) {
     c.channelOn[k] = r.Flag();
@@ -160,23 +162,28 @@ Bytes RandomLegacy(RandomFields& r, std::uint32_t points) {
     c.offsetValue[k] = r.Chance(0.5) ? 0.0 : r.Value();
     c.offsetMagnitude[k] = r.Magnitude();
     c.probeFactor[k] = r.Pick<double>({1, 10, 0.1, 1000});
-    c.channelCodes[k] = r.Codes(points);
   }
-  if (c.channelOn[0] == 2) c.channelOn[0] = 4;  // 2 and 3 at byte 0 would choose another layout
   c.horizontalScale = r.Positive();
-  c.horizontalScaleMagnitude = r.Below(14);
+  c.horizontalScaleMagnitude = r.Below(magnitudes);
   c.horizontalOffset = r.Chance(0.15) ? r.Extreme() : r.Chance(0.5) ? 0.0 : r.Value();
-  c.horizontalOffsetMagnitude = r.Below(14);
+  c.horizontalOffsetMagnitude = r.Below(magnitudes);
   c.sampleRate = r.Chance(0.1) ? 0.0 : r.Positive();
-  c.sampleRateMagnitude = r.Below(14);
+  c.sampleRateMagnitude = r.Below(magnitudes);
   c.digitalOn = r.Flag();
   c.digitalRecordLength = r.Chance(0.7) ? points : r.Below(points + 20);
   c.digitalSampleRate = r.Chance(0.1) ? 0.0 : r.Positive();
-  c.digitalSampleRateMagnitude = r.Below(14);
+  c.digitalSampleRateMagnitude = r.Below(magnitudes);
   for (std::size_t j = 0; j < 16; ++j) {
     c.lineOn[j] = r.Flag();
     c.lineBits[j] = r.Bits(c.digitalRecordLength);
   }
+}
+
+Bytes RandomLegacy(RandomFields& r, std::uint32_t points) {
+  LegacyCapture c;
+  RandomSharedFields(r, c, points, 14);
+  if (c.channelOn[0] == 2) c.channelOn[0] = 4;  // 2 and 3 at byte 0 would choose another layout
+  for (Bytes& codes : c.channelCodes) codes = r.Codes(points);
   c.mathOn = r.Flag();
   c.mathScale = r.Value();
   c.mathScaleMagnitude = r.Magnitude();
@@ -190,18 +197,13 @@ Bytes RandomLegacy(RandomFields& r, std::uint32_t points) {
 
 Bytes RandomVersion(RandomFields& r, std::uint32_t points, std::int32_t version) {
   VersionCapture c;
+  RandomSharedFields(r, c, points, 17);
   c.version = version;
   c.wideSamples = r.Chance(0.5) ? 1 : 0;
   const std::size_t codeBytes = c.wideSamples != 0 ? 2 : 1;
-  c.recordLength = points;
   c.filler = static_cast<std::uint8_t>(r.Below(256));
+  c.horizontalDivisions = r.Pick<std::int32_t>({14, 14, 10, 12, 0});
   for (std::size_t k = 0; k < 4; ++k) {
-    c.channelOn[k] = r.Flag();
-    c.scaleValue[k] = r.Value();
-    c.scaleMagnitude[k] = r.Magnitude();
-    c.offsetValue[k] = r.Chance(0.5) ? 0.0 : r.Value();
-    c.offsetMagnitude[k] = r.Magnitude();
-    c.probeFactor[k] = r.Pick<double>({1, 10, 0.1, 1000});
     c.codesPerDivision[k] = r.DivisionCodes();
     c.channelCodes[k] = r.Codes(points * codeBytes);
     c.mathOn[k] = r.Flag();
@@ -214,21 +216,6 @@ Bytes RandomVersion(RandomFields& r, std::uint32_t points, std::int32_t version)
     c.mathCodes[k] = r.Codes(c.mathRecordLength[k] * codeBytes);
   }
   c.mathCodesPerDivision = r.DivisionCodes();
-  c.horizontalScale = r.Positive();
-  c.horizontalScaleMagnitude = r.Below(17);
-  c.horizontalOffset = r.Chance(0.15) ? r.Extreme() : r.Chance(0.5) ? 0.0 : r.Value();
-  c.horizontalOffsetMagnitude = r.Below(17);
-  c.horizontalDivisions = r.Pick<std::int32_t>({14, 14, 10, 12, 0});
-  c.sampleRate = r.Chance(0.1) ? 0.0 : r.Positive();
-  c.sampleRateMagnitude = r.Below(17);
-  c.digitalOn = r.Flag();
-  c.digitalRecordLength = r.Chance(0.7) ? points : r.Below(points + 20);
-  c.digitalSampleRate = r.Chance(0.1) ? 0.0 : r.Positive();
-  c.digitalSampleRateMagnitude = r.Below(17);
-  for (std::size_t j = 0; j < 16; ++j) {
-    c.lineOn[j] = r.Flag();
-    c.lineBits[j] = r.Bits(c.digitalRecordLength);
-  }
   return VersionCaptureBytes(c);
 }
 
