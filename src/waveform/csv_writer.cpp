@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <system_error>
+#include <exception>
 #include <thread>
 
 #include "job/diagnostics.h"
@@ -119,8 +119,8 @@ class ChunkFormatter {
   void Start(int part, RowText& text, std::int64_t first, std::int64_t end) {
     try {
       threads_[part] = std::thread([this, part, &text, first, end] { formatted_[part] = Format(text, first, end); });
-    } catch (const std::system_error&) {
-      Join();  // Wait formats the chunk
+    } catch (const std::exception&) {  // no thread to be had
+      Join();                            // Wait formats the chunk
     }
   }
   void Join() {
@@ -157,7 +157,7 @@ class ChunkFormatter {
 // chunk is formatted while one is written. `rows` is a count that the file's
 // rules compare either signed or unsigned.
 ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, const char* suffix,
-                          const std::string& header, std::uint32_t rows, bool rowsUnsigned, CallState& progress,
+                          const std::string& header, std::uint32_t rows, bool rowsUnsigned, CallState& call,
                           TraceRows& rowText) {
   const std::int64_t rowCount =
       rowsUnsigned ? static_cast<std::int64_t>(rows) : static_cast<std::int64_t>(static_cast<std::int32_t>(rows));
@@ -172,7 +172,7 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
   if (!WriteAll(file, header.data(), header.size())) return FailWrite(file, path);
   if (rowCount <= 0) return CloseTraceFile(file, path);
 
-  RowText* texts = progress.texts;
+  RowText* texts = call.texts;
   try {
     // A chunk in two parts needs a row's room twice.
     for (int i = 0; i < 2; ++i) texts[i].Reserve(rowText.ChunkBytes(chunk) + rowText.ChunkBytes(0));
@@ -195,8 +195,8 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
     if (!WriteAll(file, text.Data(), text.Size())) return FailWrite(file, path);
     const std::int64_t lastRow = end - 1;
     const auto percent = static_cast<int>(static_cast<double>(lastRow) / static_cast<double>(rows) * 100.0);
-    if (percent != progress.lastPercent) {
-      progress.lastPercent = percent;
+    if (percent != call.lastPercent) {
+      call.lastPercent = percent;
       ReportProgress(static_cast<float>(percent) / 100.0f);
     }
   }
@@ -333,48 +333,60 @@ void ReleaseMath(MathTrace& math) {
 }
 
 ResultCode WriteAnalog(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                       CallState& progress) {
+                       CallState& call) {
   const AnalogTrace& analog = waveform.analog;
   ResultCode code;
   {
     AnalogRows rows(analog, FormatsOf(waveform.layout).analogTimeAsExp);
     code = WriteTraceFile(options, inputPath, "_Analog_Trace.csv", AnalogHeader(waveform),
-                          static_cast<std::uint32_t>(analog.recordLength), false, progress, rows);
+                          static_cast<std::uint32_t>(analog.recordLength), false, call, rows);
   }
   ReleaseAnalog(waveform.analog);
   return code;
 }
 
 ResultCode WriteDigital(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                        CallState& progress) {
+                        CallState& call) {
   const DigitalTrace& digital = waveform.digital;
   ResultCode code;
   {
     DigitalRows rows(digital);
     code = WriteTraceFile(options, inputPath, "_Digital_Trace.csv", DigitalHeader(waveform),
-                          static_cast<std::uint32_t>(digital.recordLength), false, progress, rows);
+                          static_cast<std::uint32_t>(digital.recordLength), false, call, rows);
   }
   ReleaseDigital(waveform.digital);
   return code;
 }
 
 ResultCode WriteMath(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                     CallState& progress) {
+                     CallState& call) {
   const MathTrace& math = waveform.math;
   ResultCode code;
   if (math.style == MATH_SINGLE) {
     SingleMathRows rows(math);
     code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", SingleMathHeader(math),
-                          static_cast<std::uint32_t>(math.channels[0].recordLength), false, progress, rows);
+                          static_cast<std::uint32_t>(math.channels[0].recordLength), false, call, rows);
   } else {
     std::uint32_t rowCount = 0;
     for (const MathChannel& c : math.channels) rowCount = std::max(rowCount, static_cast<std::uint32_t>(c.recordLength));
     FunctionMathRows rows(math);
-    code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", MathFunctionsHeader(math), rowCount, true, progress,
+    code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", MathFunctionsHeader(math), rowCount, true, call,
                           rows);
   }
   ReleaseMath(waveform.math);
   return code;
+}
+
+// Memory for the cell tables, the headers or a chunk's text that cannot be
+// had ends the file's writing as RC_MALLOC_FAILED ("malloc error").
+template <typename Write>
+ResultCode NothingThrown(Write write) {
+  try {
+    return write();
+  } catch (const std::bad_alloc&) {
+    Diagnostic("malloc error\n");
+    return RC_MALLOC_FAILED;
+  }
 }
 
 }  // namespace
@@ -394,16 +406,16 @@ std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, cons
 }
 
 ResultCode WriteAnalogTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  CallState progress;
-  return WriteAnalog(waveform, options, inputPath, progress);
+  CallState call;
+  return NothingThrown([&] { return WriteAnalog(waveform, options, inputPath, call); });
 }
 ResultCode WriteDigitalTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  CallState progress;
-  return WriteDigital(waveform, options, inputPath, progress);
+  CallState call;
+  return NothingThrown([&] { return WriteDigital(waveform, options, inputPath, call); });
 }
 ResultCode WriteMathTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  CallState progress;
-  return WriteMath(waveform, options, inputPath, progress);
+  CallState call;
+  return NothingThrown([&] { return WriteMath(waveform, options, inputPath, call); });
 }
 
 std::span<const TraceGroup> TraceFileOrder(WaveformLayout layout) {
@@ -433,11 +445,13 @@ void ReleaseSampleBlocks(DecodedWaveform& waveform) {
 ResultCode WriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
   CallState call;
   return WriteTraceFiles(waveform, [&](TraceGroup group) {
-    switch (group) {
-      case TraceGroup::Analog: return WriteAnalog(waveform, options, inputPath, call);
-      case TraceGroup::Digital: return WriteDigital(waveform, options, inputPath, call);
-      case TraceGroup::Math: break;
-    }
-    return WriteMath(waveform, options, inputPath, call);
+    return NothingThrown([&] {
+      switch (group) {
+        case TraceGroup::Analog: return WriteAnalog(waveform, options, inputPath, call);
+        case TraceGroup::Digital: return WriteDigital(waveform, options, inputPath, call);
+        case TraceGroup::Math: break;
+      }
+      return WriteMath(waveform, options, inputPath, call);
+    });
   });
 }
