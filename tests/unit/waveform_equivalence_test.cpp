@@ -215,6 +215,7 @@ Bytes RandomVersion(RandomFields& r, std::uint32_t points, std::int32_t version)
     c.mathSampleInterval[k] = r.Chance(0.9) ? r.Positive() * 1e-6 : r.Extreme();
     c.mathCodes[k] = r.Codes(c.mathRecordLength[k] * codeBytes);
   }
+  if (r.Chance(0.3)) c.mathSampleInterval.fill(c.mathSampleInterval[0]);  // channels that share their times
   c.mathCodesPerDivision = r.DivisionCodes();
   return VersionCaptureBytes(c);
 }
