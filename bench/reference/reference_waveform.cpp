@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <span>
 #include <string>
 
 #include "job/diagnostics.h"
@@ -233,32 +232,16 @@ ResultCode WriteMath(DecodedWaveform& w, ConversionOptions& options, const char*
   return code;
 }
 
-enum class Group { Analog, Digital, Math };
-
 }  // namespace
 
 ResultCode ReferenceWriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  static constexpr Group kLegacyOrder[] = {Group::Analog, Group::Digital, Group::Math};
-  static constexpr Group kVersionOrder[] = {Group::Analog, Group::Math, Group::Digital};
-  static constexpr Group kMarkedOrder[] = {Group::Analog, Group::Digital};
-  std::span<const Group> order = kLegacyOrder;
-  if (waveform.layout == LAYOUT_V2 || waveform.layout == LAYOUT_V3) order = kVersionOrder;
-  if (waveform.layout == LAYOUT_MARKED) order = kMarkedOrder;
-
   Progress progress;
-  ResultCode code = RC_OK;
-  for (Group group : order) {
-    if (group == Group::Analog && HasEnabledChannel(waveform.analog)) {
-      code = WriteAnalog(waveform, options, inputPath, progress);
-    } else if (group == Group::Digital && waveform.digital.present) {
-      code = WriteDigital(waveform, options, inputPath, progress);
-    } else if (group == Group::Math && HasEnabledChannel(waveform.math)) {
-      code = WriteMath(waveform, options, inputPath, progress);
+  return WriteTraceFiles(waveform, [&](TraceGroup group) {
+    switch (group) {
+      case TraceGroup::Analog: return WriteAnalog(waveform, options, inputPath, progress);
+      case TraceGroup::Digital: return WriteDigital(waveform, options, inputPath, progress);
+      case TraceGroup::Math: break;
     }
-    if (code != RC_OK) break;
-  }
-  for (AnalogChannel& c : waveform.analog.channels) SampleBlock().swap(c.samples);
-  for (DigitalLine& line : waveform.digital.lines) SampleBlock().swap(line.bits);
-  for (MathChannel& c : waveform.math.channels) SampleBlock().swap(c.samples);
-  return code;
+    return WriteMath(waveform, options, inputPath, progress);
+  });
 }

@@ -79,11 +79,11 @@ void AppendTimeLine(TextBuffer& text, const char* label, const LogTime& time) {
   TextBufferAppend(text, "\n");
 }
 
-char* WriteRowTime(char* at, double seconds) { return numtext::WriteExp6(at, seconds, numtext::kExpSigned); }
+char* WriteRowTime(char* at, double seconds) { return numtext::WriteExpSigned(at, seconds); }
 
 char* WriteRowValue(char* at, double value) {
   *at = ',';
-  return numtext::WriteExp6(at + 1, value, numtext::kExpSigned);
+  return numtext::WriteExpSigned(at + 1, value);
 }
 
 ResultCode ReadLoggerHeader(std::FILE* in, std::span<std::uint8_t> header, const char* magic) {

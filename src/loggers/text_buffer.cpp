@@ -3,15 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "job/diagnostics.h"
 #include "platform/platform.h"
 
 TextBuffer& TextBufferCreate(TextBuffer& b, std::uint32_t capacity) {
-  // A buffer of many megabytes fills with a chunk's text page by page.
-  constexpr std::uint32_t kLargeBuffer = 4u << 20;
-  b.data = static_cast<char*>(std::malloc(capacity));
-  if (b.data != nullptr && capacity >= kLargeBuffer) platform::PreferLargePages(b.data, capacity);
+  b.data = nullptr;
+  try {
+    b.data = static_cast<char*>(platform::AllocateBuffer(capacity));
+  } catch (const std::bad_alloc&) {
+  }
   b.capacity = b.data == nullptr ? 0 : capacity;
   if (b.data == nullptr) Diagnostic("Buf lib: Malloc failed.\r\n");
   b.length = 0;
@@ -21,7 +23,7 @@ TextBuffer& TextBufferCreate(TextBuffer& b, std::uint32_t capacity) {
 }
 
 void TextBufferFree(TextBuffer& b) {
-  if (b.owned && b.data != nullptr) std::free(b.data);
+  if (b.owned && b.data != nullptr) platform::FreeBuffer(b.data, b.capacity);
   b.data = nullptr;
 }
 

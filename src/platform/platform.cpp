@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -101,20 +103,43 @@ void StartDetachedThread(std::function<void()> body) {
 
 #endif
 
-#if defined(MADV_HUGEPAGE)
+namespace {
 
-void PreferLargePages(void* data, std::size_t bytes) {
-  const auto pageBytes = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto start = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t first = (start + pageBytes - 1) / pageBytes * pageBytes;
-  const std::uintptr_t end = (start + bytes) / pageBytes * pageBytes;
-  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+constexpr std::size_t kPopulatedBytes = 64 << 10;
+
+// The whole pages of [memory, memory + bytes) in units of `page`.
+std::pair<std::uintptr_t, std::uintptr_t> WholePages(void* memory, std::size_t bytes, std::uintptr_t page) {
+  const auto first = reinterpret_cast<std::uintptr_t>(memory);
+  return {(first + page - 1) & ~(page - 1), (first + bytes) & ~(page - 1)};
 }
 
-#else
-
-void PreferLargePages(void*, std::size_t) {}
-
+// Asks the system to back the whole large pages inside the buffer with large
+// pages (transparent huge pages on Linux; nothing elsewhere).
+void AskLargePages([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto [start, end] = WholePages(memory, bytes, kLargePageBytes);
+  if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
+}
+
+// Makes the whole pages of the buffer present in one call rather than one
+// fault at a time, where the system offers that.
+void Populate([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  const auto [start, end] = WholePages(memory, bytes, 4096);
+  if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#endif
+}
+
+}  // namespace
+
+void* AllocateBuffer(std::size_t bytes) {
+  void* memory = ::operator new(bytes);
+  if (bytes >= kLargePageBytes) AskLargePages(memory, bytes);
+  if (bytes >= kPopulatedBytes) Populate(memory, bytes);
+  return memory;
+}
+
+void FreeBuffer(void* memory, std::size_t) { ::operator delete(memory); }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 // folder separator, the current directory, and how a background thread starts.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -61,9 +62,15 @@ using Lock = std::lock_guard<Mutex>;
 // Starts `body` on a new thread at normal priority; the thread is never joined.
 void StartDetachedThread(std::function<void()> body);
 
-// Asks the system to back the whole pages of [data, data + bytes) with large
-// pages where it can (fewer page faults while a big buffer fills for the
-// first time); nothing where the system has no such request.
-void PreferLargePages(void* data, std::size_t bytes);
+// Memory for a buffer that is filled at once and may be megabytes long (a
+// capture's sample block, a chunk of output text). Its pages are made present
+// in one request, and from a large page on the system is asked to back it
+// with large pages (transparent huge pages on Linux; nothing elsewhere), so
+// that filling it costs a few page faults instead of thousands.
+// AllocateBuffer throws std::bad_alloc as operator new does; FreeBuffer takes
+// the size that was asked for.
+inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+void* AllocateBuffer(std::size_t bytes);
+void FreeBuffer(void* memory, std::size_t bytes);
 
 }  // namespace platform

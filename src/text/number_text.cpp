@@ -1,6 +1,7 @@
 #include "text/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,10 +36,124 @@ char* WriteNonFinite(char* first, double value, bool upperCase, bool forceSign, 
   return PadLeft(first, p + 3, width, false);
 }
 
+using detail::kExactPowersOfTen;
+using detail::NearestInteger;
+using detail::WriteDigitPair;
+
+constexpr int kMaxExactPower = 22;
+
+// |value| times 10^power, correctly rounded once (an exact power of ten).
+double ScaleByPowerOfTen(double magnitude, int power) {
+  return power >= 0 ? magnitude * kExactPowersOfTen[power] : magnitude / kExactPowersOfTen[-power];
+}
+
+// The eight digits of value < 10^8 that end at `end`, in two independent halves.
+void WriteEightDigits(char* end, std::uint32_t value) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  WriteDigitPair(end - 8, high / 100);
+  WriteDigitPair(end - 6, high % 100);
+  WriteDigitPair(end - 4, low / 100);
+  WriteDigitPair(end - 2, low % 100);
+}
+
+// Writes exactly `count` decimal digits of `value` (zeros in front) ending at `end`.
+void WriteDigitsBackward(char* end, std::uint64_t value, int count) {
+  for (; count >= 8; count -= 8, end -= 8) {
+    WriteEightDigits(end, static_cast<std::uint32_t>(value % 100000000));
+    value /= 100000000;
+  }
+  auto rest = static_cast<std::uint32_t>(value);
+  for (; count >= 2; count -= 2, rest /= 100) {
+    end -= 2;
+    WriteDigitPair(end, rest % 100);
+  }
+  if (count == 1) *--end = static_cast<char>('0' + rest % 10);
+}
+
+int DecimalDigits(std::uint64_t value) {
+  int count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
+}
+
+// The E-format text of a finite non-zero normal `value` in double arithmetic,
+// for precisions 1 to 9 and decimal exponents whose scaling is exact; nullptr
+// when that cannot decide the rounding.
+char* WriteExpFast(char* first, double value, ExpFormat format) {
+  const int precision = format.precision;
+  if (precision < 1 || precision > 9) return nullptr;
+  const double magnitude = std::fabs(value);
+  const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
+  if (biased == 0) return nullptr;  // zero or subnormal
+  // magnitude lies in [2^b, 2^(b+1)): its decimal exponent is floor(b log10 2) or one more.
+  int exponent = ((biased - 1023) * 78913) >> 18;
+  const double top = kExactPowersOfTen[precision + 1];
+  double scaled = 0.0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int power = precision - exponent;
+    if (power < -kMaxExactPower || power > kMaxExactPower) return nullptr;
+    scaled = ScaleByPowerOfTen(magnitude, power);
+    if (scaled < top) break;
+    ++exponent;
+  }
+  std::int64_t digits = NearestInteger(scaled);
+  if (digits < 0) return nullptr;
+  if (digits >= static_cast<std::int64_t>(top)) {  // rounded up to the next power of ten
+    digits /= 10;
+    ++exponent;
+  }
+  char* p = first;
+  if (std::signbit(value)) *p++ = '-';
+  else if (format.forceSign) *p++ = '+';
+  // d.ddd: the digits one place to the right, then the first moved before the point.
+  WriteDigitsBackward(p + precision + 2, static_cast<std::uint64_t>(digits), precision + 1);
+  p[0] = p[1];
+  p[1] = '.';
+  p += precision + 2;
+  p[0] = 'E';
+  p[1] = exponent < 0 ? '-' : '+';
+  WriteDigitsBackward(p + 5, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), 3);
+  // Sign, seven characters and the exponent: always wider than the widths in use.
+  return PadLeft(first, p + 5, format.width, false);
+}
+
+// The fixed-point text of a finite `value` in double arithmetic, for
+// precisions up to 15 and scaled values below 10^15; nullptr when that cannot
+// decide the rounding.
+char* WriteFixedFast(char* first, double value, FixedFormat format) {
+  const int precision = format.precision;
+  if (precision < 0 || precision > 15) return nullptr;
+  const double scaled = ScaleByPowerOfTen(std::fabs(value), precision);
+  if (!(scaled < 1e15)) return nullptr;
+  const std::int64_t digits = NearestInteger(scaled);
+  if (digits < 0) return nullptr;
+  const auto unit = static_cast<std::uint64_t>(kExactPowersOfTen[precision]);
+  const std::uint64_t whole = static_cast<std::uint64_t>(digits) / unit;
+  const int wholeDigits = DecimalDigits(whole);
+  const bool sign = std::signbit(value) || format.forceSign;
+  const int length = (sign ? 1 : 0) + wholeDigits + (precision > 0 ? precision + 1 : 0);
+  const int pad = format.width > length ? format.width - length : 0;
+  char* p = first;
+  if (!format.zeroPad) p = std::fill_n(p, pad, ' ');
+  if (sign) *p++ = std::signbit(value) ? '-' : '+';
+  if (format.zeroPad) p = std::fill_n(p, pad, '0');
+  WriteDigitsBackward(p + wholeDigits, whole, wholeDigits);
+  p += wholeDigits;
+  if (precision == 0) return p;
+  *p = '.';
+  WriteDigitsBackward(p + 1 + precision, static_cast<std::uint64_t>(digits) % unit, precision);
+  return p + 1 + precision;
+}
+
 }  // namespace
 
 char* WriteExp(char* first, double value, ExpFormat format) {
   if (!std::isfinite(value)) return WriteNonFinite(first, value, true, format.forceSign, format.width);
+  if (char* end = WriteExpFast(first, value, format)) return end;
   char* p = first;
   if (format.forceSign && !std::signbit(value)) *p++ = '+';
   // to_chars rounds exactly as printf does; it writes "d.dddddde+XX".
@@ -59,6 +174,7 @@ char* WriteExp(char* first, double value, ExpFormat format) {
 
 char* WriteFixed(char* first, double value, FixedFormat format) {
   if (!std::isfinite(value)) return WriteNonFinite(first, value, false, format.forceSign, format.width);
+  if (char* end = WriteFixedFast(first, value, format)) return end;
   char* p = first;
   if (format.forceSign && !std::signbit(value)) *p++ = '+';
   char* end = std::to_chars(p, first + kMaxNumberChars, value, std::chars_format::fixed,

@@ -7,8 +7,11 @@
 // prints them with the same format ("inf", "-NAN", padded to the width).
 #pragma once
 
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace numtext {
@@ -55,13 +58,103 @@ std::string ExpText(double value, ExpFormat format);
 std::string FixedText(double value, FixedFormat format);
 std::string IntText(std::int64_t value);
 
-}  // namespace numtext
+// The time columns of the trace files print millions of numbers in one of two
+// formats. These give the same text as WriteExp and WriteFixed with that
+// format, working out the usual case in line.
+char* WriteExpSigned(char* first, double value);  // kExpSigned, "%+8.6E"
+char* WriteFixedTime(char* first, double value);  // kFixedTime, "%14.11f"
 
-namespace numtext {
+namespace detail {
 
-// The text of WriteExp for six decimals ("%+8.6E", "%8.6E"), made by a quick
-// exact path for the values it can decide (nearly all finite values between
-// about 1e-31 and 1e44) and by WriteExp for the rest and for other formats.
-char* WriteExp6(char* first, double value, ExpFormat format);
+// The powers of ten that a double holds exactly.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void WriteDigitPair(char* p, std::uint32_t value) { std::memcpy(p, kDigitPairs + 2 * value, 2); }
+
+// The integer nearest to the exact product of a double and a power of ten, of
+// which `scaled` (below 2^52) is the once-rounded value: the product differs
+// from it by at most |product| * 2^-53, less than scaled * 2^-52. -1 when the
+// product may lie so close to a half that this error could decide the
+// rounding (exact ties included); the caller then takes the exact path.
+inline std::int64_t NearestInteger(double scaled) {
+  const auto whole = static_cast<std::int64_t>(scaled);         // the floor, as scaled >= 0
+  const double fraction = scaled - static_cast<double>(whole);  // exact below 2^52
+  if (std::fabs(fraction - 0.5) <= scaled * 0x1p-52) return -1;
+  return whole + (fraction > 0.5 ? 1 : 0);
+}
+
+}  // namespace detail
+
+inline char* WriteExpSigned(char* first, double value) {
+  // Numbers from 1e-16 to below 1e6 scale to seven digits by one multiplication.
+  const double magnitude = std::fabs(value);
+  const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
+  // magnitude lies in [2^b, 2^(b+1)): its decimal exponent is floor(b log10 2) or one more.
+  int exponent = ((biased - 1023) * 78913) >> 18;
+  int power = 6 - exponent;
+  if (biased == 0 || power < 1 || power > 22) return WriteExp(first, value, kExpSigned);
+  double scaled = magnitude * detail::kExactPowersOfTen[power];
+  if (scaled >= 1e7) {
+    ++exponent;
+    if (--power < 1) return WriteExp(first, value, kExpSigned);
+    scaled = magnitude * detail::kExactPowersOfTen[power];
+  }
+  std::int64_t digits = detail::NearestInteger(scaled);
+  if (digits < 0) return WriteExp(first, value, kExpSigned);
+  if (digits >= 10000000) {  // rounded up to the next power of ten
+    digits = 1000000;
+    ++exponent;
+  }
+  const auto d = static_cast<std::uint32_t>(digits);
+  const std::uint32_t lead = d / 1000000;
+  const std::uint32_t rest = d - lead * 1000000;
+  char* p = first;
+  p[0] = std::signbit(value) ? '-' : '+';
+  p[1] = static_cast<char>('0' + lead);
+  p[2] = '.';
+  detail::WriteDigitPair(p + 3, rest / 10000);
+  detail::WriteDigitPair(p + 5, rest / 100 % 100);
+  detail::WriteDigitPair(p + 7, rest % 100);
+  p[9] = 'E';
+  p[10] = exponent < 0 ? '-' : '+';
+  p[11] = '0';
+  detail::WriteDigitPair(p + 12, static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent));
+  return p + 14;
+}
+
+inline char* WriteFixedTime(char* first, double value) {
+  // Numbers below 10^4 in size: eleven decimals and up to four whole digits.
+  const double scaled = std::fabs(value) * 1e11;
+  if (!(scaled < 1e15)) return WriteFixed(first, value, kFixedTime);
+  const std::int64_t digits = detail::NearestInteger(scaled);
+  if (digits < 0) return WriteFixed(first, value, kFixedTime);
+  const auto whole = static_cast<std::uint32_t>(digits / 100000000000);
+  const std::uint64_t fraction = static_cast<std::uint64_t>(digits) % 100000000000;
+  const int wholeDigits = whole < 10 ? 1 : whole < 100 ? 2 : whole < 1000 ? 3 : 4;
+  const bool negative = std::signbit(value);
+  // " d.ddddddddddd" is 14 wide: blanks fill what sign and whole digits leave.
+  char* p = first;
+  for (int pad = 2 - wholeDigits - (negative ? 1 : 0); pad > 0; --pad) *p++ = ' ';
+  if (negative) *p++ = '-';
+  for (int i = wholeDigits - 1, w = static_cast<int>(whole); i >= 0; --i, w /= 10) p[i] = static_cast<char>('0' + w % 10);
+  p += wholeDigits;
+  *p++ = '.';
+  const auto high = static_cast<std::uint32_t>(fraction / 1000000);  // five digits
+  const auto low = static_cast<std::uint32_t>(fraction % 1000000);   // six digits
+  p[0] = static_cast<char>('0' + high / 10000);
+  detail::WriteDigitPair(p + 1, high / 100 % 100);
+  detail::WriteDigitPair(p + 3, high % 100);
+  detail::WriteDigitPair(p + 5, low / 10000);
+  detail::WriteDigitPair(p + 7, low / 100 % 100);
+  detail::WriteDigitPair(p + 9, low % 100);
+  return p + 11;
+}
 
 }  // namespace numtext

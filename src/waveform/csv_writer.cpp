@@ -1,13 +1,19 @@
 #include "waveform/csv_writer.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
 #include <span>
 #include <string>
+#include <exception>
+#include <thread>
 
 #include "job/diagnostics.h"
 #include "job/status.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
+#include "waveform/trace_rows.h"
 #include "waveform/waveform.h"
 
 namespace {
@@ -40,41 +46,16 @@ void AppendSampleRate(std::string& text, double rate, const LayoutFormats& forma
   else AppendFixed(text, rate, numtext::kFixedOneDecimal);
 }
 
-void AppendTime(std::string& text, double time, bool asExp) {
-  if (asExp) AppendExp(text, time, numtext::kExpSigned);
-  else AppendFixed(text, time, numtext::kFixedTime);
-}
-
-// The tracked state of one WriteWaveformCsv call.
-struct WriteProgress {
+// The state of one WriteWaveformCsv call: the last percent reported, and the
+// texts of two chunks (one written while the next is formatted), reused by
+// every file.
+struct CallState {
   int lastPercent = 0;
+  RowText texts[2];
 };
 
-// A code converted to volts, rounded to single precision as it is printed.
-float CodeToVolts(const SampleBlock& samples, int sampleBytes, std::int64_t row, double voltsPerDivision,
-                  double codesPerDivision, double offsetVolts) {
-  int code;
-  int centre;
-  if (sampleBytes == 2) {
-    const auto at = static_cast<std::size_t>(row) * 2;
-    code = samples[at] | samples[at + 1] << 8;
-    centre = 32768;
-  } else {
-    code = samples[static_cast<std::size_t>(row)];
-    centre = 128;
-  }
-  return static_cast<float>(static_cast<double>(code - centre) * voltsPerDivision / codesPerDivision - offsetVolts);
-}
-
-void AppendVolts(std::string& text, float volts) { AppendExp(text, static_cast<double>(volts), numtext::kExpSigned); }
-
-int DigitalBit(const SampleBlock& bits, std::int64_t row) {
-  return (bits[static_cast<std::size_t>(row / 8)] >> (row % 8)) & 1;
-}
-
-// Writes all of `text`; false when fewer bytes were stored.
-bool WriteAll(std::FILE* file, const std::string& text) {
-  return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+bool WriteAll(std::FILE* file, const char* data, std::size_t size) {
+  return std::fwrite(data, 1, size, file) == size;
 }
 
 ResultCode FailWrite(std::FILE* file, const std::string& path) {
@@ -83,14 +64,101 @@ ResultCode FailWrite(std::FILE* file, const std::string& path) {
   return RC_WRITE_FAILED;
 }
 
+// Closing flushes nothing (the file is unbuffered) but is checked all the same.
+ResultCode CloseTraceFile(std::FILE* file, const std::string& path) {
+  if (std::fclose(file) == 0) return RC_OK;
+  Diagnostic("write = failed!" + path + "\n");
+  return RC_WRITE_FAILED;
+}
+
+// Formats one chunk of rows while the caller writes the chunk before it: on a
+// second thread, or, when the rows allow it and the chunk is large, in two
+// halves on two threads, each into its own span of the chunk's text. When no
+// thread can be started or a half overflows its span, Wait formats the chunk
+// on the caller's thread.
+class ChunkFormatter {
+ public:
+  ChunkFormatter(TraceRows& rows, RowText& text, std::int64_t first, std::int64_t end)
+      : rows_(rows), text_(text), first_(first), end_(end) {
+    text_.Clear();
+    const std::int64_t middle = first + (end - first) / 2;
+    if (!rows.FormatsInParallel() || end - first < kRowsWorthSplitting) {
+      Start(0, text_, first, end);
+      return;
+    }
+    try {
+      const std::size_t firstBytes = rows.ChunkBytes(middle - first);
+      text_.Reserve(firstBytes + rows.ChunkBytes(end - middle));
+      halves_[0].emplace(text_.Data(), firstBytes);
+      halves_[1].emplace(text_.Data() + firstBytes, rows.ChunkBytes(end - middle));
+    } catch (const std::bad_alloc&) {
+      return;  // Wait formats the chunk
+    }
+    Start(0, *halves_[0], first, middle);
+    Start(1, *halves_[1], middle, end);
+  }
+  ChunkFormatter(const ChunkFormatter&) = delete;
+  ChunkFormatter& operator=(const ChunkFormatter&) = delete;
+  ~ChunkFormatter() { Join(); }
+
+  // Whether the chunk's text is complete (false when memory ran out).
+  bool Wait() {
+    const bool started = threads_[0].joinable();
+    Join();
+    if (started && formatted_[0] && formatted_[1] && !Overflowed()) {
+      if (halves_[0]) Assemble();
+      return true;
+    }
+    text_.Clear();
+    return Format(text_, first_, end_);
+  }
+
+ private:
+  static constexpr std::int64_t kRowsWorthSplitting = 8192;
+
+  void Start(int part, RowText& text, std::int64_t first, std::int64_t end) {
+    try {
+      threads_[part] = std::thread([this, part, &text, first, end] { formatted_[part] = Format(text, first, end); });
+    } catch (const std::exception&) {  // no thread to be had
+      Join();                            // Wait formats the chunk
+    }
+  }
+  void Join() {
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+  bool Overflowed() const { return (halves_[0] && halves_[0]->Overflowed()) || (halves_[1] && halves_[1]->Overflowed()); }
+  // The second half's text moved up to the end of the first's.
+  void Assemble() {
+    std::memmove(text_.Data() + halves_[0]->Size(), halves_[1]->Data(), halves_[1]->Size());
+    text_.SetSize(halves_[0]->Size() + halves_[1]->Size());
+  }
+  bool Format(RowText& text, std::int64_t first, std::int64_t end) {
+    try {
+      rows_.Format(text, first, end);
+      return true;
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
+
+  TraceRows& rows_;
+  RowText& text_;
+  std::int64_t first_;
+  std::int64_t end_;
+  std::optional<RowText> halves_[2];
+  bool formatted_[2] = {false, true};  // a chunk formatted whole has no second part
+  std::thread threads_[2];
+};
+
 // The common steps of every trace file: open, write the header, then the
-// rows in chunks of ROWS_PER_WRITE with progress after each write.
-// `rows` is a count that the file's rules compare either signed or unsigned;
-// appendRow adds the text of one row without its line end.
-template <typename AppendRow>
+// rows in chunks of ROWS_PER_WRITE with progress after each write; the next
+// chunk is formatted while one is written. `rows` is a count that the file's
+// rules compare either signed or unsigned.
 ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, const char* suffix,
-                          const std::string& header, std::uint32_t rows, bool rowsUnsigned,
-                          WriteProgress& progress, AppendRow appendRow) {
+                          const std::string& header, std::uint32_t rows, bool rowsUnsigned, CallState& call,
+                          TraceRows& rowText) {
   const std::int64_t rowCount =
       rowsUnsigned ? static_cast<std::int64_t>(rows) : static_cast<std::int64_t>(static_cast<std::int32_t>(rows));
   const std::int64_t chunk = std::min<std::int64_t>(rows, ROWS_PER_WRITE);
@@ -101,28 +169,38 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
     Diagnostic("fopen csv file error!\n");
     return RC_WRITE_FAILED;
   }
-  if (!WriteAll(file, header)) return FailWrite(file, path);
+  if (!WriteAll(file, header.data(), header.size())) return FailWrite(file, path);
+  if (rowCount <= 0) return CloseTraceFile(file, path);
 
-  std::string text;
-  std::int64_t nextWrite = chunk - 1;
-  for (std::int64_t row = 0; row < rowCount; ++row) {
-    appendRow(text, row);
-    text += kLineEnd;
-    if (row != nextWrite && row != rowCount - 1) continue;
-    if (!WriteAll(file, text)) return FailWrite(file, path);
-    text.clear();
-    nextWrite += chunk;
-    const auto percent = static_cast<int>(static_cast<double>(row) / static_cast<double>(rows) * 100.0);
-    if (percent != progress.lastPercent) {
-      progress.lastPercent = percent;
+  RowText* texts = call.texts;
+  try {
+    // A chunk in two parts needs a row's room twice.
+    for (int i = 0; i < 2; ++i) texts[i].Reserve(rowText.ChunkBytes(chunk) + rowText.ChunkBytes(0));
+  } catch (const std::bad_alloc&) {
+    // Each chunk's text then grows as far as it can while it is formatted.
+  }
+  std::optional<ChunkFormatter> pending;
+  pending.emplace(rowText, texts[0], 0, std::min(chunk, rowCount));
+  for (std::int64_t first = 0, index = 0; first < rowCount; first += chunk, ++index) {
+    const std::int64_t end = std::min(first + chunk, rowCount);
+    const bool formatted = pending->Wait();
+    pending.reset();
+    if (!formatted) {
+      std::fclose(file);
+      Diagnostic("malloc error\n");
+      return RC_MALLOC_FAILED;
+    }
+    if (end < rowCount) pending.emplace(rowText, texts[(index + 1) % 2], end, std::min(end + chunk, rowCount));
+    const RowText& text = texts[index % 2];
+    if (!WriteAll(file, text.Data(), text.Size())) return FailWrite(file, path);
+    const std::int64_t lastRow = end - 1;
+    const auto percent = static_cast<int>(static_cast<double>(lastRow) / static_cast<double>(rows) * 100.0);
+    if (percent != call.lastPercent) {
+      call.lastPercent = percent;
       ReportProgress(static_cast<float>(percent) / 100.0f);
     }
   }
-  if (std::fclose(file) != 0) {
-    Diagnostic("write = failed!" + path + "\n");
-    return RC_WRITE_FAILED;
-  }
-  return RC_OK;
+  return CloseTraceFile(file, path);
 }
 
 const char* const kAnalogLabels[4] = {"CH1:", " CH2:", " CH3:", " CH4:"};
@@ -255,90 +333,61 @@ void ReleaseMath(MathTrace& math) {
 }
 
 ResultCode WriteAnalog(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                       WriteProgress& progress) {
+                       CallState& call) {
   const AnalogTrace& analog = waveform.analog;
-  const bool timeAsExp = FormatsOf(waveform.layout).analogTimeAsExp;
-  const ResultCode code = WriteTraceFile(
-      options, inputPath, "_Analog_Trace.csv", AnalogHeader(waveform), static_cast<std::uint32_t>(analog.recordLength),
-      false, progress, [&](std::string& text, std::int64_t row) {
-        AppendTime(text, analog.firstTime + static_cast<double>(row) * analog.sampleInterval, timeAsExp);
-        for (const AnalogChannel& channel : analog.channels) {
-          if (!channel.enabled) continue;
-          text += ',';
-          AppendVolts(text, CodeToVolts(channel.samples, analog.sampleBytes, row, channel.voltsPerDivision,
-                                        channel.codesPerDivision, channel.offsetVolts));
-        }
-      });
+  ResultCode code;
+  {
+    AnalogRows rows(analog, FormatsOf(waveform.layout).analogTimeAsExp);
+    code = WriteTraceFile(options, inputPath, "_Analog_Trace.csv", AnalogHeader(waveform),
+                          static_cast<std::uint32_t>(analog.recordLength), false, call, rows);
+  }
   ReleaseAnalog(waveform.analog);
   return code;
 }
 
 ResultCode WriteDigital(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                        WriteProgress& progress) {
+                        CallState& call) {
   const DigitalTrace& digital = waveform.digital;
-  const ResultCode code = WriteTraceFile(
-      options, inputPath, "_Digital_Trace.csv", DigitalHeader(waveform),
-      static_cast<std::uint32_t>(digital.recordLength), false, progress, [&](std::string& text, std::int64_t row) {
-        AppendFixed(text, digital.firstTime + static_cast<double>(row) * digital.sampleInterval, numtext::kFixedTime);
-        for (const DigitalLine& line : digital.lines) {
-          if (!line.enabled) continue;
-          text += ',';
-          text += static_cast<char>('0' + DigitalBit(line.bits, row));
-        }
-      });
+  ResultCode code;
+  {
+    DigitalRows rows(digital);
+    code = WriteTraceFile(options, inputPath, "_Digital_Trace.csv", DigitalHeader(waveform),
+                          static_cast<std::uint32_t>(digital.recordLength), false, call, rows);
+  }
   ReleaseDigital(waveform.digital);
   return code;
 }
 
 ResultCode WriteMath(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
-                     WriteProgress& progress) {
+                     CallState& call) {
   const MathTrace& math = waveform.math;
   ResultCode code;
   if (math.style == MATH_SINGLE) {
-    const MathChannel& channel = math.channels[0];
+    SingleMathRows rows(math);
     code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", SingleMathHeader(math),
-                          static_cast<std::uint32_t>(channel.recordLength), false, progress,
-                          [&](std::string& text, std::int64_t row) {
-                            AppendFixed(text, math.firstTime + static_cast<double>(row) * channel.sampleInterval,
-                                        numtext::kFixedTime);
-                            text += ',';
-                            AppendVolts(text, CodeToVolts(channel.samples, math.sampleBytes, row,
-                                                          channel.voltsPerDivision, math.codesPerDivision,
-                                                          channel.offsetVolts));
-                          });
+                          static_cast<std::uint32_t>(math.channels[0].recordLength), false, call, rows);
   } else {
-    std::uint32_t rows = 0;
-    for (const MathChannel& channel : math.channels) rows = std::max(rows, static_cast<std::uint32_t>(channel.recordLength));
-    code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", MathFunctionsHeader(math), rows, true, progress,
-                          [&](std::string& text, std::int64_t row) {
-                            for (const MathChannel& channel : math.channels) {
-                              if (!channel.enabled) continue;
-                              if (row >= static_cast<std::int64_t>(static_cast<std::uint32_t>(channel.recordLength))) {
-                                text += ",,";
-                                continue;
-                              }
-                              AppendExp(text, math.firstTime + static_cast<double>(row) * channel.sampleInterval,
-                                        numtext::kExpSigned);
-                              text += ',';
-                              AppendVolts(text, CodeToVolts(channel.samples, math.sampleBytes, row,
-                                                            channel.voltsPerDivision, math.codesPerDivision,
-                                                            channel.offsetVolts));
-                              text += ',';
-                            }
-                          });
+    std::uint32_t rowCount = 0;
+    for (const MathChannel& c : math.channels) rowCount = std::max(rowCount, static_cast<std::uint32_t>(c.recordLength));
+    FunctionMathRows rows(math);
+    code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", MathFunctionsHeader(math), rowCount, true, call,
+                          rows);
   }
   ReleaseMath(waveform.math);
   return code;
 }
 
-bool AnyAnalogEnabled(const AnalogTrace& analog) {
-  return std::any_of(analog.channels.begin(), analog.channels.end(), [](const AnalogChannel& c) { return c.enabled; });
+// Memory for the cell tables, the headers or a chunk's text that cannot be
+// had ends the file's writing as RC_MALLOC_FAILED ("malloc error").
+template <typename Write>
+ResultCode NothingThrown(Write write) {
+  try {
+    return write();
+  } catch (const std::bad_alloc&) {
+    Diagnostic("malloc error\n");
+    return RC_MALLOC_FAILED;
+  }
 }
-bool AnyMathEnabled(const MathTrace& math) {
-  return std::any_of(math.channels.begin(), math.channels.end(), [](const MathChannel& c) { return c.enabled; });
-}
-
-enum class Group { Analog, Digital, Math };
 
 }  // namespace
 
@@ -360,40 +409,52 @@ std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, cons
 }
 
 ResultCode WriteAnalogTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  WriteProgress progress;
-  return WriteAnalog(waveform, options, inputPath, progress);
+  CallState call;
+  return NothingThrown([&] { return WriteAnalog(waveform, options, inputPath, call); });
 }
 ResultCode WriteDigitalTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  WriteProgress progress;
-  return WriteDigital(waveform, options, inputPath, progress);
+  CallState call;
+  return NothingThrown([&] { return WriteDigital(waveform, options, inputPath, call); });
 }
 ResultCode WriteMathTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  WriteProgress progress;
-  return WriteMath(waveform, options, inputPath, progress);
+  CallState call;
+  return NothingThrown([&] { return WriteMath(waveform, options, inputPath, call); });
 }
 
-ResultCode WriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  static constexpr Group kLegacyOrder[] = {Group::Analog, Group::Digital, Group::Math};
-  static constexpr Group kVersionOrder[] = {Group::Analog, Group::Math, Group::Digital};
-  static constexpr Group kMarkedOrder[] = {Group::Analog, Group::Digital};
-  std::span<const Group> order = kLegacyOrder;
-  if (waveform.layout == LAYOUT_V2 || waveform.layout == LAYOUT_V3) order = kVersionOrder;
-  if (waveform.layout == LAYOUT_MARKED) order = kMarkedOrder;
+std::span<const TraceGroup> TraceFileOrder(WaveformLayout layout) {
+  static constexpr TraceGroup kLegacyOrder[] = {TraceGroup::Analog, TraceGroup::Digital, TraceGroup::Math};
+  static constexpr TraceGroup kVersionOrder[] = {TraceGroup::Analog, TraceGroup::Math, TraceGroup::Digital};
+  static constexpr TraceGroup kMarkedOrder[] = {TraceGroup::Analog, TraceGroup::Digital};
+  if (layout == LAYOUT_V2 || layout == LAYOUT_V3) return kVersionOrder;
+  if (layout == LAYOUT_MARKED) return kMarkedOrder;
+  return kLegacyOrder;
+}
 
-  WriteProgress progress;
-  ResultCode code = RC_OK;
-  for (Group group : order) {
-    if (group == Group::Analog && AnyAnalogEnabled(waveform.analog)) {
-      code = WriteAnalog(waveform, options, inputPath, progress);
-    } else if (group == Group::Digital && waveform.digital.present) {
-      code = WriteDigital(waveform, options, inputPath, progress);
-    } else if (group == Group::Math && AnyMathEnabled(waveform.math)) {
-      code = WriteMath(waveform, options, inputPath, progress);
-    }
-    if (code != RC_OK) break;
+bool HasTraceFile(const DecodedWaveform& waveform, TraceGroup group) {
+  switch (group) {
+    case TraceGroup::Analog: return HasEnabledChannel(waveform.analog);
+    case TraceGroup::Digital: return waveform.digital.present;
+    case TraceGroup::Math: return HasEnabledChannel(waveform.math);
   }
+  return false;
+}
+
+void ReleaseSampleBlocks(DecodedWaveform& waveform) {
   ReleaseAnalog(waveform.analog);
   ReleaseDigital(waveform.digital);
   ReleaseMath(waveform.math);
-  return code;
+}
+
+ResultCode WriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
+  CallState call;
+  return WriteTraceFiles(waveform, [&](TraceGroup group) {
+    return NothingThrown([&] {
+      switch (group) {
+        case TraceGroup::Analog: return WriteAnalog(waveform, options, inputPath, call);
+        case TraceGroup::Digital: return WriteDigital(waveform, options, inputPath, call);
+        case TraceGroup::Math: break;
+      }
+      return WriteMath(waveform, options, inputPath, call);
+    });
+  });
 }

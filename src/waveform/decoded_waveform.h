@@ -7,10 +7,28 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/platform.h"
+
 enum WaveformLayout { LAYOUT_LEGACY, LAYOUT_V2, LAYOUT_V3, LAYOUT_MARKED };
 enum MathStyle { MATH_SINGLE, MATH_FUNCTIONS };
 
-using SampleBlock = std::vector<std::uint8_t>;
+// Sample blocks are megabytes filled by one read: their memory comes from
+// platform::AllocateBuffer, which spares most of the page faults.
+template <typename T>
+struct SampleAllocator {
+  using value_type = T;
+  SampleAllocator() = default;
+  template <typename U>
+  SampleAllocator(const SampleAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(platform::AllocateBuffer(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { platform::FreeBuffer(p, n * sizeof(T)); }
+  template <typename U>
+  bool operator==(const SampleAllocator<U>&) const {
+    return true;
+  }
+};
+
+using SampleBlock = std::vector<std::uint8_t, SampleAllocator<std::uint8_t>>;
 
 struct AnalogChannel {
   bool enabled = false;

@@ -22,7 +22,7 @@ void EnableAnalog(DecodedWaveform& w, int channel, const std::vector<std::uint8_
   c.enabled = true;
   c.scaleShown = c.voltsPerDivision = 1.0;
   c.codesPerDivision = 25;
-  c.samples = codes;
+  c.samples.assign(codes.begin(), codes.end());
 }
 
 // The marked capture of three points: 1 us/div, 14 divisions, CH1 at 1 V/div.

@@ -1,6 +1,8 @@
 // Every format of the number text module against the C library's printf,
-// over random doubles of every magnitude (the E-formats with the exponent
-// widened to three digits).
+// over random doubles of every magnitude, rounding ties and their
+// neighbours, and time columns (the E-formats with the exponent widened to
+// three digits). The fast double-arithmetic paths and the exact fallback are
+// both reached by these values.
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +33,31 @@ std::string PrintfWideExponent(const char* format, double value) {
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
   if (end - digits < 3) text.insert(digits, 3 - (end - digits), '0');
   return text;
+}
+
+// Doubles that lie exactly half-way between two texts of the formats tested:
+// 8 significant digits ending in 5 (the E-formats with 6 decimals), and
+// multiples of an odd number of 2^-12, 2^-10 and 2^-2 (11, 9 and 1 decimals).
+std::vector<double> RoundingTies(std::mt19937_64& random) {
+  std::vector<double> ties;
+  std::uniform_int_distribution<long long> any(1, 1LL << 40);
+  for (int decimals = 0; decimals <= 8; ++decimals) {
+    long long fivePower = 1;
+    for (int i = 0; i < decimals; ++i) fivePower *= 5;
+    for (int i = 0; i < 300; ++i) {
+      // An odd multiple of 5^decimals with 8 digits that ends in 5.
+      long long n = (10000000 + any(random) % 90000000) / fivePower * fivePower;
+      if (n % 2 == 0) n += fivePower;
+      if (n % 10 != 5 || n >= 100000000) continue;
+      const double tie = std::ldexp(static_cast<double>(n / fivePower), -decimals);
+      ties.push_back(tie);
+      ties.push_back(-tie);
+    }
+  }
+  for (int shift : {12, 10, 2}) {
+    for (int i = 0; i < 1000; ++i) ties.push_back(std::ldexp(static_cast<double>(any(random) % (1LL << 30) | 1), -shift));
+  }
+  return ties;
 }
 
 // Random doubles of every magnitude: random bit patterns (subnormals,
@@ -65,6 +92,20 @@ std::vector<double> SampleDoubles() {
     values.push_back(static_cast<double>(mantissa(random)) * std::pow(10.0, exponent(random)));
   }
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<double>(mantissa(random) % 2000) / 8.0);
+  for (double tie : RoundingTies(random)) {
+    values.push_back(tie);
+    values.push_back(std::nextafter(tie, 0.0));
+    values.push_back(std::nextafter(tie, 2 * tie));
+  }
+  // The time columns: a first time plus a row number times a sample interval.
+  const double firstTimes[] = {0.0, -7e-6, -7e-4, -1.4e-3, 1e-9, -2.5};
+  const double intervals[] = {1e-6, 1.0 / 214285.714285714, 2e-9, 4e-10, 1e-3, 0.5e-3};
+  std::uniform_int_distribution<int> row(0, 4000000);
+  for (double first : firstTimes) {
+    for (double interval : intervals) {
+      for (int i = 0; i < 300; ++i) values.push_back(first + static_cast<double>(row(random)) * interval);
+    }
+  }
   return values;
 }
 
@@ -125,13 +166,37 @@ TEST_P(FixedFormatTest, MatchesTheCLibrary) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExpFormatTest,
                          ::testing::Values(ExpCase{"%+8.6E", numtext::kExpSigned},
-                                           ExpCase{"%8.6E", numtext::kExpPlain}));
+                                           ExpCase{"%8.6E", numtext::kExpPlain},
+                                           ExpCase{"%.1E", numtext::ExpFormat{1, 0, false}},
+                                           ExpCase{"%+.9E", numtext::ExpFormat{9, 0, true}},
+                                           ExpCase{"%.12E", numtext::ExpFormat{12, 0, false}}));
 
 INSTANTIATE_TEST_SUITE_P(Formats, FixedFormatTest,
                          ::testing::Values(FixedCase{"%14.11f", numtext::kFixedTime},
                                            FixedCase{"%12.9f", numtext::kFixedScale},
                                            FixedCase{"%.1f", numtext::kFixedOneDecimal},
-                                           FixedCase{"%04.1f", numtext::FixedFormat{1, 4, true, false}}));
+                                           FixedCase{"%04.1f", numtext::FixedFormat{1, 4, true, false}},
+                                           FixedCase{"%+.0f", numtext::FixedFormat{0, 0, false, true}},
+                                           FixedCase{"%.15f", numtext::FixedFormat{15, 0, false, false}},
+                                           FixedCase{"%.17f", numtext::FixedFormat{17, 0, false, false}}));
+
+// The in-line writers of the time columns give the text of their format.
+TEST(NumberText, ColumnWritersMatchTheCLibrary) {
+  int mismatches = 0;
+  for (double value : SampleDoubles()) {
+    if (!PrintfIsReferenceFor(value)) continue;
+    char buffer[numtext::kMaxNumberChars];
+    const std::string exp(buffer, numtext::WriteExpSigned(buffer, value));
+    const std::string fixed(buffer, numtext::WriteFixedTime(buffer, value));
+    if (exp != PrintfWideExponent("%+8.6E", value) && ++mismatches <= 5) {
+      ADD_FAILURE() << "%+8.6E of " << Printf("%.17g", value) << ": got " << exp;
+    }
+    if (fixed != Printf("%14.11f", value) && ++mismatches <= 5) {
+      ADD_FAILURE() << "%14.11f of " << Printf("%.17g", value) << ": got " << fixed;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
 
 TEST(NumberText, ExamplesFromTheFileFormats) {
   EXPECT_EQ(numtext::ExpText(1.5, numtext::kExpSigned), "+1.500000E+000");

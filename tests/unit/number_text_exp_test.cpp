@@ -1,4 +1,5 @@
-// The quick six-decimal exponent text against the C library's printf (with
+// The six-decimal exponent text (WriteExp's quick path and the time and cell
+// writer WriteExpSigned) against the C library's printf (with
 // the exponent widened to three digits), over the values where a quick path
 // could go wrong: rounding ties, the edges of each power of ten, the ends of
 // its range, single-precision values and random doubles of every magnitude.
@@ -69,7 +70,8 @@ std::string Printf(const char* format, double value) {
 
 std::string Exp6(double value, numtext::ExpFormat format) {
   char text[numtext::kMaxNumberChars];
-  return std::string(text, numtext::WriteExp6(text, value, format));
+  const bool signedColumn = format.precision == 6 && format.width == 8 && format.forceSign;
+  return std::string(text, signedColumn ? numtext::WriteExpSigned(text, value) : numtext::WriteExp(text, value, format));
 }
 
 TEST(NumberTextExp6, MatchesTheCLibraryWithThreeExponentDigits) {
@@ -96,7 +98,7 @@ TEST(NumberTextExp6, MatchesTheCLibraryWithThreeExponentDigits) {
   }
 }
 
-TEST(NumberTextExp6, OtherPrecisionsAndWideFieldsGoTheGeneralWay) {
+TEST(NumberTextExp6, OtherPrecisionsAndWideFieldsMatchTheGeneralText) {
   for (const double value : {1.5, -2.5e-7, 0.0, 1e300}) {
     for (const numtext::ExpFormat format : {numtext::ExpFormat{3, 0, true}, numtext::ExpFormat{6, 20, false}}) {
       EXPECT_EQ(Exp6(value, format), numtext::ExpText(value, format));

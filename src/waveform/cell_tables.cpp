@@ -1,0 +1,78 @@
+#include "waveform/cell_tables.h"
+
+#include <new>
+
+#include "text/number_text.h"
+
+VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
+                           bool complete)
+    : centre_(sampleBytes == 2 ? 32768 : 128),
+      voltsPerDivision_(voltsPerDivision),
+      codesPerDivision_(codesPerDivision),
+      offsetVolts_(offsetVolts),
+      cells_(static_cast<CellText*>(std::calloc(sampleBytes == 2 ? 65536 : 256, sizeof(CellText)))) {
+  if (!cells_) throw std::bad_alloc();
+  if (!complete) return;
+  const unsigned codes = sampleBytes == 2 ? 65536 : 256;
+  for (unsigned code = 0; code < codes; ++code) Make(cells_.get()[code], code);
+}
+
+void VoltageCells::Make(CellText& cell, unsigned code) const {
+  // Computed in double in this order, then printed from its single-precision value.
+  const auto volts = static_cast<float>(static_cast<double>(static_cast<int>(code) - centre_) * voltsPerDivision_ /
+                                            codesPerDivision_ -
+                                        offsetVolts_);
+  char text[numtext::kMaxNumberChars];
+  text[0] = ',';
+  char* end = numtext::WriteExpSigned(text + 1, static_cast<double>(volts));
+  // A float's text is at most "+d.ddddddE+ddd": the cell holds it with its comma.
+  std::memcpy(cell.text, text, static_cast<std::size_t>(end - text));
+  cell.length = static_cast<std::uint8_t>(end - text);
+}
+
+namespace {
+
+constexpr DigitalCellsText MakeDigitalCells() {
+  DigitalCellsText table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned i = 0; i < 8; ++i) {
+      table[b][2 * i] = ',';
+      table[b][2 * i + 1] = static_cast<char>('0' + ((b >> i) & 1u));
+    }
+  }
+  return table;
+}
+
+// Entry b has byte i set to bit i of b: eight such words, shifted by the line
+// number, turn eight lines' bytes of eight rows into eight rows' bytes of
+// eight lines.
+constexpr std::array<std::uint64_t, 256> MakeBitSpread() {
+  std::array<std::uint64_t, 256> table{};
+  for (unsigned b = 0; b < 256; ++b) {
+    for (unsigned i = 0; i < 8; ++i) table[b] |= static_cast<std::uint64_t>((b >> i) & 1u) << (8 * i);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint64_t, 256> kBitSpread = MakeBitSpread();
+constexpr DigitalCellsText kDigitalCells = MakeDigitalCells();
+
+}  // namespace
+
+const DigitalCellsText& DigitalCells() { return kDigitalCells; }
+
+std::uint64_t LineGroup::RowBytes(std::int64_t q) const {
+  std::uint64_t rows = 0;
+  for (int i = 0; i < count_; ++i) rows |= kBitSpread[lines_[i][q]] << i;
+  return rows;
+}
+
+std::vector<LineGroup> GroupEnabledLines(const DigitalTrace& digital) {
+  std::vector<LineGroup> groups;
+  for (const DigitalLine& line : digital.lines) {
+    if (!line.enabled) continue;
+    if (groups.empty() || groups.back().Count() == 8) groups.emplace_back();
+    groups.back().Add(line.bits);
+  }
+  return groups;
+}

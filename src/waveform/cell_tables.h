@@ -1,0 +1,92 @@
+// The cells of a trace file that depend only on a sample code or on a few
+// bits: their text is made once per code, then copied into every row.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "waveform/decoded_waveform.h"
+
+// One cell's text, padded to 16 bytes so that a row copies it whole and then
+// moves on by its length.
+struct CellText {
+  char text[15];
+  std::uint8_t length;  // 0 until the text is made
+};
+static_assert(sizeof(CellText) == 16);
+
+// Copies a 16-byte cell to `p` (which has room for 16) and returns the end of its text.
+inline char* PutCell(char* p, const CellText& cell) {
+  std::memcpy(p, &cell, sizeof cell);
+  return p + cell.length;
+}
+
+// "," and the voltage of each sample code of one channel in "%+8.6E". A
+// complete table is made at once and then only read (rows may then be
+// formatted on several threads); otherwise a code's cell is made when the
+// code first occurs.
+class VoltageCells {
+ public:
+  VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts, bool complete);
+
+  // Whether a complete table pays for a channel of `rows` samples: always for
+  // 256 codes, from as many rows as codes for 65536.
+  static bool CompletePays(int sampleBytes, std::int64_t rows) { return sampleBytes != 2 || rows >= 65536; }
+
+  const CellText& operator[](unsigned code) {
+    CellText& cell = cells_.get()[code];
+    if (cell.length == 0) Make(cell, code);
+    return cell;
+  }
+
+ private:
+  void Make(CellText& cell, unsigned code) const;
+
+  int centre_;
+  double voltsPerDivision_;
+  double codesPerDivision_;
+  double offsetVolts_;
+  // Zeroed memory from calloc: pages of codes that never occur are never touched.
+  struct Free {
+    void operator()(CellText* cells) const { std::free(cells); }
+  };
+  std::unique_ptr<CellText, Free> cells_;
+};
+
+// The code of sample `row` of a block of 1- or 2-byte codes.
+inline unsigned SampleCode(const std::uint8_t* samples, int sampleBytes, std::int64_t row) {
+  if (sampleBytes == 2) {
+    const std::uint8_t* at = samples + 2 * row;
+    return static_cast<unsigned>(at[0] | at[1] << 8);
+  }
+  return samples[row];
+}
+
+// The digital cells of up to eight lines: entry b of the table is ",0" or
+// ",1" for bit 0 of b, then for bit 1, ... (16 characters); a group of n lines
+// takes the first 2n.
+using DigitalCellsText = std::array<std::array<char, 16>, 256>;
+const DigitalCellsText& DigitalCells();
+
+// Up to eight enabled lines whose bits of one row form one byte: line i of
+// the group gives bit i.
+class LineGroup {
+ public:
+  void Add(const SampleBlock& bits) { lines_[count_++] = bits.data(); }
+  int Count() const { return count_; }
+
+  // The bytes of the eight rows 8q to 8q + 7, one per byte of the result
+  // (row 8q in the lowest byte).
+  std::uint64_t RowBytes(std::int64_t q) const;
+
+ private:
+  std::array<const std::uint8_t*, 8> lines_{};
+  int count_ = 0;
+};
+
+// The enabled lines of a digital group, D0 to D15, eight to a group.
+std::vector<LineGroup> GroupEnabledLines(const DigitalTrace& digital);

@@ -1,0 +1,143 @@
+#include "waveform/trace_rows.h"
+
+#include <bit>
+#include <cstring>
+
+#include "text/number_text.h"
+
+namespace {
+
+// Room a row needs beyond its cells: one time of any size and the line end.
+constexpr std::size_t kTimeRoom = numtext::kMaxNumberChars;
+constexpr std::size_t kCellRoom = sizeof(CellText);
+// "+d.ddddddE+ddd" and " d.ddddddddddd": the usual length of a time.
+constexpr std::size_t kTypicalTimeBytes = 14;
+constexpr std::size_t kTypicalVoltageCellBytes = 15;
+
+// The time of a row: first + row * interval in double precision.
+double RowTime(double firstTime, double interval, std::int64_t row) {
+  return firstTime + static_cast<double>(row) * interval;
+}
+
+// A time in "%+8.6E", or in "%14.11f" when asExp is false.
+char* PutTime(char* p, double time, bool asExp) {
+  return asExp ? numtext::WriteExpSigned(p, time) : numtext::WriteFixedTime(p, time);
+}
+
+char* PutLineEnd(char* p) {
+  p[0] = '\r';
+  p[1] = '\n';
+  return p + 2;
+}
+
+}  // namespace
+
+AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(analog), timeAsExp_(timeAsExp) {
+  formatsInParallel_ = VoltageCells::CompletePays(analog.sampleBytes, analog.recordLength);
+  for (const AnalogChannel& c : analog.channels) {
+    if (!c.enabled) continue;
+    channels_.push_back({c.samples.data(), VoltageCells(analog.sampleBytes, c.voltsPerDivision, c.codesPerDivision,
+                                                        c.offsetVolts, formatsInParallel_)});
+  }
+  typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kTypicalVoltageCellBytes + 2;
+  rowRoom_ = kTimeRoom + channels_.size() * kCellRoom + 2;
+}
+
+void AnalogRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  const int sampleBytes = analog_.sampleBytes;
+  for (std::int64_t row = first; row < end; ++row) {
+    char* p = text.Room(rowRoom_);
+    p = PutTime(p, RowTime(analog_.firstTime, analog_.sampleInterval, row), timeAsExp_);
+    for (Channel& channel : channels_) p = PutCell(p, channel.cells[SampleCode(channel.samples, sampleBytes, row)]);
+    text.Commit(PutLineEnd(p));
+  }
+}
+
+DigitalRows::DigitalRows(const DigitalTrace& digital) : digital_(digital), groups_(GroupEnabledLines(digital)) {
+  std::size_t lines = 0;
+  for (const LineGroup& group : groups_) lines += static_cast<std::size_t>(group.Count());
+  typicalRowBytes_ = kTypicalTimeBytes + 2 * lines + 2;
+  rowRoom_ = kTimeRoom + groups_.size() * kCellRoom + 2;
+}
+
+void DigitalRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  const DigitalCellsText& cells = DigitalCells();
+  std::uint64_t rowBytes[2] = {0, 0};  // of the current eight rows, per group
+  for (std::int64_t row = first; row < end; ++row) {
+    const int bit = static_cast<int>(row % 8);
+    if (bit == 0 || row == first) {
+      for (std::size_t g = 0; g < groups_.size(); ++g) rowBytes[g] = groups_[g].RowBytes(row / 8);
+    }
+    char* p = text.Room(rowRoom_);
+    p = numtext::WriteFixedTime(p, RowTime(digital_.firstTime, digital_.sampleInterval, row));
+    for (std::size_t g = 0; g < groups_.size(); ++g) {
+      std::memcpy(p, cells[(rowBytes[g] >> (8 * bit)) & 0xFF].data(), 16);
+      p += 2 * groups_[g].Count();
+    }
+    text.Commit(PutLineEnd(p));
+  }
+}
+
+SingleMathRows::SingleMathRows(const MathTrace& math)
+    : math_(math),
+      cells_(math.sampleBytes, math.channels[0].voltsPerDivision, math.codesPerDivision,
+             math.channels[0].offsetVolts, VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength)) {
+  formatsInParallel_ = VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength);
+  typicalRowBytes_ = kTypicalTimeBytes + kTypicalVoltageCellBytes + 2;
+  rowRoom_ = kTimeRoom + kCellRoom + 2;
+}
+
+void SingleMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  const MathChannel& channel = math_.channels[0];
+  const std::uint8_t* samples = channel.samples.data();
+  for (std::int64_t row = first; row < end; ++row) {
+    char* p = text.Room(rowRoom_);
+    p = numtext::WriteFixedTime(p, RowTime(math_.firstTime, channel.sampleInterval, row));
+    p = PutCell(p, cells_[SampleCode(samples, math_.sampleBytes, row)]);
+    text.Commit(PutLineEnd(p));
+  }
+}
+
+FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
+  for (const MathChannel& c : math.channels) {
+    if (!c.enabled) continue;
+    const auto rows = static_cast<std::int64_t>(static_cast<std::uint32_t>(c.recordLength));
+    const bool complete = VoltageCells::CompletePays(math.sampleBytes, rows);
+    formatsInParallel_ = formatsInParallel_ && complete;
+    channels_.push_back(
+        {&c, rows, VoltageCells(math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts, complete)});
+  }
+  typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kTypicalVoltageCellBytes + 1) + 2;
+  rowRoom_ = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;
+}
+
+void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  for (std::int64_t row = first; row < end; ++row) {
+    char* p = text.Room(rowRoom_);
+    // Channels of the same interval share a row's time: its text is copied.
+    const char* timeText = nullptr;
+    std::size_t timeLength = 0;
+    std::uint64_t timeInterval = 0;
+    for (Channel& c : channels_) {
+      if (row >= c.rows) {
+        p[0] = ',';
+        p[1] = ',';
+        p += 2;
+        continue;
+      }
+      const double interval = c.channel->sampleInterval;
+      if (timeText != nullptr && std::bit_cast<std::uint64_t>(interval) == timeInterval) {
+        std::memmove(p, timeText, timeLength);
+        p += timeLength;
+      } else {
+        timeText = p;
+        p = numtext::WriteExpSigned(p, RowTime(math_.firstTime, interval, row));
+        timeLength = static_cast<std::size_t>(p - timeText);
+        timeInterval = std::bit_cast<std::uint64_t>(interval);
+      }
+      p = PutCell(p, c.cells[SampleCode(c.channel->samples.data(), math_.sampleBytes, row)]);
+      *p++ = ',';
+    }
+    text.Commit(PutLineEnd(p));
+  }
+}
