@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "loggers/sample_time.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -158,7 +159,7 @@ void FillCodeCells(const SampleLogHeader& header, std::array<ChannelCells, kSamp
 
 // One row per valid sample of each frame: the time from the frame's first
 // sample index, then the sample of every block.
-void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header,
+void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header, SampleTimeWriter& times,
                      const std::array<ChannelCells, kSampleLogChannels>& cells, const std::uint8_t* frames,
                      std::uint32_t count) {
   const auto blocks = static_cast<std::size_t>(header.channelCount);
@@ -172,7 +173,7 @@ void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header,
       // The index is summed in 64 bits, so a frame near the end of the index range keeps rising times.
       const std::uint64_t index = static_cast<std::uint64_t>(first) + i;
       AppendRow(text, [&](char* at) {
-        at = WriteRowTime(at, static_cast<double>(index) / header.sampleRate);
+        at = times.Write(at, index);
         for (std::size_t l = 0; l < blocks; ++l) {
           const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
           std::memcpy(at, cell.text, sizeof cell.text);
@@ -219,12 +220,16 @@ ResultCode WriteSampleLogCsv(const SampleLogHeader& header, std::FILE* out, std:
   layout.textCapacity = kTextCapacity;
   layout.unitCount = header.frameCount;
   layout.unitBytes = plausible ? static_cast<std::uint32_t>(header.channelCount) * kBlockBytes : 0;
+  if (plausible) {
+    layout.unitTextBound = std::uint64_t{kMaxSamplesPerFrame} * LongestRow(static_cast<std::uint32_t>(header.channelCount));
+  }
   std::array<ChannelCells, kSampleLogChannels> cells{};
   FillCodeCells(header, cells);
+  SampleTimeWriter times(header.sampleRate);
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },
       [&](const std::uint8_t* frames, std::uint32_t count, std::uint64_t, TextBuffer& text) {
-        AppendFrameRows(text, header, cells, frames, count);
+        AppendFrameRows(text, header, times, cells, frames, count);
       });
 }
 
