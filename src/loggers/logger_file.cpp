@@ -123,7 +123,7 @@ ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint3
 // A chunk sent out in pieces: the text buffer's first kMaxPending slices of
 // kPieceBytes take the pieces in turn, and the writer writes each while the
 // next is built. A slice is built over only once the writer is done with it.
-constexpr std::uint32_t kPieceBytes = 1u << 20;
+constexpr std::uint32_t kPieceBytes = 1u << 21;
 
 struct PieceSchedule {
   std::uint32_t unitsPerPiece = 0;  // 0: the chunks are written whole
