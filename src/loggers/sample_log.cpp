@@ -158,14 +158,14 @@ void FillCodeCells(const SampleLogHeader& header, std::array<ChannelCells, kSamp
 }
 
 // One row per valid sample of each frame: the time from the frame's first
-// sample index, then the sample of every block.
-void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header, SampleTimeWriter& times,
-                     const std::array<ChannelCells, kSampleLogChannels>& cells, const std::uint8_t* frames,
-                     std::uint32_t count) {
-  const auto blocks = static_cast<std::size_t>(header.channelCount);
-  const std::size_t frameBytes = blocks * kBlockBytes;
+// sample index, then the sample of every block. The number of blocks is a
+// constant of each instance, so the cells of a row are copied unrolled.
+template <std::size_t kBlocks>
+void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array<ChannelCells, kSampleLogChannels>& cells,
+                     const std::uint8_t* frames, std::uint32_t count) {
+  constexpr std::size_t kFrameBytes = kBlocks * kBlockBytes;
   for (std::uint32_t f = 0; f < count; ++f) {
-    const std::uint8_t* frame = frames + f * frameBytes;
+    const std::uint8_t* frame = frames + f * kFrameBytes;
     const std::uint32_t first = platform::LoadU32(frame, kFirstSampleIndex);
     std::uint32_t samples = platform::LoadU32(frame, kValidSamples);
     if (samples > kMaxSamplesPerFrame) samples = kMaxSamplesPerFrame;
@@ -174,7 +174,7 @@ void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header, SampleTime
       const std::uint64_t index = static_cast<std::uint64_t>(first) + i;
       AppendRow(text, [&](char* at) {
         at = times.Write(at, index);
-        for (std::size_t l = 0; l < blocks; ++l) {
+        for (std::size_t l = 0; l < kBlocks; ++l) {
           const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
           std::memcpy(at, cell.text, sizeof cell.text);
           at += cell.length;
@@ -183,6 +183,18 @@ void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header, SampleTime
         return at;
       });
     }
+  }
+}
+
+void AppendFrameRows(TextBuffer& text, std::int32_t blocks, SampleTimeWriter& times,
+                     const std::array<ChannelCells, kSampleLogChannels>& cells, const std::uint8_t* frames,
+                     std::uint32_t count) {
+  switch (blocks) {
+    case 1: return AppendFrameRows<1>(text, times, cells, frames, count);
+    case 2: return AppendFrameRows<2>(text, times, cells, frames, count);
+    case 3: return AppendFrameRows<3>(text, times, cells, frames, count);
+    case 4: return AppendFrameRows<4>(text, times, cells, frames, count);
+    default: return;  // no whole frame per chunk: never called
   }
 }
 
@@ -229,7 +241,7 @@ ResultCode WriteSampleLogCsv(const SampleLogHeader& header, std::FILE* out, std:
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },
       [&](const std::uint8_t* frames, std::uint32_t count, std::uint64_t, TextBuffer& text) {
-        AppendFrameRows(text, header, times, cells, frames, count);
+        AppendFrameRows(text, header.channelCount, times, cells, frames, count);
       });
 }
 
