@@ -120,15 +120,24 @@ ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint3
   return RC_OK;
 }
 
-// A chunk sent out in pieces: the text buffer's first kMaxPending slices of
-// kPieceBytes take the pieces in turn, and the writer writes each while the
-// next is built. A slice is built over only once the writer is done with it.
+// A chunk sent out in pieces: kMaxPending slices of kPieceBytes in the text
+// buffer take the pieces in turn, and the writer writes each while the next
+// is built. A slice is built over only once the writer is done with it. The
+// slices start at a multiple of their size, so that each fills one large page
+// where the system gives them (a first touch of a page costs far more than
+// filling it).
 constexpr std::uint32_t kPieceBytes = 1u << 21;
 
 struct PieceSchedule {
   std::uint32_t unitsPerPiece = 0;  // 0: the chunks are written whole
   std::uint32_t unitBytes = 0;
 };
+
+char* FirstSlice(const TextBuffer& text) {
+  const auto address = reinterpret_cast<std::uintptr_t>(text.data);
+  const std::uintptr_t aligned = (address + kPieceBytes - 1) & ~std::uintptr_t{kPieceBytes - 1};
+  return text.data + (aligned - address);
+}
 
 // Pieces pay only when a chunk spans several. They are used only when no
 // piece and no whole chunk can fill its buffer, so a chunk sent in pieces
@@ -137,7 +146,8 @@ PieceSchedule SchedulePieces(const LoggerCsvLayout& layout, const TextBuffer& te
   PieceSchedule schedule;
   schedule.unitBytes = layout.unitBytes;
   const std::uint64_t bound = layout.unitTextBound;
-  if (bound == 0 || text.capacity / PieceWriter::kMaxPending < kPieceBytes) return schedule;
+  // Room for the slices, with a slice's worth to align them.
+  if (bound == 0 || text.capacity / (PieceWriter::kMaxPending + 1) < kPieceBytes) return schedule;
   // A text buffer overflows once the text reaches its capacity less one.
   const std::uint64_t unitsPerPiece = (kPieceBytes - 2) / bound;
   const bool chunkFits = static_cast<std::uint64_t>(unitsPerChunk) * bound + 2 <= text.capacity;
@@ -150,12 +160,13 @@ PieceSchedule SchedulePieces(const LoggerCsvLayout& layout, const TextBuffer& te
 ResultCode WritePieces(PieceWriter& writer, const PieceSchedule& schedule, const std::uint8_t* units,
                        std::uint32_t count, std::uint64_t firstUnit, TextBuffer& text,
                        const LoggerChunkRows& chunkRows) {
+  char* const slices = FirstSlice(text);
   std::size_t slice = 0;
   for (std::uint32_t unit = 0; unit < count; unit += schedule.unitsPerPiece) {
     const std::uint32_t part = count - unit < schedule.unitsPerPiece ? count - unit : schedule.unitsPerPiece;
     if (!writer.PendingAtMost(PieceWriter::kMaxPending - 1)) return RC_WRITE_FAILED;
     TextBuffer piece;
-    piece.data = text.data + slice * kPieceBytes;
+    piece.data = slices + slice * kPieceBytes;
     piece.capacity = kPieceBytes;
     chunkRows(units + static_cast<std::size_t>(unit) * schedule.unitBytes, part, firstUnit + unit, piece);
     // Ruled out by the schedule; stopping here leaves the file as it is.
