@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The sanitizer builds: the whole test suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan), and the tests of the job, the
-# status protocol and the dialog logic under ThreadSanitizer (build-tsan).
+# status protocol, the dialog logic and the writers that run a second thread
+# under ThreadSanitizer (build-tsan).
 # Any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,7 +9,7 @@ cmake --build build
 ctest --test-dir build --output-on-failure -j2
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# job and status tests under ThreadSanitizer.
+# job, status and writer-thread tests under ThreadSanitizer.
 scripts/test-hardening.sh
 
 # The fuzz targets with the sanitizers, 45 seconds each.

@@ -1,6 +1,7 @@
 #include "loggers/logger_file.h"
 
 #include "job/status.h"
+#include "loggers/piece_writer.h"
 #include "platform/platform.h"
 
 LogTime LoadLogTime(const std::uint8_t* bytes, std::size_t offset) {
@@ -114,24 +115,105 @@ bool WriteText(std::FILE* out, const TextBuffer& text) {
   return std::fwrite(text.data, 1, text.length, out) == text.length;
 }
 
+// The whole chunk's text built in the text buffer, then written at once.
+ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint32_t count, std::uint64_t firstUnit,
+                           TextBuffer& text, const LoggerChunkRows& chunkRows) {
+  chunkRows(units, count, firstUnit, text);
+  if (TextBufferOverflowed(text)) return RC_MEMORY_OVERFLOW;
+  if (!WriteText(out, text)) return RC_WRITE_FAILED;
+  TextBufferReset(text);
+  return RC_OK;
+}
+
+// A chunk sent out in pieces: kMaxPending slices of kPieceBytes in the text
+// buffer take the pieces in turn, and the writer writes each while the next
+// is built. A slice is built over only once the writer is done with it. The
+// slices start at a multiple of their size, so that each fills one large page
+// where the system gives them (a first touch of a page costs far more than
+// filling it).
+constexpr std::uint32_t kPieceBytes = 1u << 21;
+
+struct PieceSchedule {
+  std::uint32_t unitsPerPiece = 0;  // 0: the chunks are written whole
+  std::uint32_t unitBytes = 0;
+};
+
+char* FirstSlice(const TextBuffer& text) {
+  const auto address = reinterpret_cast<std::uintptr_t>(text.data);
+  const std::uintptr_t aligned = (address + kPieceBytes - 1) & ~std::uintptr_t{kPieceBytes - 1};
+  return text.data + (aligned - address);
+}
+
+// While pieces go out, the text buffer holds the slices and far more: a
+// chunk is then read into the large page after the slices rather than into
+// the raw buffer's small pages, which the conversion never touches.
+char* ChunkArea(const TextBuffer& text, const TextBuffer& raw, const PieceSchedule& schedule) {
+  char* const area = FirstSlice(text) + PieceWriter::kMaxPending * kPieceBytes;
+  const bool fits = static_cast<std::size_t>(area - text.data) + raw.capacity <= text.capacity;
+  return schedule.unitsPerPiece > 0 && fits ? area : raw.data;
+}
+
+// Pieces pay only when a chunk spans several. They are used only when no
+// piece and no whole chunk can fill its buffer, so a chunk sent in pieces
+// would never have overflowed as a whole.
+PieceSchedule SchedulePieces(const LoggerCsvLayout& layout, const TextBuffer& text, std::uint32_t unitsPerChunk) {
+  PieceSchedule schedule;
+  schedule.unitBytes = layout.unitBytes;
+  const std::uint64_t bound = layout.unitTextBound;
+  // Room for the slices, with a slice's worth to align them.
+  if (bound == 0 || text.capacity / (PieceWriter::kMaxPending + 1) < kPieceBytes) return schedule;
+  // A text buffer overflows once the text reaches its capacity less one.
+  const std::uint64_t unitsPerPiece = (kPieceBytes - 2) / bound;
+  const bool chunkFits = static_cast<std::uint64_t>(unitsPerChunk) * bound + 2 <= text.capacity;
+  if (chunkFits && unitsPerPiece > 0 && unitsPerPiece < unitsPerChunk && unitsPerPiece < layout.unitCount) {
+    schedule.unitsPerPiece = static_cast<std::uint32_t>(unitsPerPiece);
+  }
+  return schedule;
+}
+
+ResultCode WritePieces(PieceWriter& writer, const PieceSchedule& schedule, const std::uint8_t* units,
+                       std::uint32_t count, std::uint64_t firstUnit, TextBuffer& text,
+                       const LoggerChunkRows& chunkRows) {
+  char* const slices = FirstSlice(text);
+  std::size_t slice = 0;
+  for (std::uint32_t unit = 0; unit < count; unit += schedule.unitsPerPiece) {
+    const std::uint32_t part = count - unit < schedule.unitsPerPiece ? count - unit : schedule.unitsPerPiece;
+    if (!writer.PendingAtMost(PieceWriter::kMaxPending - 1)) return RC_WRITE_FAILED;
+    TextBuffer piece;
+    piece.data = slices + slice * kPieceBytes;
+    piece.capacity = kPieceBytes;
+    chunkRows(units + static_cast<std::size_t>(unit) * schedule.unitBytes, part, firstUnit + unit, piece);
+    // Ruled out by the schedule; stopping here leaves the file as it is.
+    if (TextBufferOverflowed(piece)) return RC_MEMORY_OVERFLOW;
+    writer.Hand(piece.data, piece.length);
+    slice = (slice + 1) % PieceWriter::kMaxPending;
+  }
+  return writer.Drain() ? RC_OK : RC_WRITE_FAILED;
+}
+
 ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout, TextBuffer& raw,
                        TextBuffer& text, const LoggerChunkRows& chunkRows) {
   const std::uint32_t unitsPerChunk = layout.unitBytes == 0 ? 0 : raw.capacity / layout.unitBytes;
   if (unitsPerChunk == 0 && layout.unitCount > 0) return RC_BAD_WAVEFORM_PARAMETER;
   TextBufferReset(text);
   ReportProgress(0.0f);
+  PieceWriter writer(out);
+  PieceSchedule schedule = SchedulePieces(layout, text, unitsPerChunk);
+  if (schedule.unitsPerPiece > 0 && !writer.Start()) schedule.unitsPerPiece = 0;
+  char* const chunk = ChunkArea(text, raw, schedule);
   std::uint64_t done = 0;
   std::uint64_t lastPermille = 0;
   while (done < layout.unitCount) {
     const std::uint64_t remaining = layout.unitCount - done;
     const auto count = static_cast<std::uint32_t>(remaining < unitsPerChunk ? remaining : unitsPerChunk);
     const std::size_t bytes = static_cast<std::size_t>(count) * layout.unitBytes;
-    if (std::fread(raw.data, 1, bytes, in) != bytes) return RC_READ_FAILED;
-    chunkRows(reinterpret_cast<const std::uint8_t*>(raw.data), count, done, text);
-    if (TextBufferOverflowed(text)) return RC_MEMORY_OVERFLOW;
-    if (!WriteText(out, text)) return RC_WRITE_FAILED;
+    if (std::fread(chunk, 1, bytes, in) != bytes) return RC_READ_FAILED;
+    const auto* units = reinterpret_cast<const std::uint8_t*>(chunk);
+    const ResultCode code = schedule.unitsPerPiece > 0
+                                ? WritePieces(writer, schedule, units, count, done, text, chunkRows)
+                                : WriteWholeChunk(out, units, count, done, text, chunkRows);
+    if (code != RC_OK) return code;
     const std::uint64_t permille = done * 1000 / layout.unitCount;
-    TextBufferReset(text);
     if (permille != lastPermille) {
       ReportProgress(static_cast<float>(static_cast<double>(permille) / 1000.0));
       lastPermille = permille;

@@ -95,6 +95,15 @@ void AppendTimeLine(TextBuffer& text, const char* label, const LogTime& time);
 // with the room the number printer needs past the last one.
 inline constexpr std::size_t kLoggerRowChars = 16 * 9 + 1 + numtext::kMaxNumberChars;
 
+// The longest "%+8.6E" text: a sign, a digit, the point, six digits, "E",
+// the exponent's sign and three digits (no double has a longer exponent, and
+// inf and nan print shorter).
+inline constexpr std::uint32_t kRowTimeChars = 14;
+// The longest cell of WriteRowValue: a comma and such a number.
+inline constexpr std::uint32_t kRowValueChars = 1 + kRowTimeChars;
+// The longest row of a time and `values` values, with its line feed.
+constexpr std::uint32_t LongestRow(std::uint32_t values) { return kRowTimeChars + values * kRowValueChars + 1; }
+
 // Writes "%+8.6E" of `seconds` at `at`; returns the end.
 char* WriteRowTime(char* at, double seconds);
 // Writes ",%+8.6E" of `value` at `at`; returns the end.
@@ -134,12 +143,17 @@ struct LoggerCsvLayout {
   std::uint32_t textCapacity = 0;  // the CSV text of the header or of one chunk
   std::uint64_t unitCount = 0;     // records or frames
   std::uint32_t unitBytes = 0;     // bytes of one record or frame
+  // The most text the rows of one record or frame can take; 0 when unknown.
+  // With it, a chunk's text goes out in pieces, each written while the next
+  // is formatted, whenever no piece and no chunk can outgrow its buffer.
+  std::uint64_t unitTextBound = 0;
 };
 
 // Builds the header lines.
 using LoggerHeaderLines = std::function<void(TextBuffer& text)>;
 // Builds the rows of `count` records or frames read into `units`; the first
-// of them is number `firstUnit` of the log.
+// of them is number `firstUnit` of the log. The rows of a chunk are those of
+// its records or frames one after the other, so a chunk may be built in parts.
 using LoggerChunkRows =
     std::function<void(const std::uint8_t* units, std::uint32_t count, std::uint64_t firstUnit, TextBuffer& text)>;
 
@@ -147,6 +161,8 @@ using LoggerChunkRows =
 // to 0 (RC_READ_FAILED), creates the two buffers (RC_MALLOC_FAILED), writes
 // the header lines, then reads the data chunk by chunk, writing each chunk's
 // rows before the next is read, with progress 0, each new permille and 1.
+// A chunk whose text overflows its buffer gives RC_MEMORY_OVERFLOW and is
+// not written; a short write gives RC_WRITE_FAILED at once.
 // A unit size that leaves no whole unit per chunk, with units to read, gives
 // RC_BAD_WAVEFORM_PARAMETER after the header lines. Both buffers are freed on
 // every way out.

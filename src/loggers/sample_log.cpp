@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "loggers/sample_time.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -157,14 +158,14 @@ void FillCodeCells(const SampleLogHeader& header, std::array<ChannelCells, kSamp
 }
 
 // One row per valid sample of each frame: the time from the frame's first
-// sample index, then the sample of every block.
-void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header,
-                     const std::array<ChannelCells, kSampleLogChannels>& cells, const std::uint8_t* frames,
-                     std::uint32_t count) {
-  const auto blocks = static_cast<std::size_t>(header.channelCount);
-  const std::size_t frameBytes = blocks * kBlockBytes;
+// sample index, then the sample of every block. The number of blocks is a
+// constant of each instance, so the cells of a row are copied unrolled.
+template <std::size_t kBlocks>
+void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array<ChannelCells, kSampleLogChannels>& cells,
+                     const std::uint8_t* frames, std::uint32_t count) {
+  constexpr std::size_t kFrameBytes = kBlocks * kBlockBytes;
   for (std::uint32_t f = 0; f < count; ++f) {
-    const std::uint8_t* frame = frames + f * frameBytes;
+    const std::uint8_t* frame = frames + f * kFrameBytes;
     const std::uint32_t first = platform::LoadU32(frame, kFirstSampleIndex);
     std::uint32_t samples = platform::LoadU32(frame, kValidSamples);
     if (samples > kMaxSamplesPerFrame) samples = kMaxSamplesPerFrame;
@@ -172,8 +173,8 @@ void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header,
       // The index is summed in 64 bits, so a frame near the end of the index range keeps rising times.
       const std::uint64_t index = static_cast<std::uint64_t>(first) + i;
       AppendRow(text, [&](char* at) {
-        at = WriteRowTime(at, static_cast<double>(index) / header.sampleRate);
-        for (std::size_t l = 0; l < blocks; ++l) {
+        at = times.Write(at, index);
+        for (std::size_t l = 0; l < kBlocks; ++l) {
           const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
           std::memcpy(at, cell.text, sizeof cell.text);
           at += cell.length;
@@ -182,6 +183,18 @@ void AppendFrameRows(TextBuffer& text, const SampleLogHeader& header,
         return at;
       });
     }
+  }
+}
+
+void AppendFrameRows(TextBuffer& text, std::int32_t blocks, SampleTimeWriter& times,
+                     const std::array<ChannelCells, kSampleLogChannels>& cells, const std::uint8_t* frames,
+                     std::uint32_t count) {
+  switch (blocks) {
+    case 1: return AppendFrameRows<1>(text, times, cells, frames, count);
+    case 2: return AppendFrameRows<2>(text, times, cells, frames, count);
+    case 3: return AppendFrameRows<3>(text, times, cells, frames, count);
+    case 4: return AppendFrameRows<4>(text, times, cells, frames, count);
+    default: return;  // no whole frame per chunk: never called
   }
 }
 
@@ -219,12 +232,16 @@ ResultCode WriteSampleLogCsv(const SampleLogHeader& header, std::FILE* out, std:
   layout.textCapacity = kTextCapacity;
   layout.unitCount = header.frameCount;
   layout.unitBytes = plausible ? static_cast<std::uint32_t>(header.channelCount) * kBlockBytes : 0;
+  if (plausible) {
+    layout.unitTextBound = std::uint64_t{kMaxSamplesPerFrame} * LongestRow(static_cast<std::uint32_t>(header.channelCount));
+  }
   std::array<ChannelCells, kSampleLogChannels> cells{};
   FillCodeCells(header, cells);
+  SampleTimeWriter times(header.sampleRate);
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },
       [&](const std::uint8_t* frames, std::uint32_t count, std::uint64_t, TextBuffer& text) {
-        AppendFrameRows(text, header, cells, frames, count);
+        AppendFrameRows(text, header.channelCount, times, cells, frames, count);
       });
 }
 

@@ -108,7 +108,7 @@ namespace {
 constexpr std::size_t kPopulatedBytes = 64 << 10;
 
 // The whole pages of [memory, memory + bytes) in units of `page`.
-std::pair<std::uintptr_t, std::uintptr_t> WholePages(void* memory, std::size_t bytes, std::uintptr_t page) {
+[[maybe_unused]] std::pair<std::uintptr_t, std::uintptr_t> WholePages(void* memory, std::size_t bytes, std::uintptr_t page) {
   const auto first = reinterpret_cast<std::uintptr_t>(memory);
   return {(first + page - 1) & ~(page - 1), (first + bytes) & ~(page - 1)};
 }

@@ -21,40 +21,92 @@ using testing_support::RecordingSink;
 using testing_support::ScratchDirectory;
 
 // Runs the shared writer over `inputBytes` with the given layout; every unit
-// becomes the row "u<index>\n".
-ResultCode WriteUnits(const ScratchDirectory& dir, const Bytes& inputBytes, const LoggerCsvLayout& layout,
-                      std::string& csv) {
+// becomes the row "u<index>\n", with `padding` dots before the line feed.
+ResultCode WriteUnitsTo(const ScratchDirectory& dir, const Bytes& inputBytes, const LoggerCsvLayout& layout,
+                        const std::string& output, std::size_t padding = 0) {
+  const std::string dots(padding, '.');
   testing_support::WriteFileBytes(dir.File("in.bin"), inputBytes);
   std::FILE* in = std::fopen(dir.File("in.bin").c_str(), "rb");
-  std::FILE* out = std::fopen(dir.File("out.csv").c_str(), "wb");
+  std::FILE* out = std::fopen(output.c_str(), "wb");
   const ResultCode code = WriteLoggerCsv(
       out, in, layout, [](TextBuffer& text) { TextBufferAppend(text, "head\n"); },
-      [](const std::uint8_t*, std::uint32_t count, std::uint64_t first, TextBuffer& text) {
+      [&](const std::uint8_t*, std::uint32_t count, std::uint64_t first, TextBuffer& text) {
         for (std::uint64_t u = first; u < first + count; ++u) {
           TextBufferAppend(text, "u");
           AppendIntText(text, static_cast<std::int64_t>(u));
+          TextBufferAppend(text, dots.c_str());
           TextBufferAppend(text, "\n");
         }
       });
   std::fclose(in);
   std::fclose(out);
+  return code;
+}
+
+ResultCode WriteUnits(const ScratchDirectory& dir, const Bytes& inputBytes, const LoggerCsvLayout& layout,
+                      std::string& csv, std::size_t padding = 0) {
+  const ResultCode code = WriteUnitsTo(dir, inputBytes, layout, dir.File("out.csv"), padding);
   csv = ReadFileText(dir.File("out.csv"));
   return code;
 }
 
 TEST(LoggerCsv, ChunkTextThatFillsTheBufferIsAnOverflowAfterEarlierChunks) {
-  ScratchDirectory dir;
-  LoggerCsvLayout layout;
-  layout.rawCapacity = 4;  // four one-byte units per chunk
-  layout.textCapacity = 14;
-  layout.unitCount = 12;
-  layout.unitBytes = 1;
-  std::string csv;
   // Chunks "u0\nu1\nu2\nu3\n" (12 characters, fit with their terminator),
   // "u4\n".."u7\n" likewise, then "u8\nu9\nu10\nu11\n" (14, no room for the
-  // terminator): overflow.
-  EXPECT_EQ(WriteUnits(dir, Bytes(12, 0), layout, csv), RC_MEMORY_OVERFLOW);
-  EXPECT_EQ(csv, "head\nu0\nu1\nu2\nu3\nu4\nu5\nu6\nu7\n");
+  // terminator): overflow. A known bound on a unit's text changes nothing
+  // when a chunk could outgrow the buffer: the chunk is built whole.
+  for (const std::uint64_t bound : {0, 4}) {
+    ScratchDirectory dir;
+    LoggerCsvLayout layout;
+    layout.rawCapacity = 4;  // four one-byte units per chunk
+    layout.textCapacity = 14;
+    layout.unitCount = 12;
+    layout.unitBytes = 1;
+    layout.unitTextBound = bound;
+    std::string csv;
+    EXPECT_EQ(WriteUnits(dir, Bytes(12, 0), layout, csv), RC_MEMORY_OVERFLOW) << bound;
+    EXPECT_EQ(csv, "head\nu0\nu1\nu2\nu3\nu4\nu5\nu6\nu7\n") << bound;
+  }
+}
+
+// Units whose text may take 300000 characters (and takes 250000) go out three
+// to a piece of 1 MiB, four pieces to a chunk of 10: the same bytes and
+// progress as whole chunks, also when the input ends short; on a full disk
+// the first piece fails and no progress follows.
+TEST(LoggerCsv, ChunksSentInPiecesWriteWhatWholeChunksWrite) {
+  struct Outcome {
+    ResultCode code;
+    std::string csv;
+    std::vector<std::int32_t> progress;
+  };
+  const auto run = [](std::uint64_t bound, std::size_t inputBytes, const char* output) {
+    ScratchDirectory dir;
+    LoggerCsvLayout layout;
+    layout.rawCapacity = 10;
+    layout.textCapacity = 32u << 20;
+    layout.unitCount = 25;
+    layout.unitBytes = 1;
+    layout.unitTextBound = bound;
+    RecordingSink sink;
+    std::string csv;
+    constexpr std::size_t kPadding = 250000;
+    const ResultCode code = output == nullptr ? WriteUnits(dir, Bytes(inputBytes, 0), layout, csv, kPadding)
+                                              : WriteUnitsTo(dir, Bytes(inputBytes, 0), layout, output, kPadding);
+    return Outcome{code, csv, sink.Progress()};
+  };
+  for (const std::size_t inputBytes : {25, 24}) {
+    const Outcome whole = run(0, inputBytes, nullptr);
+    const Outcome pieces = run(300000, inputBytes, nullptr);
+    EXPECT_EQ(whole.code, inputBytes == 25 ? RC_OK : RC_READ_FAILED);
+    EXPECT_EQ(pieces.code, whole.code);
+    EXPECT_EQ(pieces.csv, whole.csv);
+    EXPECT_EQ(pieces.progress, whole.progress);
+  }
+#ifdef __linux__
+  const Outcome full = run(300000, 25, "/dev/full");
+  EXPECT_EQ(full.code, RC_WRITE_FAILED);
+  EXPECT_EQ(full.progress, (std::vector<std::int32_t>{0}));
+#endif
 }
 
 // A row is built in place while a whole row's room is left, and aside and cut
