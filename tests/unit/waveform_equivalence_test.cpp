@@ -89,6 +89,21 @@ std::string FirstDifference(const std::string& actual, const std::string& expect
          expected.substr(from, 120);
 }
 
+// mingw-w64's printf drops the sign of a NaN, which the writer keeps (see
+// NumberText.NanKeepsItsSign). On Windows the reference's NaN cells are
+// compared without their signs: each sign just before "NAN" or "nan" becomes
+// a blank, which leaves every field its width.
+std::string ComparableText(std::string text) {
+#ifdef _WIN32
+  for (const char* nan : {"NAN", "nan"}) {
+    for (std::size_t at = text.find(nan); at != std::string::npos; at = text.find(nan, at + 3)) {
+      if (at > 0 && (text[at - 1] == '+' || text[at - 1] == '-')) text[at - 1] = ' ';
+    }
+  }
+#endif
+  return text;
+}
+
 // Converts `capture` with both writers; returns the number of files compared.
 std::size_t ExpectSameOutput(const Bytes& capture, const std::string& label) {
   const Outcome fast = Convert(capture, WriteWaveformCsv);
@@ -100,7 +115,7 @@ std::size_t ExpectSameOutput(const Bytes& capture, const std::string& label) {
     const auto found = fast.files.find(name);
     if (found == fast.files.end()) {
       ADD_FAILURE() << label << ": no " << name;
-    } else if (found->second != text) {
+    } else if (ComparableText(found->second) != ComparableText(text)) {
       ADD_FAILURE() << label << ": " << name << " differs, " << FirstDifference(found->second, text);
     }
   }
