@@ -144,15 +144,6 @@ char* FirstSlice(const TextBuffer& text) {
   return text.data + (aligned - address);
 }
 
-// While pieces go out, the text buffer holds the slices and far more: a
-// chunk is then read into the large page after the slices rather than into
-// the raw buffer's small pages, which the conversion never touches.
-char* ChunkArea(const TextBuffer& text, const TextBuffer& raw, const PieceSchedule& schedule) {
-  char* const area = FirstSlice(text) + PieceWriter::kMaxPending * kPieceBytes;
-  const bool fits = static_cast<std::size_t>(area - text.data) + raw.capacity <= text.capacity;
-  return schedule.unitsPerPiece > 0 && fits ? area : raw.data;
-}
-
 // Pieces pay only when a chunk spans several. They are used only when no
 // piece and no whole chunk can fill its buffer, so a chunk sent in pieces
 // would never have overflowed as a whole.
@@ -200,15 +191,14 @@ ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& lay
   PieceWriter writer(out);
   PieceSchedule schedule = SchedulePieces(layout, text, unitsPerChunk);
   if (schedule.unitsPerPiece > 0 && !writer.Start()) schedule.unitsPerPiece = 0;
-  char* const chunk = ChunkArea(text, raw, schedule);
   std::uint64_t done = 0;
   std::uint64_t lastPermille = 0;
   while (done < layout.unitCount) {
     const std::uint64_t remaining = layout.unitCount - done;
     const auto count = static_cast<std::uint32_t>(remaining < unitsPerChunk ? remaining : unitsPerChunk);
     const std::size_t bytes = static_cast<std::size_t>(count) * layout.unitBytes;
-    if (std::fread(chunk, 1, bytes, in) != bytes) return RC_READ_FAILED;
-    const auto* units = reinterpret_cast<const std::uint8_t*>(chunk);
+    if (std::fread(raw.data, 1, bytes, in) != bytes) return RC_READ_FAILED;
+    const auto* units = reinterpret_cast<const std::uint8_t*>(raw.data);
     const ResultCode code = schedule.unitsPerPiece > 0
                                 ? WritePieces(writer, schedule, units, count, done, text, chunkRows)
                                 : WriteWholeChunk(out, units, count, done, text, chunkRows);

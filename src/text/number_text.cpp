@@ -1,7 +1,6 @@
 #include "text/number_text.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -39,13 +38,6 @@ char* WriteNonFinite(char* first, double value, bool upperCase, bool forceSign, 
 using detail::kExactPowersOfTen;
 using detail::NearestInteger;
 using detail::WriteDigitPair;
-
-constexpr int kMaxExactPower = 22;
-
-// |value| times 10^power, correctly rounded once (an exact power of ten).
-double ScaleByPowerOfTen(double magnitude, int power) {
-  return power >= 0 ? magnitude * kExactPowersOfTen[power] : magnitude / kExactPowersOfTen[-power];
-}
 
 // The eight digits of value < 10^8 that end at `end`, in two independent halves.
 void WriteEightDigits(char* end, std::uint32_t value) {
@@ -86,26 +78,9 @@ int DecimalDigits(std::uint64_t value) {
 char* WriteExpFast(char* first, double value, ExpFormat format) {
   const int precision = format.precision;
   if (precision < 1 || precision > 9) return nullptr;
-  const double magnitude = std::fabs(value);
-  const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
-  if (biased == 0) return nullptr;  // zero or subnormal
-  // magnitude lies in [2^b, 2^(b+1)): its decimal exponent is floor(b log10 2) or one more.
-  int exponent = ((biased - 1023) * 78913) >> 18;
-  const double top = kExactPowersOfTen[precision + 1];
-  double scaled = 0.0;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const int power = precision - exponent;
-    if (power < -kMaxExactPower || power > kMaxExactPower) return nullptr;
-    scaled = ScaleByPowerOfTen(magnitude, power);
-    if (scaled < top) break;
-    ++exponent;
-  }
-  std::int64_t digits = NearestInteger(scaled);
-  if (digits < 0) return nullptr;
-  if (digits >= static_cast<std::int64_t>(top)) {  // rounded up to the next power of ten
-    digits /= 10;
-    ++exponent;
-  }
+  std::int64_t digits = 0;
+  int exponent = 0;
+  if (!detail::SignificantDigits(std::fabs(value), precision, digits, exponent)) return nullptr;
   char* p = first;
   if (std::signbit(value)) *p++ = '-';
   else if (format.forceSign) *p++ = '+';
@@ -127,7 +102,7 @@ char* WriteExpFast(char* first, double value, ExpFormat format) {
 char* WriteFixedFast(char* first, double value, FixedFormat format) {
   const int precision = format.precision;
   if (precision < 0 || precision > 15) return nullptr;
-  const double scaled = ScaleByPowerOfTen(std::fabs(value), precision);
+  const double scaled = std::fabs(value) * kExactPowersOfTen[precision];
   if (!(scaled < 1e15)) return nullptr;
   const std::int64_t digits = NearestInteger(scaled);
   if (digits < 0) return nullptr;

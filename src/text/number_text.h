@@ -90,28 +90,40 @@ inline std::int64_t NearestInteger(double scaled) {
   return whole + (fraction > 0.5 ? 1 : 0);
 }
 
+// The precision + 1 significant digits (precision 1 to 9) of a finite normal
+// magnitude, rounded as printf rounds them, and its decimal exponent, from one
+// multiplication or division by an exact power of ten; false when that cannot
+// decide them (zero, subnormals, exponents beyond the exact powers, near-ties).
+inline bool SignificantDigits(double magnitude, int precision, std::int64_t& digits, int& exponent) {
+  constexpr int kLargestExactPower = 22;
+  const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
+  if (biased == 0 || biased == 2047) return false;
+  // magnitude lies in [2^b, 2^(b+1)): its decimal exponent is floor(b log10 2) or one more.
+  exponent = ((biased - 1023) * 78913) >> 18;
+  const double top = kExactPowersOfTen[precision + 1];
+  double scaled = 0.0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int power = precision - exponent;
+    if (power < -kLargestExactPower || power > kLargestExactPower) return false;
+    scaled = power >= 0 ? magnitude * kExactPowersOfTen[power] : magnitude / kExactPowersOfTen[-power];
+    if (scaled < top) break;
+    ++exponent;
+  }
+  digits = NearestInteger(scaled);
+  if (digits < 0) return false;
+  if (digits >= static_cast<std::int64_t>(top)) {  // rounded up to the next power of ten
+    digits /= 10;
+    ++exponent;
+  }
+  return true;
+}
+
 }  // namespace detail
 
 inline char* WriteExpSigned(char* first, double value) {
-  // Numbers from 1e-16 to below 1e6 scale to seven digits by one multiplication.
-  const double magnitude = std::fabs(value);
-  const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
-  // magnitude lies in [2^b, 2^(b+1)): its decimal exponent is floor(b log10 2) or one more.
-  int exponent = ((biased - 1023) * 78913) >> 18;
-  int power = 6 - exponent;
-  if (biased == 0 || power < 1 || power > 22) return WriteExp(first, value, kExpSigned);
-  double scaled = magnitude * detail::kExactPowersOfTen[power];
-  if (scaled >= 1e7) {
-    ++exponent;
-    if (--power < 1) return WriteExp(first, value, kExpSigned);
-    scaled = magnitude * detail::kExactPowersOfTen[power];
-  }
-  std::int64_t digits = detail::NearestInteger(scaled);
-  if (digits < 0) return WriteExp(first, value, kExpSigned);
-  if (digits >= 10000000) {  // rounded up to the next power of ten
-    digits = 1000000;
-    ++exponent;
-  }
+  std::int64_t digits = 0;
+  int exponent = 0;
+  if (!detail::SignificantDigits(std::fabs(value), 6, digits, exponent)) return WriteExp(first, value, kExpSigned);
   const auto d = static_cast<std::uint32_t>(digits);
   const std::uint32_t lead = d / 1000000;
   const std::uint32_t rest = d - lead * 1000000;
