@@ -129,7 +129,7 @@ ResultCode WriteAnalog(DecodedWaveform& w, ConversionOptions& options, const cha
                                 c.offsetVolts);
                   }
                 });
-  for (AnalogChannel& c : w.analog.channels) SampleBlock().swap(c.samples);
+  for (AnalogChannel& c : w.analog.channels) c.samples.Release();
   return code;
 }
 
@@ -156,7 +156,7 @@ ResultCode WriteDigital(DecodedWaveform& w, ConversionOptions& options, const ch
                     AppendPrintf(text, ",%x", bit);
                   }
                 });
-  for (DigitalLine& line : w.digital.lines) SampleBlock().swap(line.bits);
+  for (DigitalLine& line : w.digital.lines) line.bits.Release();
   return code;
 }
 
@@ -228,7 +228,7 @@ ResultCode WriteMath(DecodedWaveform& w, ConversionOptions& options, const char*
                        }
                      });
   }
-  for (MathChannel& c : w.math.channels) SampleBlock().swap(c.samples);
+  for (MathChannel& c : w.math.channels) c.samples.Release();
   return code;
 }
 

@@ -107,6 +107,11 @@ namespace {
 
 constexpr std::size_t kPopulatedBytes = 64 << 10;
 
+std::size_t RoundToLargePages(std::size_t bytes) {
+  if (bytes > SIZE_MAX - kLargePageBytes) throw std::bad_alloc();
+  return (bytes + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+}
+
 // The whole pages of [memory, memory + bytes) in units of `page`.
 [[maybe_unused]] std::pair<std::uintptr_t, std::uintptr_t> WholePages(void* memory, std::size_t bytes, std::uintptr_t page) {
   const auto first = reinterpret_cast<std::uintptr_t>(memory);
@@ -134,12 +139,21 @@ void Populate([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes)
 }  // namespace
 
 void* AllocateBuffer(std::size_t bytes) {
-  void* memory = ::operator new(bytes);
-  if (bytes >= kLargePageBytes) AskLargePages(memory, bytes);
-  if (bytes >= kPopulatedBytes) Populate(memory, bytes);
+  if (bytes < kLargePageBytes) {
+    void* memory = ::operator new(bytes);
+    if (bytes >= kPopulatedBytes) Populate(memory, bytes);
+    return memory;
+  }
+  const std::size_t rounded = RoundToLargePages(bytes);
+  void* memory = ::operator new(rounded, std::align_val_t{kLargePageBytes});
+  AskLargePages(memory, rounded);
+  Populate(memory, rounded);
   return memory;
 }
 
-void FreeBuffer(void* memory, std::size_t) { ::operator delete(memory); }
+void FreeBuffer(void* memory, std::size_t bytes) {
+  if (bytes < kLargePageBytes) ::operator delete(memory);
+  else ::operator delete(memory, std::align_val_t{kLargePageBytes});
+}
 
 }  // namespace platform

@@ -323,13 +323,13 @@ std::string MathFunctionsHeader(const MathTrace& math) {
 }
 
 void ReleaseAnalog(AnalogTrace& analog) {
-  for (AnalogChannel& channel : analog.channels) SampleBlock().swap(channel.samples);
+  for (AnalogChannel& channel : analog.channels) channel.samples.Release();
 }
 void ReleaseDigital(DigitalTrace& digital) {
-  for (DigitalLine& line : digital.lines) SampleBlock().swap(line.bits);
+  for (DigitalLine& line : digital.lines) line.bits.Release();
 }
 void ReleaseMath(MathTrace& math) {
-  for (MathChannel& channel : math.channels) SampleBlock().swap(channel.samples);
+  for (MathChannel& channel : math.channels) channel.samples.Release();
 }
 
 ResultCode WriteAnalog(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,

@@ -5,30 +5,57 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
+#include <utility>
 
 #include "platform/platform.h"
 
 enum WaveformLayout { LAYOUT_LEGACY, LAYOUT_V2, LAYOUT_V3, LAYOUT_MARKED };
 enum MathStyle { MATH_SINGLE, MATH_FUNCTIONS };
 
-// Sample blocks are megabytes filled by one read: their memory comes from
-// platform::AllocateBuffer, which spares most of the page faults.
-template <typename T>
-struct SampleAllocator {
-  using value_type = T;
-  SampleAllocator() = default;
-  template <typename U>
-  SampleAllocator(const SampleAllocator<U>&) {}
-  T* allocate(std::size_t n) { return static_cast<T*>(platform::AllocateBuffer(n * sizeof(T))); }
-  void deallocate(T* p, std::size_t n) { platform::FreeBuffer(p, n * sizeof(T)); }
-  template <typename U>
-  bool operator==(const SampleAllocator<U>&) const {
-    return true;
-  }
-};
+// The sample codes of a capture, megabytes filled by reads: one buffer from
+// platform::AllocateBuffer, shared by every block cut from it and freed with
+// the last of them.
+using SampleBuffer = std::shared_ptr<std::uint8_t[]>;
+inline SampleBuffer AllocateSampleBuffer(std::size_t bytes) {
+  auto* memory = static_cast<std::uint8_t*>(platform::AllocateBuffer(bytes));
+  return SampleBuffer(memory, [bytes](std::uint8_t* codes) { platform::FreeBuffer(codes, bytes); });
+}
 
-using SampleBlock = std::vector<std::uint8_t, SampleAllocator<std::uint8_t>>;
+// One block of sample codes: `size` bytes of a shared buffer.
+class SampleBlock {
+ public:
+  SampleBlock() = default;
+  SampleBlock(SampleBuffer buffer, std::size_t offset, std::size_t size)
+      : buffer_(std::move(buffer)), data_(buffer_.get() + offset), size_(size) {}
+  // A block with a buffer of its own, holding `codes`.
+  SampleBlock(std::initializer_list<std::uint8_t> codes) { assign(codes.begin(), codes.end()); }
+  template <std::input_iterator Iterator>
+  void assign(Iterator first, Iterator last) {
+    *this = SampleBlock(AllocateSampleBuffer(static_cast<std::size_t>(std::distance(first, last))), 0,
+                        static_cast<std::size_t>(std::distance(first, last)));
+    std::copy(first, last, data_);
+  }
+  void assign(std::size_t count, std::uint8_t code) {
+    *this = SampleBlock(AllocateSampleBuffer(count), 0, count);
+    std::fill_n(data_, count, code);
+  }
+
+  std::uint8_t* data() { return data_; }
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+  // Lets go of the block (and of the buffer, when it was the last one).
+  void Release() { *this = SampleBlock(); }
+
+ private:
+  SampleBuffer buffer_;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 struct AnalogChannel {
   bool enabled = false;

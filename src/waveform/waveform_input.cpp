@@ -56,22 +56,29 @@ ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> head
 
 ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> blocks) {
   std::uint64_t available = input.size - input.consumed;
+  std::uint64_t total = 0;
   for (const BlockRead& block : blocks) {
     if (block.size > UINT32_MAX || block.size > available) {
       input.Close();
       return RC_READ_FAILED;
     }
     available -= block.size;
+    total += block.size;
   }
+  // Every block in one buffer: one request for memory, in large pages.
+  SampleBuffer buffer;
+  try {
+    buffer = AllocateSampleBuffer(static_cast<std::size_t>(total));
+  } catch (const std::bad_alloc&) {
+    Diagnostic("malloc error\n");
+    input.Close();
+    return RC_MALLOC_FAILED;
+  }
+  std::size_t offset = 0;
   for (const BlockRead& block : blocks) {
-    try {
-      block.target->resize(static_cast<std::size_t>(block.size));
-    } catch (const std::bad_alloc&) {
-      Diagnostic("malloc error\n");
-      input.Close();
-      for (const BlockRead& allocated : blocks) SampleBlock().swap(*allocated.target);
-      return RC_MALLOC_FAILED;
-    }
+    const auto size = static_cast<std::size_t>(block.size);
+    *block.target = SampleBlock(buffer, offset, size);
+    offset += size;
     if (!ReadExactly(input.file, block.target->data(), block.size)) {
       input.Close();
       return RC_READ_FAILED;

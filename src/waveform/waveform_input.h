@@ -40,8 +40,8 @@ ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> head
 
 // Reads the blocks that follow, in order. RC_READ_FAILED when the file cannot
 // hold them all or a block is larger than a 32-bit size describes (a doubled
-// record length past that range); RC_MALLOC_FAILED ("malloc error") when one cannot be
-// allocated. Each block read is announced as "len = N". The input is closed
+// record length past that range); RC_MALLOC_FAILED ("malloc error") when
+// they cannot be allocated. All blocks share one buffer. Each block read is announced as "len = N". The input is closed
 // on return, whatever the result.
 ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> blocks);
 
