@@ -139,7 +139,7 @@ void Populate([[maybe_unused]] void* memory, [[maybe_unused]] std::size_t bytes)
 }  // namespace
 
 void* AllocateBuffer(std::size_t bytes) {
-  if (bytes < kLargePageBytes) {
+  if (bytes < kLargePageBytes / 2) {
     void* memory = ::operator new(bytes);
     if (bytes >= kPopulatedBytes) Populate(memory, bytes);
     return memory;
@@ -152,7 +152,7 @@ void* AllocateBuffer(std::size_t bytes) {
 }
 
 void FreeBuffer(void* memory, std::size_t bytes) {
-  if (bytes < kLargePageBytes) ::operator delete(memory);
+  if (bytes < kLargePageBytes / 2) ::operator delete(memory);
   else ::operator delete(memory, std::align_val_t{kLargePageBytes});
 }
 

@@ -64,9 +64,9 @@ void StartDetachedThread(std::function<void()> body);
 
 // Memory for a buffer that is filled at once and may be megabytes long (a
 // capture's sample codes, a chunk of output text). Its pages are made present
-// in one request. A buffer of a large page or more starts on a large-page
-// boundary and is rounded up to whole large pages (less than one page, less
-// than the buffer, more), and the system is asked to back it with large pages
+// in one request. A buffer of half a large page or more starts on a
+// large-page boundary and is rounded up to whole large pages (at most twice
+// its size), and the system is asked to back it with large pages
 // (transparent huge pages on Linux; nothing elsewhere): filling it then costs
 // a few page faults instead of thousands, which matters most on virtual
 // machines, where each first touch of a small page is dear.

@@ -2,7 +2,21 @@
 
 #include <new>
 
+#include "platform/platform.h"
+
 #include "text/number_text.h"
+
+std::unique_ptr<CellText, VoltageCells::Free> VoltageCells::Allocate(unsigned codes, bool complete) {
+  const std::size_t bytes = codes * sizeof(CellText);
+  auto* cells = static_cast<CellText*>(complete ? platform::AllocateBuffer(bytes) : std::calloc(codes, sizeof(CellText)));
+  if (cells == nullptr) throw std::bad_alloc();
+  return {cells, Free{complete ? bytes : 0}};
+}
+
+void VoltageCells::Free::operator()(CellText* cells) const {
+  if (bytes == 0) std::free(cells);
+  else platform::FreeBuffer(cells, bytes);
+}
 
 VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
                            bool complete)
@@ -10,8 +24,7 @@ VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double code
       voltsPerDivision_(voltsPerDivision),
       codesPerDivision_(codesPerDivision),
       offsetVolts_(offsetVolts),
-      cells_(static_cast<CellText*>(std::calloc(sampleBytes == 2 ? 65536 : 256, sizeof(CellText)))) {
-  if (!cells_) throw std::bad_alloc();
+      cells_(Allocate(sampleBytes == 2 ? 65536 : 256, complete)) {
   if (!complete) return;
   const unsigned codes = sampleBytes == 2 ? 65536 : 256;
   for (unsigned code = 0; code < codes; ++code) Make(cells_.get()[code], code);

@@ -50,10 +50,14 @@ class VoltageCells {
   double voltsPerDivision_;
   double codesPerDivision_;
   double offsetVolts_;
-  // Zeroed memory from calloc: pages of codes that never occur are never touched.
+  // A complete table is filled at once, in a buffer whose pages are made
+  // present in one request; a partial one is zeroed memory from calloc, whose
+  // pages of codes that never occur are never touched.
   struct Free {
-    void operator()(CellText* cells) const { std::free(cells); }
+    std::size_t bytes;  // of a complete table; 0 for calloc's
+    void operator()(CellText* cells) const;
   };
+  static std::unique_ptr<CellText, Free> Allocate(unsigned codes, bool complete);
   std::unique_ptr<CellText, Free> cells_;
 };
 

@@ -44,10 +44,11 @@ constexpr std::int64_t kSmallAllocations = 256 * 1024;
 // fixed-format time and four cells each; a growing string may hold twice that.
 constexpr std::int64_t kWaveformChunkText =
     2 * std::int64_t{ROWS_PER_WRITE} * static_cast<std::int64_t>(numtext::kMaxNumberChars + 4 * 16 + 2);
-// The loggers' raw and text buffers; the sample log's text buffer starts on a
-// large-page boundary, which the heap may give with up to a large page more.
+// The loggers' raw and text buffers. The sample log's (1 MiB and 32 MiB) are
+// rounded to whole large pages and start on a large-page boundary, which the
+// heap may give with up to a large page more each.
 constexpr std::int64_t kMeasureLogBuffers = 1024 + 32768;
-constexpr std::int64_t kSampleLogBuffers = 1048576 + 33554432 + std::int64_t{platform::kLargePageBytes};
+constexpr std::int64_t kSampleLogBuffers = 2097152 + 33554432 + 2 * std::int64_t{platform::kLargePageBytes};
 // Far beyond what any case needs, even under the sanitizers.
 constexpr unsigned kCaseGuardSeconds = 30;
 
