@@ -1,18 +1,14 @@
 #include "waveform/csv_writer.h"
 
 #include <algorithm>
-#include <cstring>
-#include <new>
-#include <optional>
 #include <span>
 #include <string>
-#include <exception>
-#include <thread>
 
 #include "job/diagnostics.h"
 #include "job/status.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
+#include "waveform/row_pipeline.h"
 #include "waveform/trace_rows.h"
 #include "waveform/waveform.h"
 
@@ -47,11 +43,10 @@ void AppendSampleRate(std::string& text, double rate, const LayoutFormats& forma
 }
 
 // The state of one WriteWaveformCsv call: the last percent reported, and the
-// texts of two chunks (one written while the next is formatted), reused by
-// every file.
+// texts of the pieces in flight, reused by every file.
 struct CallState {
   int lastPercent = 0;
-  RowText texts[2];
+  PieceTexts texts;
 };
 
 bool WriteAll(std::FILE* file, const char* data, std::size_t size) {
@@ -71,91 +66,9 @@ ResultCode CloseTraceFile(std::FILE* file, const std::string& path) {
   return RC_WRITE_FAILED;
 }
 
-// Formats one chunk of rows while the caller writes the chunk before it: on a
-// second thread, or, when the rows allow it and the chunk is large, in two
-// halves on two threads, each into its own span of the chunk's text. When no
-// thread can be started or a half overflows its span, Wait formats the chunk
-// on the caller's thread.
-class ChunkFormatter {
- public:
-  ChunkFormatter(TraceRows& rows, RowText& text, std::int64_t first, std::int64_t end)
-      : rows_(rows), text_(text), first_(first), end_(end) {
-    text_.Clear();
-    const std::int64_t middle = first + (end - first) / 2;
-    if (!rows.FormatsInParallel() || end - first < kRowsWorthSplitting) {
-      Start(0, text_, first, end);
-      return;
-    }
-    try {
-      const std::size_t firstBytes = rows.ChunkBytes(middle - first);
-      text_.Reserve(firstBytes + rows.ChunkBytes(end - middle));
-      halves_[0].emplace(text_.Data(), firstBytes);
-      halves_[1].emplace(text_.Data() + firstBytes, rows.ChunkBytes(end - middle));
-    } catch (const std::bad_alloc&) {
-      return;  // Wait formats the chunk
-    }
-    Start(0, *halves_[0], first, middle);
-    Start(1, *halves_[1], middle, end);
-  }
-  ChunkFormatter(const ChunkFormatter&) = delete;
-  ChunkFormatter& operator=(const ChunkFormatter&) = delete;
-  ~ChunkFormatter() { Join(); }
-
-  // Whether the chunk's text is complete (false when memory ran out).
-  bool Wait() {
-    const bool started = threads_[0].joinable();
-    Join();
-    if (started && formatted_[0] && formatted_[1] && !Overflowed()) {
-      if (halves_[0]) Assemble();
-      return true;
-    }
-    text_.Clear();
-    return Format(text_, first_, end_);
-  }
-
- private:
-  static constexpr std::int64_t kRowsWorthSplitting = 8192;
-
-  void Start(int part, RowText& text, std::int64_t first, std::int64_t end) {
-    try {
-      threads_[part] = std::thread([this, part, &text, first, end] { formatted_[part] = Format(text, first, end); });
-    } catch (const std::exception&) {  // no thread to be had
-      Join();                            // Wait formats the chunk
-    }
-  }
-  void Join() {
-    for (std::thread& thread : threads_) {
-      if (thread.joinable()) thread.join();
-    }
-  }
-  bool Overflowed() const { return (halves_[0] && halves_[0]->Overflowed()) || (halves_[1] && halves_[1]->Overflowed()); }
-  // The second half's text moved up to the end of the first's.
-  void Assemble() {
-    std::memmove(text_.Data() + halves_[0]->Size(), halves_[1]->Data(), halves_[1]->Size());
-    text_.SetSize(halves_[0]->Size() + halves_[1]->Size());
-  }
-  bool Format(RowText& text, std::int64_t first, std::int64_t end) {
-    try {
-      rows_.Format(text, first, end);
-      return true;
-    } catch (const std::bad_alloc&) {
-      return false;
-    }
-  }
-
-  TraceRows& rows_;
-  RowText& text_;
-  std::int64_t first_;
-  std::int64_t end_;
-  std::optional<RowText> halves_[2];
-  bool formatted_[2] = {false, true};  // a chunk formatted whole has no second part
-  std::thread threads_[2];
-};
-
 // The common steps of every trace file: open, write the header, then the
-// rows in chunks of ROWS_PER_WRITE with progress after each write; the next
-// chunk is formatted while one is written. `rows` is a count that the file's
-// rules compare either signed or unsigned.
+// rows in chunks of ROWS_PER_WRITE with progress after each chunk. `rows` is
+// a count that the file's rules compare either signed or unsigned.
 ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, const char* suffix,
                           const std::string& header, std::uint32_t rows, bool rowsUnsigned, CallState& call,
                           TraceRows& rowText) {
@@ -170,35 +83,23 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
     return RC_WRITE_FAILED;
   }
   if (!WriteAll(file, header.data(), header.size())) return FailWrite(file, path);
-  if (rowCount <= 0) return CloseTraceFile(file, path);
 
-  RowText* texts = call.texts;
-  try {
-    // A chunk in two parts needs a row's room twice.
-    for (int i = 0; i < 2; ++i) texts[i].Reserve(rowText.ChunkBytes(chunk) + rowText.ChunkBytes(0));
-  } catch (const std::bad_alloc&) {
-    // Each chunk's text then grows as far as it can while it is formatted.
-  }
-  std::optional<ChunkFormatter> pending;
-  pending.emplace(rowText, texts[0], 0, std::min(chunk, rowCount));
-  for (std::int64_t first = 0, index = 0; first < rowCount; first += chunk, ++index) {
-    const std::int64_t end = std::min(first + chunk, rowCount);
-    const bool formatted = pending->Wait();
-    pending.reset();
-    if (!formatted) {
-      std::fclose(file);
-      Diagnostic("malloc error\n");
-      return RC_MALLOC_FAILED;
-    }
-    if (end < rowCount) pending.emplace(rowText, texts[(index + 1) % 2], end, std::min(end + chunk, rowCount));
-    const RowText& text = texts[index % 2];
-    if (!WriteAll(file, text.Data(), text.Size())) return FailWrite(file, path);
+  const auto reportChunk = [&](std::int64_t end) {
     const std::int64_t lastRow = end - 1;
     const auto percent = static_cast<int>(static_cast<double>(lastRow) / static_cast<double>(rows) * 100.0);
     if (percent != call.lastPercent) {
       call.lastPercent = percent;
       ReportProgress(static_cast<float>(percent) / 100.0f);
     }
+  };
+  const auto writePiece = [file](const char* data, std::size_t size) { return WriteAll(file, data, size); };
+  switch (WriteRowsInPieces(rowText, rowCount, chunk, call.texts, writePiece, reportChunk)) {
+    case PipelineResult::Done: break;
+    case PipelineResult::WriteFailed: return FailWrite(file, path);
+    case PipelineResult::OutOfMemory:
+      std::fclose(file);
+      Diagnostic("malloc error\n");
+      return RC_MALLOC_FAILED;
   }
   return CloseTraceFile(file, path);
 }

@@ -9,9 +9,11 @@ tarnwick=$1
 write_capture=$2
 work=$(mktemp -d)
 app=
+reader=
 failures=0
 cleanup() {
   [ -n "$app" ] && kill "$app" 2>/dev/null
+  [ -n "$reader" ] && kill "$reader" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -61,12 +63,22 @@ xdotool mousemove $(at 106 23) click 1 key Return
 wait_exit
 check "Enter in the path field ends the program with status 0 (got $status)" test "$status" = 0
 
+# The analog trace file is a pipe read a little at a time, so that the job is
+# still writing it when Esc comes, however fast the machine.
+mkfifo "$work/scope/run1_Analog_Trace.csv"
+(
+  exec <"$work/scope/run1_Analog_Trace.csv"
+  while dd bs=4096 count=1 status=none >>"$work/analog-read"; do sleep 0.05; done
+) &
+reader=$!
 start_dialog
 xdotool mousemove $(at 106 23) click 1 type --delay 2 "$work/scope/run1.bin"
 xdotool mousemove $(at 109 68) click 1
-wait_for test -s "$work/scope/run1_Analog_Trace.csv"
+wait_for test -s "$work/analog-read"
 xdotool mousemove $(at 106 23) key Escape
 wait_exit
+kill "$reader" 2>/dev/null
+reader=
 check "Esc while a job writes ends the program with status 0 (got $status)" test "$status" = 0
 check "the job was cut short with the program (no math trace yet)" test ! -e "$work/scope/run1_Math_Trace.csv"
 

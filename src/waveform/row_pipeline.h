@@ -1,0 +1,47 @@
+// The rows of one trace file, formatted in pieces on two threads and written
+// in order: while the caller's thread writes one piece, a second thread
+// formats the next ones; when there is nothing to write yet, the caller's
+// thread formats too (when the rows allow formatting on two threads at once).
+// Pieces are small enough to be written while their text is still in the
+// processor's cache, and a few of them are all the text memory a file needs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "waveform/row_text.h"
+#include "waveform/trace_rows.h"
+
+inline constexpr int kPiecesInFlight = 8;
+// The text room of a piece: about half a megabyte, which the cache holds.
+inline constexpr std::size_t kPieceTextBytes = std::size_t{512} << 10;
+
+// The texts of the pieces in flight, reused by every file of a conversion:
+// spans of one buffer, taken with the first file that has rows.
+class PieceTexts {
+ public:
+  PieceTexts() = default;
+  PieceTexts(const PieceTexts&) = delete;
+  PieceTexts& operator=(const PieceTexts&) = delete;
+  ~PieceTexts();
+  // Throws std::bad_alloc when the buffer cannot be had.
+  void Prepare();
+  RowText& operator[](std::int64_t piece) { return texts_[static_cast<std::size_t>(piece % kPiecesInFlight)]; }
+
+ private:
+  char* buffer_ = nullptr;
+  std::array<RowText, kPiecesInFlight> texts_;
+};
+
+enum class PipelineResult { Done, WriteFailed, OutOfMemory };
+
+// Formats rows [0, rowCount) of `rows` and hands their text to `write` in
+// order, chunk by chunk (chunks of `chunkRows` rows, each in pieces), calling
+// `chunkWritten(end)` after the last piece of the chunk that ends at row
+// `end`. Stops at the first write that fails (WriteFailed) or at text memory
+// that cannot be had (OutOfMemory).
+PipelineResult WriteRowsInPieces(TraceRows& rows, std::int64_t rowCount, std::int64_t chunkRows, PieceTexts& texts,
+                                 const std::function<bool(const char* data, std::size_t size)>& write,
+                                 const std::function<void(std::int64_t end)>& chunkWritten);
