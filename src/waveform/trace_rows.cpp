@@ -1,6 +1,5 @@
 #include "waveform/trace_rows.h"
 
-#include <bit>
 #include <cstring>
 
 #include "text/number_text.h"
@@ -114,10 +113,6 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
 void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
   for (std::int64_t row = first; row < end; ++row) {
     char* p = text.Room(rowRoom_);
-    // Channels of the same interval share a row's time: its text is copied.
-    const char* timeText = nullptr;
-    std::size_t timeLength = 0;
-    std::uint64_t timeInterval = 0;
     for (Channel& c : channels_) {
       if (row >= c.rows) {
         p[0] = ',';
@@ -125,16 +120,7 @@ void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t en
         p += 2;
         continue;
       }
-      const double interval = c.channel->sampleInterval;
-      if (timeText != nullptr && std::bit_cast<std::uint64_t>(interval) == timeInterval) {
-        std::memmove(p, timeText, timeLength);
-        p += timeLength;
-      } else {
-        timeText = p;
-        p = numtext::WriteExpSigned(p, RowTime(math_.firstTime, interval, row));
-        timeLength = static_cast<std::size_t>(p - timeText);
-        timeInterval = std::bit_cast<std::uint64_t>(interval);
-      }
+      p = numtext::WriteExpSigned(p, RowTime(math_.firstTime, c.channel->sampleInterval, row));
       p = PutCell(p, c.cells[SampleCode(c.channel->samples.data(), math_.sampleBytes, row)]);
       *p++ = ',';
     }
