@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "text/number_text.h"
+#include "text/time_column.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ constexpr std::size_t kTypicalVoltageCellBytes = 15;
 // The time of a row: first + row * interval in double precision.
 double RowTime(double firstTime, double interval, std::int64_t row) {
   return firstTime + static_cast<double>(row) * interval;
-}
-
-// A time in "%+8.6E", or in "%14.11f" when asExp is false.
-char* PutTime(char* p, double time, bool asExp) {
-  return asExp ? numtext::WriteExpSigned(p, time) : numtext::WriteFixedTime(p, time);
 }
 
 char* PutLineEnd(char* p) {
@@ -43,10 +39,17 @@ AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(anal
 }
 
 void AnalogRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  if (timeAsExp_) FormatWith<numtext::ExpTimeColumn>(text, first, end);
+  else FormatWith<numtext::FixedTimeColumn>(text, first, end);
+}
+
+template <typename TimeColumn>
+void AnalogRows::FormatWith(RowText& text, std::int64_t first, std::int64_t end) {
   const int sampleBytes = analog_.sampleBytes;
+  TimeColumn time;
   for (std::int64_t row = first; row < end; ++row) {
     char* p = text.Room(rowRoom_);
-    p = PutTime(p, RowTime(analog_.firstTime, analog_.sampleInterval, row), timeAsExp_);
+    p = time.Put(p, RowTime(analog_.firstTime, analog_.sampleInterval, row));
     for (Channel& channel : channels_) p = PutCell(p, channel.cells[SampleCode(channel.samples, sampleBytes, row)]);
     text.Commit(PutLineEnd(p));
   }
@@ -62,13 +65,14 @@ DigitalRows::DigitalRows(const DigitalTrace& digital) : digital_(digital), group
 void DigitalRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
   const DigitalCellsText& cells = DigitalCells();
   std::uint64_t rowBytes[2] = {0, 0};  // of the current eight rows, per group
+  numtext::FixedTimeColumn time;
   for (std::int64_t row = first; row < end; ++row) {
     const int bit = static_cast<int>(row % 8);
     if (bit == 0 || row == first) {
       for (std::size_t g = 0; g < groups_.size(); ++g) rowBytes[g] = groups_[g].RowBytes(row / 8);
     }
     char* p = text.Room(rowRoom_);
-    p = numtext::WriteFixedTime(p, RowTime(digital_.firstTime, digital_.sampleInterval, row));
+    p = time.Put(p, RowTime(digital_.firstTime, digital_.sampleInterval, row));
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       std::memcpy(p, cells[(rowBytes[g] >> (8 * bit)) & 0xFF].data(), 16);
       p += 2 * groups_[g].Count();
@@ -89,9 +93,10 @@ SingleMathRows::SingleMathRows(const MathTrace& math)
 void SingleMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
   const MathChannel& channel = math_.channels[0];
   const std::uint8_t* samples = channel.samples.data();
+  numtext::FixedTimeColumn time;
   for (std::int64_t row = first; row < end; ++row) {
     char* p = text.Room(rowRoom_);
-    p = numtext::WriteFixedTime(p, RowTime(math_.firstTime, channel.sampleInterval, row));
+    p = time.Put(p, RowTime(math_.firstTime, channel.sampleInterval, row));
     p = PutCell(p, cells_[SampleCode(samples, math_.sampleBytes, row)]);
     text.Commit(PutLineEnd(p));
   }
@@ -111,16 +116,18 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
 }
 
 void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  numtext::ExpTimeColumn times[4];
   for (std::int64_t row = first; row < end; ++row) {
     char* p = text.Room(rowRoom_);
-    for (Channel& c : channels_) {
+    for (std::size_t k = 0; k < channels_.size(); ++k) {
+      Channel& c = channels_[k];
       if (row >= c.rows) {
         p[0] = ',';
         p[1] = ',';
         p += 2;
         continue;
       }
-      p = numtext::WriteExpSigned(p, RowTime(math_.firstTime, c.channel->sampleInterval, row));
+      p = times[k].Put(p, RowTime(math_.firstTime, c.channel->sampleInterval, row));
       p = PutCell(p, c.cells[SampleCode(c.channel->samples.data(), math_.sampleBytes, row)]);
       *p++ = ',';
     }

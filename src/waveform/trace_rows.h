@@ -37,6 +37,9 @@ class AnalogRows final : public TraceRows {
   void Format(RowText& text, std::int64_t first, std::int64_t end) override;
 
  private:
+  template <typename TimeColumn>
+  void FormatWith(RowText& text, std::int64_t first, std::int64_t end);
+
   struct Channel {
     const std::uint8_t* samples;
     VoltageCells cells;

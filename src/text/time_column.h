@@ -1,0 +1,153 @@
+// The time column of a trace file: the times of consecutive rows, each
+// printed exactly as WriteExpSigned ("%+8.6E") or WriteFixedTime ("%14.11f")
+// prints it, made faster by what neighbouring rows share.
+//
+// A row's time differs from the one before it in its last digits only. A
+// column keeps the text of the current run of rows (same sign, same decimal
+// exponent or one whole digit, same leading digits) in two words and, for
+// each row, works out the row's digits in double arithmetic with the run's
+// power of ten; when only the last three (E-format) or four (fixed) digits
+// changed, it puts them into the second word. Everything else (a new run, a
+// rounding the quick arithmetic cannot decide, a number outside the usual
+// sizes) goes through WriteExpSigned or WriteFixedTime.
+//
+// Each row's text is stored as two 8-byte words at p and p + 6: the caller's
+// buffer has room for numtext::kMaxNumberChars there.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "text/number_text.h"
+
+namespace numtext {
+namespace detail {
+
+// n < 1000 as three characters, the first in the lowest byte.
+inline std::uint64_t ThreeDigitChars(std::uint32_t n) {
+  const std::uint32_t hundreds = n * 41 >> 12;  // n / 100 for n < 1000
+  std::uint16_t pair;
+  std::memcpy(&pair, kDigitPairs + 2 * (n - hundreds * 100), 2);
+  return ('0' + hundreds) | std::uint64_t{pair} << 8;
+}
+
+// n < 10000 as four characters, the first in the lowest byte.
+inline std::uint64_t FourDigitChars(std::uint32_t n) {
+  const std::uint32_t hundreds = n * 5243 >> 19;  // n / 100 for n < 10000
+  std::uint16_t high;
+  std::uint16_t low;
+  std::memcpy(&high, kDigitPairs + 2 * hundreds, 2);
+  std::memcpy(&low, kDigitPairs + 2 * (n - hundreds * 100), 2);
+  return high | std::uint64_t{low} << 16;
+}
+
+inline char* PutWords(char* p, std::uint64_t head, std::uint64_t tail) {
+  std::memcpy(p, &head, 8);
+  std::memcpy(p + 6, &tail, 8);
+  return p + 14;
+}
+
+// The run base of a column without a run: no row's digits lie within 10^4 of it.
+inline constexpr std::int64_t kNoRun = INT64_MIN / 2;
+
+}  // namespace detail
+
+// "%+8.6E": "sd.dddddd" then "E+ddd"; the second word holds the last three
+// digits and the exponent.
+class ExpTimeColumn {
+ public:
+  char* Put(char* p, double value) {
+    const double scaled = std::fabs(value) * scale_;
+    if (scaled >= 1e6 && scaled < 9999999.5 && std::signbit(value) == negative_) {
+      const std::int64_t digits = detail::NearestInteger(scaled);
+      const auto low = static_cast<std::uint64_t>(digits - runBase_);
+      if (low < 1000 && digits >= 0) return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(static_cast<std::uint32_t>(low)));
+      if (digits >= 0) return Start(p, digits);
+    }
+    return Restart(p, value);
+  }
+
+ private:
+  // A new run from a value the quick arithmetic may not decide: its exponent
+  // and sign set the run when their power of ten is exact and multiplies.
+  char* Restart(char* p, double value) {
+    std::int64_t digits = 0;
+    int exponent = 0;
+    if (!detail::SignificantDigits(std::fabs(value), 6, digits, exponent) || exponent > 6 || exponent < -16) {
+      scale_ = 0.0;  // no run until a value that can start one
+      return WriteExpSigned(p, value);
+    }
+    scale_ = detail::kExactPowersOfTen[6 - exponent];
+    negative_ = std::signbit(value);
+    const int size = exponent < 0 ? -exponent : exponent;
+    tailExponent_ = std::uint64_t{'E'} << 24 | std::uint64_t(exponent < 0 ? '-' : '+') << 32 |
+                    detail::ThreeDigitChars(static_cast<std::uint32_t>(size)) << 40;
+    return Start(p, digits);
+  }
+  // A run of the current sign and exponent from `digits` (10^6 to 10^7 - 1).
+  char* Start(char* p, std::int64_t digits) {
+    const auto d = static_cast<std::uint32_t>(digits);
+    const std::uint32_t high = d / 1000;  // the first four digits
+    runBase_ = std::int64_t{high} * 1000;
+    const std::uint32_t lead = high / 1000;
+    head_ = std::uint64_t(negative_ ? '-' : '+') | std::uint64_t('0' + lead) << 8 | std::uint64_t{'.'} << 16 |
+            detail::ThreeDigitChars(high - lead * 1000) << 24;
+    return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(d - high * 1000));
+  }
+
+  double scale_ = 0.0;           // 10^(6 - exponent) of the run; 0 before the first
+  bool negative_ = false;
+  std::int64_t runBase_ = detail::kNoRun;  // the digits of the run with the last three zero
+  std::uint64_t head_ = 0;       // sign, first digit, point, three digits
+  std::uint64_t tailExponent_ = 0;  // "...E+ddd" with the last three digits zero
+};
+
+// "%14.11f" of times with one whole digit: " d.ddddddddddd" or
+// "-d.ddddddddddd"; the second word holds the last eight decimals.
+class FixedTimeColumn {
+ public:
+  char* Put(char* p, double value) {
+    const double scaled = std::fabs(value) * 1e11;
+    if (scaled < 999999999999.5 && std::signbit(value) == negative_) {
+      const std::int64_t digits = detail::NearestInteger(scaled);
+      const auto low = static_cast<std::uint64_t>(digits - runBase_);
+      if (low < 10000 && digits >= 0) return detail::PutWords(p, head_, tailHigh_ | detail::FourDigitChars(static_cast<std::uint32_t>(low)) << 32);
+      if (digits >= 0) return Start(p, digits);
+    }
+    return Restart(p, value);
+  }
+
+ private:
+  char* Restart(char* p, double value) {
+    const double scaled = std::fabs(value) * 1e11;
+    const std::int64_t digits = scaled < 999999999999.5 ? detail::NearestInteger(scaled) : -1;
+    if (digits < 0) {
+      runBase_ = detail::kNoRun;
+      return WriteFixedTime(p, value);
+    }
+    negative_ = std::signbit(value);
+    return Start(p, digits);
+  }
+  // A run of the current sign from `digits` (below 10^12: one whole digit).
+  char* Start(char* p, std::int64_t digits) {
+    const auto d = static_cast<std::uint64_t>(digits);
+    const auto whole = static_cast<std::uint32_t>(d / 100000000000);
+    const std::uint64_t decimals = d - std::uint64_t{whole} * 100000000000;
+    const auto first3 = static_cast<std::uint32_t>(decimals / 100000000);
+    const std::uint64_t last8 = decimals - std::uint64_t{first3} * 100000000;
+    const auto middle4 = static_cast<std::uint32_t>(last8 / 10000);
+    runBase_ = digits - static_cast<std::int64_t>(last8 % 10000);
+    head_ = std::uint64_t(negative_ ? '-' : ' ') | std::uint64_t('0' + whole) << 8 | std::uint64_t{'.'} << 16 |
+            detail::ThreeDigitChars(first3) << 24;
+    tailHigh_ = detail::FourDigitChars(middle4);
+    return detail::PutWords(p, head_, tailHigh_ | detail::FourDigitChars(static_cast<std::uint32_t>(last8 % 10000)) << 32);
+  }
+
+  bool negative_ = false;
+  std::int64_t runBase_ = detail::kNoRun;  // the digits of the run with the last four zero
+  std::uint64_t head_ = 0;     // sign or blank, whole digit, point, three decimals
+  std::uint64_t tailHigh_ = 0; // decimals four to seven
+};
+
+}  // namespace numtext
