@@ -6,8 +6,10 @@
 // column keeps the text of the current run of rows (same sign, same decimal
 // exponent or one whole digit, same leading digits) in two words and, for
 // each row, works out the row's digits in double arithmetic with the run's
-// power of ten; when only the last three (E-format) or four (fixed) digits
-// changed, it puts them into the second word. Everything else (a new run, a
+// power of ten; when only the last three (E-format) or the last four or
+// eight (fixed) digits changed, it puts them into the second word. A change
+// of the leading digits makes the words again from the row's digits.
+// Everything else (a new sign or exponent, a
 // rounding the quick arithmetic cannot decide, a number outside the usual
 // sizes) goes through WriteExpSigned or WriteFixedTime.
 //
@@ -104,16 +106,22 @@ class ExpTimeColumn {
 };
 
 // "%14.11f" of times with one whole digit: " d.ddddddddddd" or
-// "-d.ddddddddddd"; the second word holds the last eight decimals.
+// "-d.ddddddddddd"; the second word holds the last eight decimals, of which
+// the last four change at nearly every row when the rows are close together,
+// all eight when they are further apart.
 class FixedTimeColumn {
  public:
   char* Put(char* p, double value) {
     const double scaled = std::fabs(value) * 1e11;
     if (scaled < 999999999999.5 && std::signbit(value) == negative_) {
       const std::int64_t digits = detail::NearestInteger(scaled);
-      const auto low = static_cast<std::uint64_t>(digits - runBase_);
-      if (low < 10000 && digits >= 0) return detail::PutWords(p, head_, tailHigh_ | detail::FourDigitChars(static_cast<std::uint32_t>(low)) << 32);
-      if (digits >= 0) return Start(p, digits);
+      if (digits >= 0) {
+        const auto last4 = static_cast<std::uint64_t>(digits - base4_);
+        if (last4 < 10000) return detail::PutWords(p, head_, middle4_ | detail::FourDigitChars(static_cast<std::uint32_t>(last4)) << 32);
+        const auto last8 = static_cast<std::uint64_t>(digits - base8_);
+        if (last8 < 100000000) return detail::PutWords(p, head_, Tail(digits, static_cast<std::uint32_t>(last8)));
+        return Start(p, digits);
+      }
     }
     return Restart(p, value);
   }
@@ -123,7 +131,7 @@ class FixedTimeColumn {
     const double scaled = std::fabs(value) * 1e11;
     const std::int64_t digits = scaled < 999999999999.5 ? detail::NearestInteger(scaled) : -1;
     if (digits < 0) {
-      runBase_ = detail::kNoRun;
+      base4_ = base8_ = detail::kNoRun;
       return WriteFixedTime(p, value);
     }
     negative_ = std::signbit(value);
@@ -135,19 +143,26 @@ class FixedTimeColumn {
     const auto whole = static_cast<std::uint32_t>(d / 100000000000);
     const std::uint64_t decimals = d - std::uint64_t{whole} * 100000000000;
     const auto first3 = static_cast<std::uint32_t>(decimals / 100000000);
-    const std::uint64_t last8 = decimals - std::uint64_t{first3} * 100000000;
-    const auto middle4 = static_cast<std::uint32_t>(last8 / 10000);
-    runBase_ = digits - static_cast<std::int64_t>(last8 % 10000);
+    const auto last8 = static_cast<std::uint32_t>(decimals - std::uint64_t{first3} * 100000000);
+    base8_ = digits - last8;
     head_ = std::uint64_t(negative_ ? '-' : ' ') | std::uint64_t('0' + whole) << 8 | std::uint64_t{'.'} << 16 |
             detail::ThreeDigitChars(first3) << 24;
-    tailHigh_ = detail::FourDigitChars(middle4);
-    return detail::PutWords(p, head_, tailHigh_ | detail::FourDigitChars(static_cast<std::uint32_t>(last8 % 10000)) << 32);
+    return detail::PutWords(p, head_, Tail(digits, last8));
+  }
+  // The last eight decimals' word, and the run of its last four.
+  std::uint64_t Tail(std::int64_t digits, std::uint32_t last8) {
+    const std::uint32_t middle = last8 / 10000;
+    const std::uint32_t last4 = last8 - middle * 10000;
+    base4_ = digits - last4;
+    middle4_ = detail::FourDigitChars(middle);
+    return middle4_ | detail::FourDigitChars(last4) << 32;
   }
 
   bool negative_ = false;
-  std::int64_t runBase_ = detail::kNoRun;  // the digits of the run with the last four zero
-  std::uint64_t head_ = 0;     // sign or blank, whole digit, point, three decimals
-  std::uint64_t tailHigh_ = 0; // decimals four to seven
+  std::int64_t base8_ = detail::kNoRun;  // the digits of the run with the last eight zero
+  std::int64_t base4_ = detail::kNoRun;  // the same with the last four zero
+  std::uint64_t head_ = 0;               // sign or blank, whole digit, point, three decimals
+  std::uint64_t middle4_ = 0;            // decimals four to seven
 };
 
 }  // namespace numtext

@@ -27,7 +27,11 @@ VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double code
       cells_(Allocate(sampleBytes == 2 ? 65536 : 256, complete)) {
   if (!complete) return;
   const unsigned codes = sampleBytes == 2 ? 65536 : 256;
-  for (unsigned code = 0; code < codes; ++code) Make(cells_.get()[code], code);
+  allUsual_ = true;
+  for (unsigned code = 0; code < codes; ++code) {
+    Make(cells_.get()[code], code);
+    allUsual_ = allUsual_ && cells_.get()[code].length == kUsualCellLength;
+  }
 }
 
 void VoltageCells::Make(CellText& cell, unsigned code) const {

@@ -25,6 +25,16 @@ inline char* PutCell(char* p, const CellText& cell) {
   return p + cell.length;
 }
 
+// "," and "%+8.6E" of a finite float: the length of nearly every voltage cell.
+inline constexpr std::uint8_t kUsualCellLength = 15;
+
+// Copies a cell of the usual length: the next cell's place does not wait for
+// this one's length to be read.
+inline char* PutUsualCell(char* p, const CellText& cell) {
+  std::memcpy(p, &cell, sizeof cell);
+  return p + kUsualCellLength;
+}
+
 // "," and the voltage of each sample code of one channel in "%+8.6E". A
 // complete table is made at once and then only read (rows may then be
 // formatted on several threads); otherwise a code's cell is made when the
@@ -42,6 +52,10 @@ class VoltageCells {
     if (cell.length == 0) Make(cell, code);
     return cell;
   }
+  // Whether the table is complete and every cell has the usual length (no
+  // voltage is infinite or not a number); its cells are then read as made.
+  bool AllUsual() const { return allUsual_; }
+  const CellText& Made(unsigned code) const { return cells_.get()[code]; }
 
  private:
   void Make(CellText& cell, unsigned code) const;
@@ -50,6 +64,7 @@ class VoltageCells {
   double voltsPerDivision_;
   double codesPerDivision_;
   double offsetVolts_;
+  bool allUsual_ = false;
   // A complete table is filled at once, in a buffer whose pages are made
   // present in one request; a partial one is zeroed memory from calloc, whose
   // pages of codes that never occur are never touched.

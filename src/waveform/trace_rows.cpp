@@ -1,5 +1,6 @@
 #include "waveform/trace_rows.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "text/number_text.h"
@@ -19,6 +20,13 @@ double RowTime(double firstTime, double interval, std::int64_t row) {
   return firstTime + static_cast<double>(row) * interval;
 }
 
+// A voltage cell: of the usual length when every cell of the file's tables is.
+template <bool kUsualCells>
+char* PutVoltage(char* p, VoltageCells& cells, unsigned code) {
+  if constexpr (kUsualCells) return PutUsualCell(p, cells.Made(code));
+  else return PutCell(p, cells[code]);
+}
+
 char* PutLineEnd(char* p) {
   p[0] = '\r';
   p[1] = '\n';
@@ -34,23 +42,28 @@ AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(anal
     channels_.push_back({c.samples.data(), VoltageCells(analog.sampleBytes, c.voltsPerDivision, c.codesPerDivision,
                                                         c.offsetVolts, formatsInParallel_)});
   }
+  usualCells_ = std::all_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.cells.AllUsual(); });
   typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kTypicalVoltageCellBytes + 2;
   rowRoom_ = kTimeRoom + channels_.size() * kCellRoom + 2;
 }
 
 void AnalogRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
-  if (timeAsExp_) FormatWith<numtext::ExpTimeColumn>(text, first, end);
-  else FormatWith<numtext::FixedTimeColumn>(text, first, end);
+  if (timeAsExp_ && usualCells_) FormatWith<numtext::ExpTimeColumn, true>(text, first, end);
+  else if (timeAsExp_) FormatWith<numtext::ExpTimeColumn, false>(text, first, end);
+  else if (usualCells_) FormatWith<numtext::FixedTimeColumn, true>(text, first, end);
+  else FormatWith<numtext::FixedTimeColumn, false>(text, first, end);
 }
 
-template <typename TimeColumn>
+template <typename TimeColumn, bool kUsualCells>
 void AnalogRows::FormatWith(RowText& text, std::int64_t first, std::int64_t end) {
   const int sampleBytes = analog_.sampleBytes;
   TimeColumn time;
   for (std::int64_t row = first; row < end; ++row) {
     char* p = text.Room(rowRoom_);
     p = time.Put(p, RowTime(analog_.firstTime, analog_.sampleInterval, row));
-    for (Channel& channel : channels_) p = PutCell(p, channel.cells[SampleCode(channel.samples, sampleBytes, row)]);
+    for (Channel& channel : channels_) {
+      p = PutVoltage<kUsualCells>(p, channel.cells, SampleCode(channel.samples, sampleBytes, row));
+    }
     text.Commit(PutLineEnd(p));
   }
 }
@@ -111,11 +124,18 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
     channels_.push_back(
         {&c, rows, VoltageCells(math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts, complete)});
   }
+  usualCells_ = std::all_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.cells.AllUsual(); });
   typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kTypicalVoltageCellBytes + 1) + 2;
   rowRoom_ = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;
 }
 
 void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  if (usualCells_) FormatWith<true>(text, first, end);
+  else FormatWith<false>(text, first, end);
+}
+
+template <bool kUsualCells>
+void FunctionMathRows::FormatWith(RowText& text, std::int64_t first, std::int64_t end) {
   numtext::ExpTimeColumn times[4];
   for (std::int64_t row = first; row < end; ++row) {
     char* p = text.Room(rowRoom_);
@@ -128,7 +148,7 @@ void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t en
         continue;
       }
       p = times[k].Put(p, RowTime(math_.firstTime, c.channel->sampleInterval, row));
-      p = PutCell(p, c.cells[SampleCode(c.channel->samples.data(), math_.sampleBytes, row)]);
+      p = PutVoltage<kUsualCells>(p, c.cells, SampleCode(c.channel->samples.data(), math_.sampleBytes, row));
       *p++ = ',';
     }
     text.Commit(PutLineEnd(p));

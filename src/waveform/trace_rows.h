@@ -37,7 +37,7 @@ class AnalogRows final : public TraceRows {
   void Format(RowText& text, std::int64_t first, std::int64_t end) override;
 
  private:
-  template <typename TimeColumn>
+  template <typename TimeColumn, bool kUsualCells>
   void FormatWith(RowText& text, std::int64_t first, std::int64_t end);
 
   struct Channel {
@@ -46,6 +46,7 @@ class AnalogRows final : public TraceRows {
   };
   const AnalogTrace& analog_;
   bool timeAsExp_;
+  bool usualCells_ = false;  // every channel's cells AllUsual
   std::vector<Channel> channels_;
 };
 
@@ -80,11 +81,15 @@ class FunctionMathRows final : public TraceRows {
   void Format(RowText& text, std::int64_t first, std::int64_t end) override;
 
  private:
+  template <bool kUsualCells>
+  void FormatWith(RowText& text, std::int64_t first, std::int64_t end);
+
   struct Channel {
     const MathChannel* channel;
     std::int64_t rows;  // its record length, taken as unsigned
     VoltageCells cells;
   };
   const MathTrace& math_;
+  bool usualCells_ = false;  // every channel's cells AllUsual
   std::vector<Channel> channels_;
 };
