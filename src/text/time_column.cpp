@@ -1,0 +1,53 @@
+#include "text/time_column.h"
+
+namespace numtext {
+
+char* ExpTimeColumn::Restart(char* p, double value) {
+  std::int64_t digits = 0;
+  int exponent = 0;
+  if (!detail::SignificantDigits(std::fabs(value), 6, digits, exponent) || exponent > 6 || exponent < -16) {
+    scale_ = 0.0;  // no run until a value that can start one
+    return WriteExpSigned(p, value);
+  }
+  scale_ = detail::kExactPowersOfTen[6 - exponent];
+  negative_ = std::signbit(value);
+  const int size = exponent < 0 ? -exponent : exponent;
+  tailExponent_ = std::uint64_t{'E'} << 24 | std::uint64_t(exponent < 0 ? '-' : '+') << 32 |
+                  detail::ThreeDigitChars(static_cast<std::uint32_t>(size)) << 40;
+  return Start(p, digits);
+}
+
+char* ExpTimeColumn::Start(char* p, std::int64_t digits) {
+  const auto d = static_cast<std::uint32_t>(digits);
+  const std::uint32_t high = d / 1000;  // the first four digits
+  runBase_ = std::int64_t{high} * 1000;
+  const std::uint32_t lead = high / 1000;
+  head_ = std::uint64_t(negative_ ? '-' : '+') | std::uint64_t('0' + lead) << 8 | std::uint64_t{'.'} << 16 |
+          detail::ThreeDigitChars(high - lead * 1000) << 24;
+  return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(d - high * 1000));
+}
+
+char* FixedTimeColumn::Restart(char* p, double value) {
+  const double scaled = std::fabs(value) * 1e11;
+  const std::int64_t digits = scaled < 999999999999.5 ? detail::NearestInteger(scaled) : -1;
+  if (digits < 0) {
+    base4_ = base8_ = detail::kNoRun;
+    return WriteFixedTime(p, value);
+  }
+  negative_ = std::signbit(value);
+  return Start(p, digits);
+}
+
+char* FixedTimeColumn::Start(char* p, std::int64_t digits) {
+  const auto d = static_cast<std::uint64_t>(digits);
+  const auto whole = static_cast<std::uint32_t>(d / 100000000000);
+  const std::uint64_t decimals = d - std::uint64_t{whole} * 100000000000;
+  const auto first3 = static_cast<std::uint32_t>(decimals / 100000000);
+  const auto last8 = static_cast<std::uint32_t>(decimals - std::uint64_t{first3} * 100000000);
+  base8_ = digits - last8;
+  head_ = std::uint64_t(negative_ ? '-' : ' ') | std::uint64_t('0' + whole) << 8 | std::uint64_t{'.'} << 16 |
+          detail::ThreeDigitChars(first3) << 24;
+  return detail::PutWords(p, head_, Tail(digits, last8));
+}
+
+}  // namespace numtext
