@@ -157,10 +157,22 @@ void FillCodeCells(const SampleLogHeader& header, std::array<ChannelCells, kSamp
   }
 }
 
+// Whether every cell of the first `blocks` channels has the usual length
+// (no value is infinite or not a number): rows then step by that length
+// without waiting for each cell's to be read.
+bool AllCellsUsual(const std::array<ChannelCells, kSampleLogChannels>& cells, std::int32_t blocks) {
+  for (std::int32_t l = 0; l < blocks && l < kSampleLogChannels; ++l) {
+    for (const CodeCell& cell : cells[static_cast<std::size_t>(l)]) {
+      if (cell.length != kRowValueChars) return false;
+    }
+  }
+  return true;
+}
+
 // One row per valid sample of each frame: the time from the frame's first
 // sample index, then the sample of every block. The number of blocks is a
 // constant of each instance, so the cells of a row are copied unrolled.
-template <std::size_t kBlocks>
+template <std::size_t kBlocks, bool kUsualCells>
 void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array<ChannelCells, kSampleLogChannels>& cells,
                      const std::uint8_t* frames, std::uint32_t count) {
   constexpr std::size_t kFrameBytes = kBlocks * kBlockBytes;
@@ -177,7 +189,7 @@ void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array
         for (std::size_t l = 0; l < kBlocks; ++l) {
           const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
           std::memcpy(at, cell.text, sizeof cell.text);
-          at += cell.length;
+          at += kUsualCells ? kRowValueChars : cell.length;
         }
         *at++ = '\n';
         return at;
@@ -186,14 +198,15 @@ void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array
   }
 }
 
+template <bool kUsualCells>
 void AppendFrameRows(TextBuffer& text, std::int32_t blocks, SampleTimeWriter& times,
                      const std::array<ChannelCells, kSampleLogChannels>& cells, const std::uint8_t* frames,
                      std::uint32_t count) {
   switch (blocks) {
-    case 1: return AppendFrameRows<1>(text, times, cells, frames, count);
-    case 2: return AppendFrameRows<2>(text, times, cells, frames, count);
-    case 3: return AppendFrameRows<3>(text, times, cells, frames, count);
-    case 4: return AppendFrameRows<4>(text, times, cells, frames, count);
+    case 1: return AppendFrameRows<1, kUsualCells>(text, times, cells, frames, count);
+    case 2: return AppendFrameRows<2, kUsualCells>(text, times, cells, frames, count);
+    case 3: return AppendFrameRows<3, kUsualCells>(text, times, cells, frames, count);
+    case 4: return AppendFrameRows<4, kUsualCells>(text, times, cells, frames, count);
     default: return;  // no whole frame per chunk: never called
   }
 }
@@ -237,11 +250,13 @@ ResultCode WriteSampleLogCsv(const SampleLogHeader& header, std::FILE* out, std:
   }
   std::array<ChannelCells, kSampleLogChannels> cells{};
   FillCodeCells(header, cells);
+  const bool usualCells = AllCellsUsual(cells, header.channelCount);
   SampleTimeWriter times(header.sampleRate);
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },
       [&](const std::uint8_t* frames, std::uint32_t count, std::uint64_t, TextBuffer& text) {
-        AppendFrameRows(text, header.channelCount, times, cells, frames, count);
+        if (usualCells) AppendFrameRows<true>(text, header.channelCount, times, cells, frames, count);
+        else AppendFrameRows<false>(text, header.channelCount, times, cells, frames, count);
       });
 }
 

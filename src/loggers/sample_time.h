@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "text/time_column.h"
+
 class SampleTimeWriter {
  public:
   explicit SampleTimeWriter(double sampleRate) : rate_(sampleRate) {}
@@ -24,7 +26,7 @@ class SampleTimeWriter {
         const auto whole = static_cast<std::uint32_t>(y);
         const double fraction = y - static_cast<double>(whole);
         if (fraction - 0.5 >= kTieMargin || 0.5 - fraction >= kTieMargin) {
-          return PutDigits(at, whole + (fraction > 0.5 ? 1u : 0u));
+          return text_.Put(at, whole + (fraction > 0.5 ? 1u : 0u));
         }
       }
     }
@@ -40,10 +42,9 @@ class SampleTimeWriter {
   // is no tie from a half.
   static constexpr double kTieMargin = 1e-7;
 
-  char* PutDigits(char* at, std::uint32_t digits) const;
   char* WriteAndRescale(char* at, std::uint64_t index);
 
   double rate_;
-  double factor_ = 0;        // 10^q / rate for the current power of ten; 0 for none
-  char exponent_[5] = {};    // "E-003" of that power of ten
+  double factor_ = 0;          // 10^q / rate for the current power of ten; 0 for none
+  numtext::ExpRunText text_;   // positive times of that power of ten
 };

@@ -2,6 +2,23 @@
 
 namespace numtext {
 
+void ExpRunText::SetSignAndExponent(bool negative, int exponent) {
+  negative_ = negative;
+  const int size = exponent < 0 ? -exponent : exponent;
+  tailExponent_ = std::uint64_t{'E'} << 24 | std::uint64_t(exponent < 0 ? '-' : '+') << 32 |
+                  detail::ThreeDigitChars(static_cast<std::uint32_t>(size)) << 40;
+  runBase_ = detail::kNoRun;
+}
+
+char* ExpRunText::Start(char* p, std::uint32_t digits) {
+  const std::uint32_t high = digits / 1000;  // the first four digits
+  runBase_ = std::int64_t{high} * 1000;
+  const std::uint32_t lead = high / 1000;
+  head_ = std::uint64_t(negative_ ? '-' : '+') | std::uint64_t('0' + lead) << 8 | std::uint64_t{'.'} << 16 |
+          detail::ThreeDigitChars(high - lead * 1000) << 24;
+  return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(digits - high * 1000));
+}
+
 char* ExpTimeColumn::Restart(char* p, double value) {
   std::int64_t digits = 0;
   int exponent = 0;
@@ -11,20 +28,8 @@ char* ExpTimeColumn::Restart(char* p, double value) {
   }
   scale_ = detail::kExactPowersOfTen[6 - exponent];
   negative_ = std::signbit(value);
-  const int size = exponent < 0 ? -exponent : exponent;
-  tailExponent_ = std::uint64_t{'E'} << 24 | std::uint64_t(exponent < 0 ? '-' : '+') << 32 |
-                  detail::ThreeDigitChars(static_cast<std::uint32_t>(size)) << 40;
-  return Start(p, digits);
-}
-
-char* ExpTimeColumn::Start(char* p, std::int64_t digits) {
-  const auto d = static_cast<std::uint32_t>(digits);
-  const std::uint32_t high = d / 1000;  // the first four digits
-  runBase_ = std::int64_t{high} * 1000;
-  const std::uint32_t lead = high / 1000;
-  head_ = std::uint64_t(negative_ ? '-' : '+') | std::uint64_t('0' + lead) << 8 | std::uint64_t{'.'} << 16 |
-          detail::ThreeDigitChars(high - lead * 1000) << 24;
-  return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(d - high * 1000));
+  text_.SetSignAndExponent(negative_, exponent);
+  return text_.Put(p, static_cast<std::uint32_t>(digits));
 }
 
 char* FixedTimeColumn::Restart(char* p, double value) {

@@ -1,6 +1,7 @@
 // The time column of a trace file: the times of consecutive rows, each
 // printed exactly as WriteExpSigned ("%+8.6E") or WriteFixedTime ("%14.11f")
-// prints it, made faster by what neighbouring rows share.
+// prints it, made faster by what neighbouring rows share. (The sample log's
+// times, computed otherwise, share the E-format's text of a run.)
 //
 // A row's time differs from the one before it in its last digits only. A
 // column keeps the text of the current run of rows (same sign, same decimal
@@ -55,17 +56,36 @@ inline constexpr std::int64_t kNoRun = INT64_MIN / 2;
 
 }  // namespace detail
 
-// "%+8.6E": "sd.dddddd" then "E+ddd"; the second word holds the last three
-// digits and the exponent.
+// The text of "%+8.6E" numbers of one sign and decimal exponent from their
+// seven digits, for runs of numbers that share the first four: "sd.ddd" in
+// one word, then the last three digits and "E+ddd" in the second.
+class ExpRunText {
+ public:
+  void SetSignAndExponent(bool negative, int exponent);
+  // `digits` from 10^6 to 10^7 - 1.
+  char* Put(char* p, std::uint32_t digits) {
+    const auto low = static_cast<std::uint64_t>(std::int64_t{digits} - runBase_);
+    if (low < 1000) return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(static_cast<std::uint32_t>(low)));
+    return Start(p, digits);
+  }
+
+ private:
+  char* Start(char* p, std::uint32_t digits);
+
+  bool negative_ = false;
+  std::int64_t runBase_ = detail::kNoRun;  // the digits of the run with the last three zero
+  std::uint64_t head_ = 0;                 // sign, first digit, point, three digits
+  std::uint64_t tailExponent_ = 0;         // "...E+ddd" with the last three digits zero
+};
+
+// "%+8.6E" of the rows' times.
 class ExpTimeColumn {
  public:
   char* Put(char* p, double value) {
     const double scaled = std::fabs(value) * scale_;
     if (scaled >= 1e6 && scaled < 9999999.5 && std::signbit(value) == negative_) {
       const std::int64_t digits = detail::NearestInteger(scaled);
-      const auto low = static_cast<std::uint64_t>(digits - runBase_);
-      if (low < 1000 && digits >= 0) return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(static_cast<std::uint32_t>(low)));
-      if (digits >= 0) return Start(p, digits);
+      if (digits >= 0) return text_.Put(p, static_cast<std::uint32_t>(digits));
     }
     return Restart(p, value);
   }
@@ -74,14 +94,10 @@ class ExpTimeColumn {
   // A new run from a value the quick arithmetic may not decide: its exponent
   // and sign set the run when their power of ten is exact and multiplies.
   char* Restart(char* p, double value);
-  // A run of the current sign and exponent from `digits` (10^6 to 10^7 - 1).
-  char* Start(char* p, std::int64_t digits);
 
-  double scale_ = 0.0;           // 10^(6 - exponent) of the run; 0 before the first
+  double scale_ = 0.0;  // 10^(6 - exponent) of the run; 0 before the first
   bool negative_ = false;
-  std::int64_t runBase_ = detail::kNoRun;  // the digits of the run with the last three zero
-  std::uint64_t head_ = 0;       // sign, first digit, point, three digits
-  std::uint64_t tailExponent_ = 0;  // "...E+ddd" with the last three digits zero
+  ExpRunText text_;
 };
 
 // "%14.11f" of times with one whole digit: " d.ddddddddddd" or
