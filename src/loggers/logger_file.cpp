@@ -103,6 +103,9 @@ ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerConver
   if (platform::IsSameFile(in, out)) return RC_PATH_ERROR;
   std::FILE* input = std::fopen(in, "rb");
   std::FILE* output = std::fopen(out, "wb");
+  // Everything goes out as whole texts (the header's, a chunk's, a piece's):
+  // the stream's own buffer would only copy and split them.
+  if (output != nullptr) std::setvbuf(output, nullptr, _IONBF, 0);
   ResultCode code = input != nullptr && output != nullptr ? convert(input, output) : RC_OPEN_FAILED;
   if (input != nullptr) std::fclose(input);
   if (output != nullptr && std::fclose(output) != 0 && code == RC_OK) code = RC_WRITE_FAILED;

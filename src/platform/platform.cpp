@@ -146,8 +146,9 @@ void* AllocateBuffer(std::size_t bytes) {
   }
   const std::size_t rounded = RoundToLargePages(bytes);
   void* memory = ::operator new(rounded, std::align_val_t{kLargePageBytes});
+  // A large page comes whole at its first touch: pages never touched (the
+  // unused end of a text buffer) cost nothing.
   AskLargePages(memory, rounded);
-  Populate(memory, rounded);
   return memory;
 }
 

@@ -63,13 +63,13 @@ using Lock = std::lock_guard<Mutex>;
 void StartDetachedThread(std::function<void()> body);
 
 // Memory for a buffer that is filled at once and may be megabytes long (a
-// capture's sample codes, a chunk of output text). Its pages are made present
-// in one request. A buffer of half a large page or more starts on a
-// large-page boundary and is rounded up to whole large pages (at most twice
-// its size), and the system is asked to back it with large pages
-// (transparent huge pages on Linux; nothing elsewhere): filling it then costs
-// a few page faults instead of thousands, which matters most on virtual
-// machines, where each first touch of a small page is dear.
+// capture's sample codes, a chunk of output text). A buffer of half a large
+// page or more starts on a large-page boundary, is rounded up to whole large
+// pages (at most twice its size), and the system is asked to back it with
+// large pages (transparent huge pages on Linux; nothing elsewhere): filling
+// it then costs a few page faults instead of thousands, which matters most on
+// virtual machines, where each first touch of a small page is dear. A smaller
+// one has its pages made present in one request.
 // AllocateBuffer throws std::bad_alloc as operator new does; FreeBuffer takes
 // the size that was asked for.
 inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
