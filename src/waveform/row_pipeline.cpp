@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::size_t kPieceBufferBytes = kPiecesInFlight * kPieceTextBytes;
 // What a piece's text leaves for its last row beyond the typical ones: the
 // most any row can take in every kind of trace file.
 constexpr std::size_t kLastRowRoom = 8 << 10;
@@ -151,27 +150,34 @@ class Pipeline {
 
 }  // namespace
 
-PieceTexts::~PieceTexts() {
+PieceTexts::~PieceTexts() { Release(); }
+
+void PieceTexts::Release() {
   for (RowText& text : texts_) text.Borrow(nullptr, 0);
-  if (buffer_ != nullptr) platform::FreeBuffer(buffer_, kPieceBufferBytes);
+  if (buffer_ != nullptr) platform::FreeBuffer(buffer_, kPiecesInFlight * textBytes_);
+  buffer_ = nullptr;
+  textBytes_ = 0;
 }
 
-void PieceTexts::Prepare() {
-  if (buffer_ != nullptr) return;
-  buffer_ = static_cast<char*>(platform::AllocateBuffer(kPieceBufferBytes));
-  for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i].Borrow(buffer_ + i * kPieceTextBytes, kPieceTextBytes);
+void PieceTexts::Prepare(std::size_t bytes) {
+  if (buffer_ != nullptr && textBytes_ >= bytes) return;
+  Release();
+  buffer_ = static_cast<char*>(platform::AllocateBuffer(kPiecesInFlight * bytes));
+  textBytes_ = bytes;
+  for (std::size_t i = 0; i < texts_.size(); ++i) texts_[i].Borrow(buffer_ + i * bytes, bytes);
 }
 
 PipelineResult WriteRowsInPieces(TraceRows& rows, std::int64_t rowCount, std::int64_t chunkRows, PieceTexts& texts,
                                  const std::function<bool(const char*, std::size_t)>& write,
                                  const std::function<void(std::int64_t)>& chunkWritten) {
   if (rowCount <= 0) return PipelineResult::Done;
+  const PiecePlan plan(rows, rowCount, chunkRows);
   try {
-    texts.Prepare();
+    // A short file's pieces need little room.
+    texts.Prepare(std::min(kPieceTextBytes, rows.ChunkBytes(std::min(plan.pieceRows, rowCount))));
   } catch (const std::bad_alloc&) {
     return PipelineResult::OutOfMemory;
   }
-  const PiecePlan plan(rows, rowCount, chunkRows);
   Pipeline pipeline(rows, plan, texts);
   return pipeline.Run(write, chunkWritten);
 }

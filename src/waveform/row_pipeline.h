@@ -15,23 +15,27 @@
 #include "waveform/trace_rows.h"
 
 inline constexpr int kPiecesInFlight = 8;
-// The text room of a piece: about half a megabyte, which the cache holds.
+// The most text room of a piece: half a megabyte, which the cache holds.
 inline constexpr std::size_t kPieceTextBytes = std::size_t{512} << 10;
 
 // The texts of the pieces in flight, reused by every file of a conversion:
-// spans of one buffer, taken with the first file that has rows.
+// spans of one buffer, as large as the largest pieces of the files so far.
 class PieceTexts {
  public:
   PieceTexts() = default;
   PieceTexts(const PieceTexts&) = delete;
   PieceTexts& operator=(const PieceTexts&) = delete;
   ~PieceTexts();
-  // Throws std::bad_alloc when the buffer cannot be had.
-  void Prepare();
+  // Gives every text room for `bytes` (at most kPieceTextBytes); throws
+  // std::bad_alloc when the buffer cannot be had.
+  void Prepare(std::size_t bytes);
   RowText& operator[](std::int64_t piece) { return texts_[static_cast<std::size_t>(piece % kPiecesInFlight)]; }
 
  private:
+  void Release();
+
   char* buffer_ = nullptr;
+  std::size_t textBytes_ = 0;  // of each text in the buffer
   std::array<RowText, kPiecesInFlight> texts_;
 };
 

@@ -40,8 +40,9 @@ using testing_support::ScratchDirectory;
 // What a job may hold besides its input and its fixed buffers: paths, the
 // block list, the decoded record's bookkeeping.
 constexpr std::int64_t kSmallAllocations = 256 * 1024;
-// The waveform writer's text for one write: ROWS_PER_WRITE rows of at most a
-// fixed-format time and four cells each; a growing string may hold twice that.
+// The waveform writer's texts in flight: no more than ROWS_PER_WRITE rows of
+// at most a fixed-format time and four cells each; a growing text may hold
+// twice that.
 constexpr std::int64_t kWaveformChunkText =
     2 * std::int64_t{ROWS_PER_WRITE} * static_cast<std::int64_t>(numtext::kMaxNumberChars + 4 * 16 + 2);
 // The loggers' raw and text buffers. The sample log's (1 MiB and 32 MiB) are
