@@ -14,7 +14,7 @@
 #include "waveform/row_text.h"
 #include "waveform/trace_rows.h"
 
-inline constexpr int kPiecesInFlight = 8;
+inline constexpr int kPiecesInFlight = 4;
 // The most text room of a piece: half a megabyte, which the cache holds.
 inline constexpr std::size_t kPieceTextBytes = std::size_t{512} << 10;
 
