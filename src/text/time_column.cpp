@@ -16,7 +16,8 @@ char* ExpRunText::Start(char* p, std::uint32_t digits) {
   const std::uint32_t lead = high / 1000;
   head_ = std::uint64_t(negative_ ? '-' : '+') | std::uint64_t('0' + lead) << 8 | std::uint64_t{'.'} << 16 |
           detail::ThreeDigitChars(high - lead * 1000) << 24;
-  return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(digits - high * 1000));
+  tail_ = tailExponent_ | detail::ThreeDigitChars(digits - high * 1000);
+  return detail::PutWords(p, head_, tail_);
 }
 
 char* ExpTimeColumn::Restart(char* p, double value) {
@@ -24,11 +25,13 @@ char* ExpTimeColumn::Restart(char* p, double value) {
   int exponent = 0;
   if (!detail::SignificantDigits(std::fabs(value), 6, digits, exponent) || exponent > 6 || exponent < -16) {
     scale_ = 0.0;  // no run until a value that can start one
+    inRun_ = false;
     return WriteExpSigned(p, value);
   }
   scale_ = detail::kExactPowersOfTen[6 - exponent];
   negative_ = std::signbit(value);
   text_.SetSignAndExponent(negative_, exponent);
+  inRun_ = true;
   return text_.Put(p, static_cast<std::uint32_t>(digits));
 }
 

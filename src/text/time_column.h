@@ -65,9 +65,12 @@ class ExpRunText {
   // `digits` from 10^6 to 10^7 - 1.
   char* Put(char* p, std::uint32_t digits) {
     const auto low = static_cast<std::uint64_t>(std::int64_t{digits} - runBase_);
-    if (low < 1000) return detail::PutWords(p, head_, tailExponent_ | detail::ThreeDigitChars(static_cast<std::uint32_t>(low)));
-    return Start(p, digits);
+    if (low >= 1000) return Start(p, digits);
+    tail_ = tailExponent_ | detail::ThreeDigitChars(static_cast<std::uint32_t>(low));
+    return detail::PutWords(p, head_, tail_);
   }
+  // The text of the last Put once more.
+  char* PutAgain(char* p) const { return detail::PutWords(p, head_, tail_); }
 
  private:
   char* Start(char* p, std::uint32_t digits);
@@ -76,6 +79,7 @@ class ExpRunText {
   std::int64_t runBase_ = detail::kNoRun;  // the digits of the run with the last three zero
   std::uint64_t head_ = 0;                 // sign, first digit, point, three digits
   std::uint64_t tailExponent_ = 0;         // "...E+ddd" with the last three digits zero
+  std::uint64_t tail_ = 0;                 // the last three digits and the exponent of the last Put
 };
 
 // "%+8.6E" of the rows' times.
@@ -85,10 +89,16 @@ class ExpTimeColumn {
     const double scaled = std::fabs(value) * scale_;
     if (scaled >= 1e6 && scaled < 9999999.5 && std::signbit(value) == negative_) {
       const std::int64_t digits = detail::NearestInteger(scaled);
-      if (digits >= 0) return text_.Put(p, static_cast<std::uint32_t>(digits));
+      if (digits >= 0) {
+        inRun_ = true;
+        return text_.Put(p, static_cast<std::uint32_t>(digits));
+      }
     }
     return Restart(p, value);
   }
+  // The text of `value`, which the last Put was given: a time that two
+  // channels share is worked out once.
+  char* PutAgain(char* p, double value) const { return inRun_ ? text_.PutAgain(p) : WriteExpSigned(p, value); }
 
  private:
   // A new run from a value the quick arithmetic may not decide: its exponent
@@ -97,6 +107,7 @@ class ExpTimeColumn {
 
   double scale_ = 0.0;  // 10^(6 - exponent) of the run; 0 before the first
   bool negative_ = false;
+  bool inRun_ = false;  // whether the last Put went through the run's text
   ExpRunText text_;
 };
 

@@ -1,6 +1,7 @@
 #include "waveform/trace_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "text/number_text.h"
@@ -124,6 +125,14 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
     channels_.push_back(
         {&c, rows, VoltageCells(math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts, complete)});
   }
+  for (std::size_t k = 0; k < channels_.size(); ++k) {
+    for (std::size_t j = 0; j < k && channels_[k].timeOf < 0; ++j) {
+      if (std::bit_cast<std::uint64_t>(channels_[j].channel->sampleInterval) ==
+          std::bit_cast<std::uint64_t>(channels_[k].channel->sampleInterval)) {
+        channels_[k].timeOf = static_cast<int>(j);
+      }
+    }
+  }
   usualCells_ = std::all_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.cells.AllUsual(); });
   typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kTypicalVoltageCellBytes + 1) + 2;
   rowRoom_ = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;
@@ -147,7 +156,10 @@ void FunctionMathRows::FormatWith(RowText& text, std::int64_t first, std::int64_
         p += 2;
         continue;
       }
-      p = times[k].Put(p, RowTime(math_.firstTime, c.channel->sampleInterval, row));
+      const double time = RowTime(math_.firstTime, c.channel->sampleInterval, row);
+      // The channel of the same interval put this row's time when its record reaches the row.
+      const bool repeats = c.timeOf >= 0 && row < channels_[static_cast<std::size_t>(c.timeOf)].rows;
+      p = repeats ? times[c.timeOf].PutAgain(p, time) : times[k].Put(p, time);
       p = PutVoltage<kUsualCells>(p, c.cells, SampleCode(c.channel->samples.data(), math_.sampleBytes, row));
       *p++ = ',';
     }

@@ -88,6 +88,7 @@ class FunctionMathRows final : public TraceRows {
     const MathChannel* channel;
     std::int64_t rows;  // its record length, taken as unsigned
     VoltageCells cells;
+    int timeOf = -1;    // an earlier channel of the same interval, whose time this one repeats
   };
   const MathTrace& math_;
   bool usualCells_ = false;  // every channel's cells AllUsual

@@ -15,15 +15,15 @@
 
 namespace {
 
-struct Run {
+struct TimeRun {
   double first;
   double interval;
   std::int64_t rows;
 };
 
 // Columns of the kinds the trace files have, and awkward ones.
-std::vector<Run> Runs() {
-  std::vector<Run> runs = {
+std::vector<TimeRun> Runs() {
+  std::vector<TimeRun> runs = {
       {-7e-6, 14e-6 / 2000000, 300000},        // a capture of 14 divisions: crosses zero
       {-7e-4, 1.0 / 214285.714285714, 200000},  // the marked layout's rate
       {0.0, 1e-9, 200000},                      // starts at zero
@@ -48,7 +48,7 @@ std::vector<Run> Runs() {
 template <typename Column, typename Single>
 void ExpectSameTexts(Single single) {
   int mismatches = 0;
-  for (const Run& run : Runs()) {
+  for (const TimeRun& run : Runs()) {
     Column column;
     for (std::int64_t row = 0; row < run.rows; ++row) {
       const double value = run.first + static_cast<double>(row) * run.interval;
@@ -64,6 +64,23 @@ void ExpectSameTexts(Single single) {
 
 TEST(TimeColumn, ExpColumnGivesEachRowItsOwnText) {
   ExpectSameTexts<numtext::ExpTimeColumn>(numtext::WriteExpSigned);
+}
+
+// A time that two channels share is put again from the words just made.
+TEST(TimeColumn, ExpColumnPutsTheLastTimeAgain) {
+  int mismatches = 0;
+  for (const TimeRun& run : Runs()) {
+    numtext::ExpTimeColumn column;
+    for (std::int64_t row = 0; row < run.rows; row += 7) {
+      const double value = run.first + static_cast<double>(row) * run.interval;
+      char once[numtext::kMaxNumberChars];
+      char again[numtext::kMaxNumberChars];
+      const std::string a(once, column.Put(once, value));
+      const std::string b(again, column.PutAgain(again, value));
+      if (a != b && ++mismatches <= 5) ADD_FAILURE() << "row " << row << " of " << run.first << ": " << a << " vs " << b;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
 }
 
 TEST(TimeColumn, FixedColumnGivesEachRowItsOwnText) {
