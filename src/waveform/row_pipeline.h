@@ -16,7 +16,7 @@
 
 inline constexpr int kPiecesInFlight = 4;
 // The most text room of a piece: half a megabyte, which the cache holds.
-inline constexpr std::size_t kPieceTextBytes = std::size_t{512} << 10;
+inline constexpr std::size_t kPieceTextBytes = std::size_t{1024} << 10;
 
 // The texts of the pieces in flight, reused by every file of a conversion:
 // spans of one buffer, as large as the largest pieces of the files so far.
