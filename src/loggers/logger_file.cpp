@@ -1,7 +1,9 @@
 #include "loggers/logger_file.h"
 
+#include <array>
+
 #include "job/status.h"
-#include "loggers/piece_writer.h"
+#include "platform/piece_pipeline.h"
 #include "platform/platform.h"
 
 LogTime LoadLogTime(const std::uint8_t* bytes, std::size_t offset) {
@@ -128,9 +130,9 @@ ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint3
   return RC_OK;
 }
 
-// A chunk sent out in pieces: kMaxPending slices of kPieceBytes in the text
-// buffer take the pieces in turn, and the writer writes each while the next
-// is built. A slice is built over only once the writer is done with it. The
+// A chunk sent out in pieces (platform::RunPieces): the pieces are built on
+// two threads while the caller writes them in order, each in the slice of
+// kPieceBytes in the text buffer that its slot of the pipeline owns. The
 // slices start at a multiple of their size, so that each fills one large page
 // where the system gives them (a first touch of a page costs far more than
 // filling it).
@@ -155,7 +157,7 @@ PieceSchedule SchedulePieces(const LoggerCsvLayout& layout, const TextBuffer& te
   schedule.unitBytes = layout.unitBytes;
   const std::uint64_t bound = layout.unitTextBound;
   // Room for the slices, with a slice's worth to align them.
-  if (bound == 0 || text.capacity / (PieceWriter::kMaxPending + 1) < kPieceBytes) return schedule;
+  if (bound == 0 || text.capacity / (platform::kPiecesInFlight + 1) < kPieceBytes) return schedule;
   // A text buffer overflows once the text reaches its capacity less one.
   const std::uint64_t unitsPerPiece = (kPieceBytes - 2) / bound;
   const bool chunkFits = static_cast<std::uint64_t>(unitsPerChunk) * bound + 2 <= text.capacity;
@@ -165,24 +167,37 @@ PieceSchedule SchedulePieces(const LoggerCsvLayout& layout, const TextBuffer& te
   return schedule;
 }
 
-ResultCode WritePieces(PieceWriter& writer, const PieceSchedule& schedule, const std::uint8_t* units,
-                       std::uint32_t count, std::uint64_t firstUnit, TextBuffer& text,
-                       const LoggerChunkRows& chunkRows) {
+// A piece's text, on a cache line of its own: two threads append to two
+// pieces at once.
+struct alignas(64) PieceText {
+  TextBuffer text;
+};
+
+ResultCode WritePieces(std::FILE* out, const PieceSchedule& schedule, const std::uint8_t* units, std::uint32_t count,
+                       std::uint64_t firstUnit, TextBuffer& text, const LoggerChunkRows& chunkRows) {
   char* const slices = FirstSlice(text);
-  std::size_t slice = 0;
-  for (std::uint32_t unit = 0; unit < count; unit += schedule.unitsPerPiece) {
+  std::array<PieceText, platform::kPiecesInFlight> pieces{};
+  platform::PieceWork work;
+  work.count = (count + schedule.unitsPerPiece - 1) / schedule.unitsPerPiece;
+  work.format = [&](std::int64_t p) {
+    const std::uint32_t unit = static_cast<std::uint32_t>(p) * schedule.unitsPerPiece;
     const std::uint32_t part = count - unit < schedule.unitsPerPiece ? count - unit : schedule.unitsPerPiece;
-    if (!writer.PendingAtMost(PieceWriter::kMaxPending - 1)) return RC_WRITE_FAILED;
-    TextBuffer piece;
-    piece.data = slices + slice * kPieceBytes;
+    const int slot = platform::PieceSlot(p);
+    TextBuffer& piece = pieces[static_cast<std::size_t>(slot)].text;
+    piece = TextBuffer{};
+    piece.data = slices + static_cast<std::size_t>(slot) * kPieceBytes;
     piece.capacity = kPieceBytes;
     chunkRows(units + static_cast<std::size_t>(unit) * schedule.unitBytes, part, firstUnit + unit, piece);
-    // Ruled out by the schedule; stopping here leaves the file as it is.
-    if (TextBufferOverflowed(piece)) return RC_MEMORY_OVERFLOW;
-    writer.Hand(piece.data, piece.length);
-    slice = (slice + 1) % PieceWriter::kMaxPending;
+    // Ruled out by the schedule; stopping there leaves the file as it is.
+    return !TextBufferOverflowed(piece);
+  };
+  work.write = [&](std::int64_t p) { return WriteText(out, pieces[static_cast<std::size_t>(platform::PieceSlot(p))].text); };
+  switch (platform::RunPieces(work)) {
+    case platform::PieceResult::Done: return RC_OK;
+    case platform::PieceResult::WriteFailed: return RC_WRITE_FAILED;
+    case platform::PieceResult::FormatFailed: break;
   }
-  return writer.Drain() ? RC_OK : RC_WRITE_FAILED;
+  return RC_MEMORY_OVERFLOW;
 }
 
 ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout, TextBuffer& raw,
@@ -191,9 +206,7 @@ ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& lay
   if (unitsPerChunk == 0 && layout.unitCount > 0) return RC_BAD_WAVEFORM_PARAMETER;
   TextBufferReset(text);
   ReportProgress(0.0f);
-  PieceWriter writer(out);
-  PieceSchedule schedule = SchedulePieces(layout, text, unitsPerChunk);
-  if (schedule.unitsPerPiece > 0 && !writer.Start()) schedule.unitsPerPiece = 0;
+  const PieceSchedule schedule = SchedulePieces(layout, text, unitsPerChunk);
   std::uint64_t done = 0;
   std::uint64_t lastPermille = 0;
   while (done < layout.unitCount) {
@@ -203,7 +216,7 @@ ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& lay
     if (std::fread(raw.data, 1, bytes, in) != bytes) return RC_READ_FAILED;
     const auto* units = reinterpret_cast<const std::uint8_t*>(raw.data);
     const ResultCode code = schedule.unitsPerPiece > 0
-                                ? WritePieces(writer, schedule, units, count, done, text, chunkRows)
+                                ? WritePieces(out, schedule, units, count, done, text, chunkRows)
                                 : WriteWholeChunk(out, units, count, done, text, chunkRows);
     if (code != RC_OK) return code;
     const std::uint64_t permille = done * 1000 / layout.unitCount;

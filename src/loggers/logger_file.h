@@ -153,7 +153,8 @@ struct LoggerCsvLayout {
 using LoggerHeaderLines = std::function<void(TextBuffer& text)>;
 // Builds the rows of `count` records or frames read into `units`; the first
 // of them is number `firstUnit` of the log. The rows of a chunk are those of
-// its records or frames one after the other, so a chunk may be built in parts.
+// its records or frames one after the other, so a chunk may be built in parts,
+// two of them at once on two threads.
 using LoggerChunkRows =
     std::function<void(const std::uint8_t* units, std::uint32_t count, std::uint64_t firstUnit, TextBuffer& text)>;
 

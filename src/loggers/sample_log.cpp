@@ -251,10 +251,11 @@ ResultCode WriteSampleLogCsv(const SampleLogHeader& header, std::FILE* out, std:
   std::array<ChannelCells, kSampleLogChannels> cells{};
   FillCodeCells(header, cells);
   const bool usualCells = AllCellsUsual(cells, header.channelCount);
-  SampleTimeWriter times(header.sampleRate);
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },
       [&](const std::uint8_t* frames, std::uint32_t count, std::uint64_t, TextBuffer& text) {
+        // A writer of its own for each part: parts may be built on two threads at once.
+        SampleTimeWriter times(header.sampleRate);
         if (usualCells) AppendFrameRows<true>(text, header.channelCount, times, cells, frames, count);
         else AppendFrameRows<false>(text, header.channelCount, times, cells, frames, count);
       });

@@ -1,9 +1,7 @@
 // The rows of one trace file, formatted in pieces on two threads and written
-// in order: while the caller's thread writes one piece, a second thread
-// formats the next ones; when there is nothing to write yet, the caller's
-// thread formats too (when the rows allow formatting on two threads at once).
-// Pieces are small enough to be written while their text is still in the
-// processor's cache, and a few of them are all the text memory a file needs.
+// in order (platform::RunPieces). Pieces are small enough to be written while
+// their text is still in the processor's cache, and a few of them are all the
+// text memory a file needs.
 #pragma once
 
 #include <array>
@@ -11,11 +9,11 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/piece_pipeline.h"
 #include "waveform/row_text.h"
 #include "waveform/trace_rows.h"
 
-inline constexpr int kPiecesInFlight = 4;
-// The most text room of a piece: half a megabyte, which the cache holds.
+// The most text room of a piece: a megabyte, which the cache holds.
 inline constexpr std::size_t kPieceTextBytes = std::size_t{1024} << 10;
 
 // The texts of the pieces in flight, reused by every file of a conversion:
@@ -29,14 +27,14 @@ class PieceTexts {
   // Gives every text room for `bytes` (at most kPieceTextBytes); throws
   // std::bad_alloc when the buffer cannot be had.
   void Prepare(std::size_t bytes);
-  RowText& operator[](std::int64_t piece) { return texts_[static_cast<std::size_t>(piece % kPiecesInFlight)]; }
+  RowText& operator[](std::int64_t piece) { return texts_[static_cast<std::size_t>(platform::PieceSlot(piece))]; }
 
  private:
   void Release();
 
   char* buffer_ = nullptr;
   std::size_t textBytes_ = 0;  // of each text in the buffer
-  std::array<RowText, kPiecesInFlight> texts_;
+  std::array<RowText, platform::kPiecesInFlight> texts_;
 };
 
 enum class PipelineResult { Done, WriteFailed, OutOfMemory };
