@@ -69,8 +69,8 @@ TEST(LoggerCsv, ChunkTextThatFillsTheBufferIsAnOverflowAfterEarlierChunks) {
   }
 }
 
-// Units whose text may take 300000 characters (and takes 250000) go out three
-// to a piece of 1 MiB, four pieces to a chunk of 10: the same bytes and
+// Units whose text may take 300000 characters (and takes 250000) go out six
+// to a piece of 2 MiB, two pieces to a chunk of 10: the same bytes and
 // progress as whole chunks, also when the input ends short; on a full disk
 // the first piece fails and no progress follows.
 TEST(LoggerCsv, ChunksSentInPiecesWriteWhatWholeChunksWrite) {
