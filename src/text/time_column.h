@@ -15,9 +15,11 @@
 // sizes) goes through WriteExpSigned or WriteFixedTime.
 //
 // Each row's text is stored as two 8-byte words at p and p + 6: the caller's
-// buffer has room for numtext::kMaxNumberChars there.
+// buffer has room for numtext::kMaxNumberChars there. A word's first
+// character is its lowest byte, as on every machine Tarnwick is built for.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +27,9 @@
 #include "text/number_text.h"
 
 namespace numtext {
+
+static_assert(std::endian::native == std::endian::little, "the time columns build text in little-endian words");
+
 namespace detail {
 
 // n < 1000 as three characters, the first in the lowest byte.
