@@ -32,10 +32,10 @@ class SampleBlock {
       : buffer_(std::move(buffer)), data_(buffer_.get() + offset), size_(size) {}
   // A block with a buffer of its own, holding `codes`.
   SampleBlock(std::initializer_list<std::uint8_t> codes) { assign(codes.begin(), codes.end()); }
-  template <std::input_iterator Iterator>
+  template <std::forward_iterator Iterator>
   void assign(Iterator first, Iterator last) {
-    *this = SampleBlock(AllocateSampleBuffer(static_cast<std::size_t>(std::distance(first, last))), 0,
-                        static_cast<std::size_t>(std::distance(first, last)));
+    const auto count = static_cast<std::size_t>(std::distance(first, last));
+    *this = SampleBlock(AllocateSampleBuffer(count), 0, count);
     std::copy(first, last, data_);
   }
   void assign(std::size_t count, std::uint8_t code) {
