@@ -25,13 +25,10 @@ char* ExpTimeColumn::Restart(char* p, double value) {
   int exponent = 0;
   if (!detail::SignificantDigits(std::fabs(value), 6, digits, exponent) || exponent > 6 || exponent < -16) {
     scale_ = 0.0;  // no run until a value that can start one
-    inRun_ = false;
     return WriteExpSigned(p, value);
   }
   scale_ = detail::kExactPowersOfTen[6 - exponent];
-  negative_ = std::signbit(value);
-  text_.SetSignAndExponent(negative_, exponent);
-  inRun_ = true;
+  text_.SetSignAndExponent(std::signbit(value), exponent);
   return text_.Put(p, static_cast<std::uint32_t>(digits));
 }
 

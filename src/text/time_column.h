@@ -67,6 +67,7 @@ inline constexpr std::int64_t kNoRun = INT64_MIN / 2;
 class ExpRunText {
  public:
   void SetSignAndExponent(bool negative, int exponent);
+  bool Negative() const { return negative_; }
   // `digits` from 10^6 to 10^7 - 1.
   char* Put(char* p, std::uint32_t digits) {
     const auto low = static_cast<std::uint64_t>(std::int64_t{digits} - runBase_);
@@ -92,27 +93,23 @@ class ExpTimeColumn {
  public:
   char* Put(char* p, double value) {
     const double scaled = std::fabs(value) * scale_;
-    if (scaled >= 1e6 && scaled < 9999999.5 && std::signbit(value) == negative_) {
+    if (scaled >= 1e6 && scaled < 9999999.5 && std::signbit(value) == text_.Negative()) {
       const std::int64_t digits = detail::NearestInteger(scaled);
-      if (digits >= 0) {
-        inRun_ = true;
-        return text_.Put(p, static_cast<std::uint32_t>(digits));
-      }
+      if (digits >= 0) return text_.Put(p, static_cast<std::uint32_t>(digits));
     }
     return Restart(p, value);
   }
   // The text of `value`, which the last Put was given: a time that two
-  // channels share is worked out once.
-  char* PutAgain(char* p, double value) const { return inRun_ ? text_.PutAgain(p) : WriteExpSigned(p, value); }
+  // channels share is worked out once. Every Put leaves a run unless its
+  // value could start none.
+  char* PutAgain(char* p, double value) const { return scale_ != 0.0 ? text_.PutAgain(p) : WriteExpSigned(p, value); }
 
  private:
   // A new run from a value the quick arithmetic may not decide: its exponent
   // and sign set the run when their power of ten is exact and multiplies.
   char* Restart(char* p, double value);
 
-  double scale_ = 0.0;  // 10^(6 - exponent) of the run; 0 before the first
-  bool negative_ = false;
-  bool inRun_ = false;  // whether the last Put went through the run's text
+  double scale_ = 0.0;  // 10^(6 - exponent) of the run; 0 without one
   ExpRunText text_;
 };
 

@@ -18,7 +18,7 @@ constexpr std::size_t kLastRowRoom = 8 << 10;
 struct PiecePlan {
   PiecePlan(const TraceRows& rows, std::int64_t count, std::int64_t chunk)
       : rowCount(count), chunkRows(chunk) {
-    const auto typicalRow = static_cast<std::int64_t>(rows.ChunkBytes(1) - rows.ChunkBytes(0));
+    const auto typicalRow = static_cast<std::int64_t>(rows.TypicalRowBytes());
     const auto fitting = static_cast<std::int64_t>(kPieceTextBytes - kLastRowRoom) / std::max<std::int64_t>(typicalRow, 1);
     pieceRows = std::clamp<std::int64_t>(fitting, 1, chunkRows);
     piecesPerChunk = (chunkRows + pieceRows - 1) / pieceRows;

@@ -26,9 +26,6 @@ class alignas(64) RowText {
     size_ = 0;
     owned_ = false;
   }
-  void Reserve(std::size_t bytes) {
-    if (bytes > capacity_) Reallocate(bytes);
-  }
   void Clear() { size_ = 0; }
 
   // A place for up to `bytes` more characters; Commit takes the end of what was put there.

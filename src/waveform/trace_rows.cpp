@@ -14,7 +14,6 @@ constexpr std::size_t kTimeRoom = numtext::kMaxNumberChars;
 constexpr std::size_t kCellRoom = sizeof(CellText);
 // "+d.ddddddE+ddd" and " d.ddddddddddd": the usual length of a time.
 constexpr std::size_t kTypicalTimeBytes = 14;
-constexpr std::size_t kTypicalVoltageCellBytes = 15;
 
 // The time of a row: first + row * interval in double precision.
 double RowTime(double firstTime, double interval, std::int64_t row) {
@@ -26,6 +25,12 @@ template <bool kUsualCells>
 char* PutVoltage(char* p, VoltageCells& cells, unsigned code) {
   if constexpr (kUsualCells) return PutUsualCell(p, cells.Made(code));
   else return PutCell(p, cells[code]);
+}
+
+// Whether every channel's cells have the usual length.
+template <typename Channels>
+bool AllCellsUsual(const Channels& channels) {
+  return std::all_of(channels.begin(), channels.end(), [](const auto& c) { return c.cells.AllUsual(); });
 }
 
 char* PutLineEnd(char* p) {
@@ -43,8 +48,8 @@ AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(anal
     channels_.push_back({c.samples.data(), VoltageCells(analog.sampleBytes, c.voltsPerDivision, c.codesPerDivision,
                                                         c.offsetVolts, formatsInParallel_)});
   }
-  usualCells_ = std::all_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.cells.AllUsual(); });
-  typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kTypicalVoltageCellBytes + 2;
+  usualCells_ = AllCellsUsual(channels_);
+  typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kUsualCellLength + 2;
   rowRoom_ = kTimeRoom + channels_.size() * kCellRoom + 2;
 }
 
@@ -100,7 +105,7 @@ SingleMathRows::SingleMathRows(const MathTrace& math)
       cells_(math.sampleBytes, math.channels[0].voltsPerDivision, math.codesPerDivision,
              math.channels[0].offsetVolts, VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength)) {
   formatsInParallel_ = VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength);
-  typicalRowBytes_ = kTypicalTimeBytes + kTypicalVoltageCellBytes + 2;
+  typicalRowBytes_ = kTypicalTimeBytes + kUsualCellLength + 2;
   rowRoom_ = kTimeRoom + kCellRoom + 2;
 }
 
@@ -133,8 +138,8 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
       }
     }
   }
-  usualCells_ = std::all_of(channels_.begin(), channels_.end(), [](const Channel& c) { return c.cells.AllUsual(); });
-  typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kTypicalVoltageCellBytes + 1) + 2;
+  usualCells_ = AllCellsUsual(channels_);
+  typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kUsualCellLength + 1) + 2;
   rowRoom_ = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;
 }
 

@@ -20,6 +20,7 @@ class TraceRows {
   std::size_t ChunkBytes(std::int64_t rows) const {
     return static_cast<std::size_t>(rows) * typicalRowBytes_ + rowRoom_;
   }
+  std::size_t TypicalRowBytes() const { return typicalRowBytes_; }
   // Whether Format only reads shared state, so that parts of a chunk may be
   // formatted on several threads at once.
   bool FormatsInParallel() const { return formatsInParallel_; }
