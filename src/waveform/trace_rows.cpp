@@ -54,6 +54,15 @@ AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(anal
 }
 
 void AnalogRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
+  if (timeAsExp_ && usualCells_) {
+    switch (channels_.size()) {
+      case 1: return FormatUsualRows<1>(text, first, end);
+      case 2: return FormatUsualRows<2>(text, first, end);
+      case 3: return FormatUsualRows<3>(text, first, end);
+      case 4: return FormatUsualRows<4>(text, first, end);
+      default: break;
+    }
+  }
   if (timeAsExp_ && usualCells_) FormatWith<numtext::ExpTimeColumn, true>(text, first, end);
   else if (timeAsExp_) FormatWith<numtext::ExpTimeColumn, false>(text, first, end);
   else if (usualCells_) FormatWith<numtext::FixedTimeColumn, true>(text, first, end);
@@ -72,6 +81,27 @@ void AnalogRows::FormatWith(RowText& text, std::int64_t first, std::int64_t end)
     }
     text.Commit(PutLineEnd(p));
   }
+}
+
+template <std::size_t kChannels>
+void AnalogRows::FormatUsualRows(RowText& text, std::int64_t first, std::int64_t end) const {
+  const std::uint8_t* samples[kChannels];
+  const CellText* cells[kChannels];
+  for (std::size_t k = 0; k < kChannels; ++k) {
+    samples[k] = channels_[k].samples;
+    cells[k] = &channels_[k].cells.Made(0);
+  }
+  const int sampleBytes = analog_.sampleBytes;
+  const double firstTime = analog_.firstTime;
+  const double interval = analog_.sampleInterval;
+  numtext::ExpTimeColumn time;
+  char* p = text.Room(static_cast<std::size_t>(end - first) * typicalRowBytes_);
+  for (std::int64_t row = first; row < end; ++row) {
+    p = time.Put(p, RowTime(firstTime, interval, row));
+    for (std::size_t k = 0; k < kChannels; ++k) p = PutUsualCell(p, cells[k][SampleCode(samples[k], sampleBytes, row)]);
+    p = PutLineEnd(p);
+  }
+  text.Commit(p);
 }
 
 DigitalRows::DigitalRows(const DigitalTrace& digital) : digital_(digital), groups_(GroupEnabledLines(digital)) {
@@ -139,6 +169,8 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
     }
   }
   usualCells_ = AllCellsUsual(channels_);
+  fullRows_ = channels_.empty() ? 0 : INT64_MAX;
+  for (const Channel& c : channels_) fullRows_ = std::min(fullRows_, c.rows);
   typicalRowBytes_ = channels_.size() * (kTypicalTimeBytes + kUsualCellLength + 1) + 2;
   rowRoom_ = channels_.size() * (kTimeRoom + kCellRoom + 1) + 2;
 }
@@ -151,6 +183,11 @@ void FunctionMathRows::Format(RowText& text, std::int64_t first, std::int64_t en
 template <bool kUsualCells>
 void FunctionMathRows::FormatWith(RowText& text, std::int64_t first, std::int64_t end) {
   numtext::ExpTimeColumn times[4];
+  if constexpr (kUsualCells) {
+    const std::int64_t full = std::clamp(fullRows_, first, end);
+    FormatFullRows(text, first, full, times);
+    first = full;
+  }
   for (std::int64_t row = first; row < end; ++row) {
     char* p = text.Room(rowRoom_);
     for (std::size_t k = 0; k < channels_.size(); ++k) {
@@ -170,4 +207,46 @@ void FunctionMathRows::FormatWith(RowText& text, std::int64_t first, std::int64_
     }
     text.Commit(PutLineEnd(p));
   }
+}
+
+void FunctionMathRows::FormatFullRows(RowText& text, std::int64_t first, std::int64_t end,
+                                      numtext::ExpTimeColumn* times) const {
+  switch (channels_.size()) {
+    case 1: return FormatFullRowsOf<1>(text, first, end, times);
+    case 2: return FormatFullRowsOf<2>(text, first, end, times);
+    case 3: return FormatFullRowsOf<3>(text, first, end, times);
+    case 4: return FormatFullRowsOf<4>(text, first, end, times);
+    default: return;
+  }
+}
+
+// Every row has the same length here (an E-format time is never longer than
+// the usual one), so the room for all of them is taken at once.
+template <std::size_t kChannels>
+void FunctionMathRows::FormatFullRowsOf(RowText& text, std::int64_t first, std::int64_t end,
+                                        numtext::ExpTimeColumn* times) const {
+  if (first >= end) return;
+  const std::uint8_t* samples[kChannels];
+  const CellText* cells[kChannels];
+  double intervals[kChannels];
+  int timeOf[kChannels];
+  for (std::size_t k = 0; k < kChannels; ++k) {
+    samples[k] = channels_[k].channel->samples.data();
+    cells[k] = &channels_[k].cells.Made(0);
+    intervals[k] = channels_[k].channel->sampleInterval;
+    timeOf[k] = channels_[k].timeOf;
+  }
+  const int sampleBytes = math_.sampleBytes;
+  const double firstTime = math_.firstTime;
+  char* p = text.Room(static_cast<std::size_t>(end - first) * typicalRowBytes_);
+  for (std::int64_t row = first; row < end; ++row) {
+    for (std::size_t k = 0; k < kChannels; ++k) {
+      const double time = RowTime(firstTime, intervals[k], row);
+      p = timeOf[k] >= 0 ? times[timeOf[k]].PutAgain(p, time) : times[k].Put(p, time);
+      p = PutUsualCell(p, cells[k][SampleCode(samples[k], sampleBytes, row)]);
+      *p++ = ',';
+    }
+    p = PutLineEnd(p);
+  }
+  text.Commit(p);
 }

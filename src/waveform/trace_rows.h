@@ -9,6 +9,10 @@
 #include "waveform/decoded_waveform.h"
 #include "waveform/row_text.h"
 
+namespace numtext {
+class ExpTimeColumn;
+}
+
 class TraceRows {
  public:
   virtual ~TraceRows() = default;
@@ -40,6 +44,9 @@ class AnalogRows final : public TraceRows {
  private:
   template <typename TimeColumn, bool kUsualCells>
   void FormatWith(RowText& text, std::int64_t first, std::int64_t end);
+  // Rows of E-format times and cells of the usual length, all of one length.
+  template <std::size_t kChannels>
+  void FormatUsualRows(RowText& text, std::int64_t first, std::int64_t end) const;
 
   struct Channel {
     const std::uint8_t* samples;
@@ -48,6 +55,7 @@ class AnalogRows final : public TraceRows {
   const AnalogTrace& analog_;
   bool timeAsExp_;
   bool usualCells_ = false;  // every channel's cells AllUsual
+  std::int64_t fullRows_ = 0;  // rows that every channel's record reaches
   std::vector<Channel> channels_;
 };
 
@@ -84,6 +92,10 @@ class FunctionMathRows final : public TraceRows {
  private:
   template <bool kUsualCells>
   void FormatWith(RowText& text, std::int64_t first, std::int64_t end);
+  // Rows that every channel's record reaches, when every cell has the usual length.
+  void FormatFullRows(RowText& text, std::int64_t first, std::int64_t end, numtext::ExpTimeColumn* times) const;
+  template <std::size_t kChannels>
+  void FormatFullRowsOf(RowText& text, std::int64_t first, std::int64_t end, numtext::ExpTimeColumn* times) const;
 
   struct Channel {
     const MathChannel* channel;
@@ -93,5 +105,6 @@ class FunctionMathRows final : public TraceRows {
   };
   const MathTrace& math_;
   bool usualCells_ = false;  // every channel's cells AllUsual
+  std::int64_t fullRows_ = 0;  // rows that every channel's record reaches
   std::vector<Channel> channels_;
 };
