@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#include "platform/watch.h"
 
 namespace platform {
 namespace {
@@ -31,19 +34,34 @@ class Pipeline {
         if (!work_.write(written_)) return PieceResult::WriteFailed;
         lock.lock();
         ++written_;
-        changed_.notify_all();
+        Changed();
       } else if (written_ == failedPiece_) {
         return PieceResult::FormatFailed;
       } else if (callerFormats && CanClaim()) {
         FormatClaimed(lock);
       } else {
-        changed_.wait(lock);
+        AwaitChange(lock);
       }
     }
     return PieceResult::Done;
   }
 
  private:
+  // Every change of the states below is made under the lock and counted.
+  void Changed() {
+    changes_.fetch_add(1, std::memory_order_release);
+    changed_.notify_all();
+  }
+  // Waits, with the lock held on entry and on return, for the next change:
+  // watching the count first, then asleep.
+  void AwaitChange(std::unique_lock<std::mutex>& lock) {
+    const std::uint64_t seen = changes_.load(std::memory_order_relaxed);
+    lock.unlock();
+    const bool seenChange = Watch([&] { return changes_.load(std::memory_order_acquire) != seen; });
+    lock.lock();
+    if (!seenChange && changes_.load(std::memory_order_relaxed) == seen) changed_.wait(lock);
+  }
+
   bool CanClaim() const {
     return claimed_ < work_.count && claimed_ < written_ + kPiecesInFlight && claimed_ < failedPiece_;
   }
@@ -61,7 +79,7 @@ class Pipeline {
       done_[static_cast<std::size_t>(PieceSlot(formatted_))] = false;
       ++formatted_;
     }
-    changed_.notify_all();
+    Changed();
   }
 
   void StartHelper() {
@@ -74,7 +92,7 @@ class Pipeline {
   void HelperLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return stopping_ || CanClaim(); });
+      while (!stopping_ && !CanClaim()) AwaitChange(lock);
       if (stopping_) return;
       FormatClaimed(lock);
     }
@@ -83,14 +101,15 @@ class Pipeline {
     {
       const std::lock_guard lock(mutex_);
       stopping_ = true;
+      Changed();
     }
-    changed_.notify_all();
     if (helper_.joinable()) helper_.join();
   }
 
   const PieceWork& work_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  std::atomic<std::uint64_t> changes_{0};
   std::int64_t claimed_ = 0;              // pieces handed to a formatter
   std::int64_t formatted_ = 0;            // pieces formatted, all of them before this one too
   std::int64_t written_ = 0;              // pieces written

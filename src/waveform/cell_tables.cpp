@@ -3,6 +3,7 @@
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/two_halves.h"
 
 #include "text/number_text.h"
 
@@ -27,11 +28,19 @@ VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double code
       cells_(Allocate(sampleBytes == 2 ? 65536 : 256, complete)) {
   if (!complete) return;
   const unsigned codes = sampleBytes == 2 ? 65536 : 256;
-  allUsual_ = true;
-  for (unsigned code = 0; code < codes; ++code) {
-    Make(cells_.get()[code], code);
-    allUsual_ = allUsual_ && cells_.get()[code].length == kUsualCellLength;
-  }
+  bool usual[2] = {true, true};
+  const auto makeCells = [&](int half, std::int64_t begin, std::int64_t end) {
+    bool allUsual = true;
+    for (auto code = static_cast<unsigned>(begin); code < end; ++code) {
+      Make(cells_.get()[code], code);
+      allUsual = allUsual && cells_.get()[code].length == kUsualCellLength;
+    }
+    usual[half] = allUsual;
+  };
+  // The 65536 cells of 16-bit codes take milliseconds: both cores make them.
+  if (codes > 256) platform::RunInTwoHalves(codes, makeCells);
+  else makeCells(0, 0, codes);
+  allUsual_ = usual[0] && usual[1];
 }
 
 void VoltageCells::Make(CellText& cell, unsigned code) const {

@@ -95,7 +95,7 @@ void AnalogRows::FormatUsualRows(RowText& text, std::int64_t first, std::int64_t
   const double firstTime = analog_.firstTime;
   const double interval = analog_.sampleInterval;
   numtext::ExpTimeColumn time;
-  char* p = text.Room(static_cast<std::size_t>(end - first) * typicalRowBytes_);
+  char* p = text.Room(static_cast<std::size_t>(end - first) * typicalRowBytes_ + kTimeRoom);
   for (std::int64_t row = first; row < end; ++row) {
     p = time.Put(p, RowTime(firstTime, interval, row));
     for (std::size_t k = 0; k < kChannels; ++k) p = PutUsualCell(p, cells[k][SampleCode(samples[k], sampleBytes, row)]);
@@ -238,7 +238,7 @@ void FunctionMathRows::FormatFullRowsOf(RowText& text, std::int64_t first, std::
   }
   const int sampleBytes = math_.sampleBytes;
   const double firstTime = math_.firstTime;
-  char* p = text.Room(static_cast<std::size_t>(end - first) * typicalRowBytes_);
+  char* p = text.Room(static_cast<std::size_t>(end - first) * typicalRowBytes_ + kTimeRoom);
   for (std::int64_t row = first; row < end; ++row) {
     for (std::size_t k = 0; k < kChannels; ++k) {
       const double time = RowTime(firstTime, intervals[k], row);
