@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #ifdef _WIN32
 #include <direct.h>
+#include <io.h>
 #include <windows.h>
 #else
 #include <sys/mman.h>
@@ -65,6 +67,22 @@ bool IsSameFile(const char* a, const char* b) {
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::size_t size) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  std::size_t done = 0;
+  while (done < size) {
+    const std::uint64_t position = offset + done;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position);
+    at.OffsetHigh = static_cast<DWORD>(position >> 32);
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(size - done, DWORD{1} << 30));
+    DWORD got = 0;
+    if (ReadFile(handle, static_cast<char*>(target) + done, want, &got, &at) == 0 || got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
 Mutex::Mutex() : handle_(CreateMutexW(nullptr, FALSE, nullptr)) {}
 Mutex::~Mutex() { CloseHandle(handle_); }
 void Mutex::lock() { WaitForSingleObject(handle_, INFINITE); }
@@ -89,6 +107,19 @@ void StartDetachedThread(std::function<void()> body) {
 }
 
 #else
+
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::size_t size) {
+  const int descriptor = fileno(file);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = pread(descriptor, static_cast<char*>(target) + done, size - done,
+                              static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
 
 bool IsSameFile(const char* a, const char* b) {
   struct stat first;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -58,6 +60,11 @@ class Mutex {
 using Mutex = std::mutex;
 #endif
 using Lock = std::lock_guard<Mutex>;
+
+// Reads up to `size` bytes at byte `offset` of an open file without moving
+// its position, so that several threads may read one file at once; returns
+// how many were read (fewer at the end of the file or on an error).
+std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::size_t size);
 
 // Starts `body` on a new thread at normal priority; the thread is never joined.
 void StartDetachedThread(std::function<void()> body);

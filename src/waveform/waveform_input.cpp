@@ -5,6 +5,8 @@
 
 #include "job/diagnostics.h"
 #include "job/status.h"
+#include "platform/platform.h"
+#include "platform/two_halves.h"
 #include "text/number_text.h"
 
 WaveformInput::~WaveformInput() { Close(); }
@@ -29,6 +31,24 @@ std::uint64_t FileSize(std::FILE* file) {
 
 bool ReadExactly(std::FILE* file, std::uint8_t* target, std::uint64_t size) {
   return std::fread(target, 1, static_cast<std::size_t>(size), file) == size;
+}
+
+// From this size on, the two halves of a read go on two threads: each core
+// then copies half the bytes and clears half of the fresh pages they land in.
+constexpr std::uint64_t kSplitReadBytes = std::uint64_t{1} << 20;
+
+// Reads `size` bytes from byte `offset` of the file; returns how many of them,
+// from the first, were read.
+std::uint64_t ReadRegion(std::FILE* file, std::uint64_t offset, std::uint8_t* target, std::uint64_t size) {
+  if (size < kSplitReadBytes) return platform::ReadAt(file, offset, target, static_cast<std::size_t>(size));
+  std::uint64_t reached[2] = {0, 0};  // the end of what each half read
+  std::uint64_t middle = 0;
+  platform::RunInTwoHalves(static_cast<std::int64_t>(size), [&](int half, std::int64_t begin, std::int64_t end) {
+    const auto first = static_cast<std::uint64_t>(begin);
+    if (half == 1) middle = first;
+    reached[half] = first + platform::ReadAt(file, offset + first, target + first, static_cast<std::size_t>(end - begin));
+  });
+  return reached[0] == middle ? reached[1] : reached[0];
 }
 
 }  // namespace
@@ -74,12 +94,14 @@ ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> b
     input.Close();
     return RC_MALLOC_FAILED;
   }
+  // The blocks lie one after another in the file.
+  const std::uint64_t read = ReadRegion(input.file, input.consumed, buffer.get(), total);
   std::size_t offset = 0;
   for (const BlockRead& block : blocks) {
     const auto size = static_cast<std::size_t>(block.size);
     *block.target = SampleBlock(buffer, offset, size);
     offset += size;
-    if (!ReadExactly(input.file, block.target->data(), block.size)) {
+    if (offset > read) {
       input.Close();
       return RC_READ_FAILED;
     }
