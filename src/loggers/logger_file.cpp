@@ -130,8 +130,8 @@ ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint3
   return RC_OK;
 }
 
-// A chunk sent out in pieces (platform::RunPieces): the pieces are built on
-// two threads while the caller writes them in order, each in the slice of
+// A chunk sent out in pieces (platform::RunPieces): two threads build the
+// pieces and write them in order, each piece in the slice of
 // kPieceBytes in the text buffer that its slot of the pipeline owns. The
 // slices start at a multiple of their size, so that each fills one large page
 // where the system gives them (a first touch of a page costs far more than

@@ -1,7 +1,5 @@
 #include "platform/piece_pipeline.h"
 
-#include <algorithm>
-#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,39 +12,104 @@
 namespace platform {
 namespace {
 
-// The pieces' states, shared by the caller's thread and the helper. Pieces
-// are claimed in order; each is formatted by one thread.
+// The pieces' states, shared by the caller's thread and the helper, which do
+// the same work: claim the next piece, format it, wait for its turn, write it.
 class Pipeline {
  public:
   explicit Pipeline(const PieceWork& work) : work_(work) {}
   Pipeline(const Pipeline&) = delete;
   Pipeline& operator=(const Pipeline&) = delete;
-  ~Pipeline() { StopHelper(); }
 
   PieceResult Run() {
-    StartHelper();
-    // When only one piece may be formatted at a time, the helper formats them all if there is one.
-    const bool callerFormats = work_.formatsInParallel || !helper_.joinable();
-    std::unique_lock lock(mutex_);
-    while (written_ < work_.count) {
-      if (formatted_ > written_) {
-        lock.unlock();
-        if (!work_.write(written_)) return PieceResult::WriteFailed;
-        lock.lock();
-        ++written_;
-        Changed();
-      } else if (written_ == failedPiece_) {
-        return PieceResult::FormatFailed;
-      } else if (callerFormats && CanClaim()) {
-        FormatClaimed(lock);
-      } else {
-        AwaitChange(lock);
+    std::thread helper;
+    try {
+      helper = std::thread([this] { WorkGuarded(false); });
+    } catch (const std::exception&) {
+      // No thread to be had: the caller's thread does every piece.
+    }
+    WorkGuarded(true);
+    if (helper.joinable()) helper.join();
+    if (!failure_) {
+      try {
+        std::unique_lock lock(mutex_);
+        AnnounceWritten(lock);
+      } catch (...) {
+        failure_ = std::current_exception();
       }
     }
-    return PieceResult::Done;
+    if (failure_) std::rethrow_exception(failure_);
+    return result_;
   }
 
  private:
+  // What the helper throws (a write that reports progress may) stops the
+  // work and is thrown again on the caller's thread.
+  void WorkGuarded(bool caller) {
+    try {
+      Work(caller);
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+      Stop(PieceResult::Done);
+    }
+  }
+
+  // The caller's thread also announces the pieces written (on either thread)
+  // whenever it has the lock.
+  void Work(bool caller) {
+    std::unique_lock lock(mutex_);
+    const auto awaitChange = [&] {
+      AwaitChange(lock);
+      if (caller) AnnounceWritten(lock);
+    };
+    for (;;) {
+      while (!stopped_ && claimed_ < work_.count && !CanClaim()) awaitChange();
+      if (stopped_ || claimed_ == work_.count) return;
+      const std::int64_t piece = claimed_++;
+      lock.unlock();
+      const bool formatted = work_.format(piece);
+      lock.lock();
+      ++formatsEnded_;
+      Changed();
+      while (!stopped_ && written_ != piece) awaitChange();
+      if (stopped_) return;
+      if (!formatted) return Stop(PieceResult::FormatFailed);
+      lock.unlock();
+      const bool wrote = work_.write(piece);
+      lock.lock();
+      if (!wrote) return Stop(PieceResult::WriteFailed);
+      ++written_;
+      Changed();
+      if (caller) AnnounceWritten(lock);
+    }
+  }
+
+  // Calls work_.written for each written piece not yet announced, in order,
+  // with the lock released.
+  void AnnounceWritten(std::unique_lock<std::mutex>& lock) {
+    if (!work_.written) return;
+    while (announced_ < written_) {
+      const std::int64_t piece = announced_++;
+      lock.unlock();
+      work_.written(piece);
+      lock.lock();
+    }
+  }
+
+  // The next piece's slot is free once the piece before in it is written;
+  // when pieces must be formatted one at a time, the one before must be done.
+  bool CanClaim() const {
+    return claimed_ < written_ + kPiecesInFlight && (work_.formatsInParallel || formatsEnded_ == claimed_);
+  }
+
+  // Ends the work for both threads: pieces not yet written never will be.
+  void Stop(PieceResult result) {
+    if (stopped_) return;
+    stopped_ = true;
+    result_ = result;
+    Changed();
+  }
+
   // Every change of the states below is made under the lock and counted.
   void Changed() {
     changes_.fetch_add(1, std::memory_order_release);
@@ -62,61 +125,17 @@ class Pipeline {
     if (!seenChange && changes_.load(std::memory_order_relaxed) == seen) changed_.wait(lock);
   }
 
-  bool CanClaim() const {
-    return claimed_ < work_.count && claimed_ < written_ + kPiecesInFlight && claimed_ < failedPiece_;
-  }
-
-  // Formats the next piece with the lock released; pieces finish in any
-  // order, and `formatted_` counts those whose predecessors are all done.
-  void FormatClaimed(std::unique_lock<std::mutex>& lock) {
-    const std::int64_t piece = claimed_++;
-    lock.unlock();
-    const bool ok = work_.format(piece);
-    lock.lock();
-    if (!ok) failedPiece_ = std::min(failedPiece_, piece);
-    done_[static_cast<std::size_t>(PieceSlot(piece))] = true;
-    while (formatted_ < claimed_ && formatted_ < failedPiece_ && done_[static_cast<std::size_t>(PieceSlot(formatted_))]) {
-      done_[static_cast<std::size_t>(PieceSlot(formatted_))] = false;
-      ++formatted_;
-    }
-    Changed();
-  }
-
-  void StartHelper() {
-    try {
-      helper_ = std::thread([this] { HelperLoop(); });
-    } catch (const std::exception&) {
-      // No thread to be had: the caller's thread formats every piece.
-    }
-  }
-  void HelperLoop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      while (!stopping_ && !CanClaim()) AwaitChange(lock);
-      if (stopping_) return;
-      FormatClaimed(lock);
-    }
-  }
-  void StopHelper() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-      Changed();
-    }
-    if (helper_.joinable()) helper_.join();
-  }
-
   const PieceWork& work_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::atomic<std::uint64_t> changes_{0};
-  std::int64_t claimed_ = 0;              // pieces handed to a formatter
-  std::int64_t formatted_ = 0;            // pieces formatted, all of them before this one too
-  std::int64_t written_ = 0;              // pieces written
-  std::int64_t failedPiece_ = INT64_MAX;  // the first piece whose formatting failed
-  std::array<bool, kPiecesInFlight> done_{};  // formatted, ahead of `formatted_`
-  bool stopping_ = false;
-  std::thread helper_;
+  std::int64_t claimed_ = 0;       // pieces handed to a thread
+  std::int64_t formatsEnded_ = 0;  // pieces whose formatting has ended
+  std::int64_t written_ = 0;       // pieces written, in order
+  std::int64_t announced_ = 0;     // pieces passed to work_.written (the caller's thread only)
+  bool stopped_ = false;
+  PieceResult result_ = PieceResult::Done;
+  std::exception_ptr failure_;
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
-// Work done in numbered pieces whose text must go out in order: while the
-// caller's thread writes one piece, a helper thread formats the next ones;
-// when there is nothing to write yet, the caller's thread formats too (when
-// the work allows two pieces to be formatted at once). Piece p's text lives in
-// slot p % kPiecesInFlight, which is formatted again only once the piece
-// before in that slot has been written.
+// Work done in numbered pieces whose text must go out in order, on two
+// threads that do the same: claim the next piece, format it, then write it
+// when the pieces before it are written. One thread writes a piece while the
+// other formats the next, and each writes text that is still in its own
+// processor's cache (text that another processor has just written is dear to
+// copy). What follows a write on the job's own thread is announced on the
+// caller's thread. Piece p's text lives in slot p % kPiecesInFlight, which is formatted
+// again only once the piece before in that slot has been written.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +13,7 @@
 
 namespace platform {
 
-inline constexpr int kPiecesInFlight = 4;
+inline constexpr int kPiecesInFlight = 2;
 
 inline int PieceSlot(std::int64_t piece) { return static_cast<int>(piece % kPiecesInFlight); }
 
@@ -19,12 +21,19 @@ enum class PieceResult { Done, FormatFailed, WriteFailed };
 
 struct PieceWork {
   std::int64_t count = 0;
-  bool formatsInParallel = true;  // whether two pieces may be formatted at once
+  // Whether two pieces may be formatted at once; otherwise piece p is
+  // formatted only after piece p - 1 (their writes still overlap).
+  bool formatsInParallel = true;
   // Formats piece p into its slot; false stops the work once the pieces
   // before p are written (FormatFailed).
   std::function<bool(std::int64_t piece)> format;
   // Writes piece p from its slot; false stops the work at once (WriteFailed).
+  // Called on either thread, in the pieces' order, never two at once.
   std::function<bool(std::int64_t piece)> write;
+  // When set, called on the caller's thread once piece p is written, for
+  // every written piece in order, before RunPieces returns (progress is
+  // reported from there, as the job's own thread reports it).
+  std::function<void(std::int64_t piece)> written;
 };
 
 PieceResult RunPieces(const PieceWork& work);

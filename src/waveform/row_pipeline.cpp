@@ -85,9 +85,10 @@ PipelineResult WriteRowsInPieces(TraceRows& rows, std::int64_t rowCount, std::in
   };
   work.write = [&](std::int64_t piece) {
     const RowText& text = texts[piece];
-    if (text.Size() != 0 && !write(text.Data(), text.Size())) return false;
+    return text.Size() == 0 || write(text.Data(), text.Size());
+  };
+  work.written = [&](std::int64_t piece) {
     if (plan.EndsChunk(piece)) chunkWritten(plan.ChunkEnd(piece));
-    return true;
   };
   switch (platform::RunPieces(work)) {
     case platform::PieceResult::Done: return PipelineResult::Done;
