@@ -171,7 +171,9 @@ bool AllCellsUsual(const std::array<ChannelCells, kSampleLogChannels>& cells, st
 
 // One row per valid sample of each frame: the time from the frame's first
 // sample index, then the sample of every block. The number of blocks is a
-// constant of each instance, so the cells of a row are copied unrolled.
+// constant of each instance, so the cells of a row are copied unrolled. When
+// the rows of a frame fit at their longest, they are put straight into the
+// buffer and taken as appended at once.
 template <std::size_t kBlocks, bool kUsualCells>
 void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array<ChannelCells, kSampleLogChannels>& cells,
                      const std::uint8_t* frames, std::uint32_t count) {
@@ -181,20 +183,25 @@ void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array
     const std::uint32_t first = platform::LoadU32(frame, kFirstSampleIndex);
     std::uint32_t samples = platform::LoadU32(frame, kValidSamples);
     if (samples > kMaxSamplesPerFrame) samples = kMaxSamplesPerFrame;
-    for (std::uint32_t i = 0; i < samples; ++i) {
+    const auto putRow = [&](char* at, std::uint32_t i) {
       // The index is summed in 64 bits, so a frame near the end of the index range keeps rising times.
-      const std::uint64_t index = static_cast<std::uint64_t>(first) + i;
-      AppendRow(text, [&](char* at) {
-        at = times.Write(at, index);
-        for (std::size_t l = 0; l < kBlocks; ++l) {
-          const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
-          std::memcpy(at, cell.text, sizeof cell.text);
-          at += kUsualCells ? kRowValueChars : cell.length;
-        }
-        *at++ = '\n';
-        return at;
-      });
+      at = times.Write(at, static_cast<std::uint64_t>(first) + i);
+      for (std::size_t l = 0; l < kBlocks; ++l) {
+        const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
+        std::memcpy(at, cell.text, sizeof cell.text);
+        at += kUsualCells ? kRowValueChars : cell.length;
+      }
+      *at++ = '\n';
+      return at;
+    };
+    const std::uint32_t frameRoom = samples * LongestRow(kBlocks) + static_cast<std::uint32_t>(kLoggerRowChars);
+    if (char* room = TextBufferRoom(text, frameRoom)) {
+      char* at = room;
+      for (std::uint32_t i = 0; i < samples; ++i) at = putRow(at, i);
+      TextBufferCommit(text, static_cast<std::uint32_t>(at - room));
+      continue;
     }
+    for (std::uint32_t i = 0; i < samples; ++i) AppendRow(text, [&](char* at) { return putRow(at, i); });
   }
 }
 

@@ -1,10 +1,13 @@
 // Waiting a short while for another thread without sleeping. On some virtual
 // machines a thread that sleeps takes milliseconds to wake, longer than it
 // takes to format or write a piece of text; a thread that watches a flag
-// sees the change at once. The watch is bounded: a longer wait sleeps.
+// sees the change at once. The watch is bounded: a longer wait sleeps. The
+// watcher often offers its processor to other threads, so that one waited
+// for on the same processor is not kept from running.
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace platform {
 
@@ -22,7 +25,10 @@ bool Watch(const Ready& ready) {
   const auto deadline = std::chrono::steady_clock::now() + kWatchTime;
   for (unsigned i = 1;; ++i) {
     if (ready()) return true;
-    if (i % 64 == 0 && std::chrono::steady_clock::now() > deadline) return false;
+    if (i % 64 == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
+    }
     PauseBriefly();
   }
 }
