@@ -54,24 +54,32 @@ class Pipeline {
     }
   }
 
-  // The caller's thread also announces the pieces written (on either thread)
-  // whenever it has the lock.
+  // The caller's thread also announces every piece written (on either
+  // thread) whenever it holds the lock, and stays until every piece is
+  // written; no piece is written before the ones before it are announced.
   void Work(bool caller) {
     std::unique_lock lock(mutex_);
-    const auto awaitChange = [&] {
-      AwaitChange(lock);
-      if (caller) AnnounceWritten(lock);
+    const auto waitUntil = [&](auto ready) {
+      for (;;) {
+        if (caller) AnnounceWritten(lock);
+        if (stopped_ || ready()) return;
+        AwaitChange(lock);
+      }
     };
     for (;;) {
-      while (!stopped_ && claimed_ < work_.count && !CanClaim()) awaitChange();
-      if (stopped_ || claimed_ == work_.count) return;
+      waitUntil([&] { return claimed_ == work_.count || CanClaim(); });
+      if (stopped_) return;
+      if (claimed_ == work_.count) {
+        if (caller) waitUntil([&] { return written_ == work_.count; });
+        return;
+      }
       const std::int64_t piece = claimed_++;
       lock.unlock();
       const bool formatted = work_.format(piece);
       lock.lock();
       ++formatsEnded_;
       Changed();
-      while (!stopped_ && written_ != piece) awaitChange();
+      waitUntil([&] { return written_ == piece && announced_ == (work_.written ? written_ : 0); });
       if (stopped_) return;
       if (!formatted) return Stop(PieceResult::FormatFailed);
       lock.unlock();
@@ -80,20 +88,21 @@ class Pipeline {
       if (!wrote) return Stop(PieceResult::WriteFailed);
       ++written_;
       Changed();
-      if (caller) AnnounceWritten(lock);
     }
   }
 
   // Calls work_.written for each written piece not yet announced, in order,
   // with the lock released.
   void AnnounceWritten(std::unique_lock<std::mutex>& lock) {
-    if (!work_.written) return;
+    if (!work_.written || announced_ == written_) return;
     while (announced_ < written_) {
-      const std::int64_t piece = announced_++;
+      const std::int64_t piece = announced_;
       lock.unlock();
       work_.written(piece);
       lock.lock();
+      ++announced_;
     }
+    Changed();
   }
 
   // The next piece's slot is free once the piece before in it is written;
@@ -132,7 +141,7 @@ class Pipeline {
   std::int64_t claimed_ = 0;       // pieces handed to a thread
   std::int64_t formatsEnded_ = 0;  // pieces whose formatting has ended
   std::int64_t written_ = 0;       // pieces written, in order
-  std::int64_t announced_ = 0;     // pieces passed to work_.written (the caller's thread only)
+  std::int64_t announced_ = 0;     // pieces passed to work_.written, by the caller's thread
   bool stopped_ = false;
   PieceResult result_ = PieceResult::Done;
   std::exception_ptr failure_;

@@ -30,9 +30,9 @@ struct PieceWork {
   // Writes piece p from its slot; false stops the work at once (WriteFailed).
   // Called on either thread, in the pieces' order, never two at once.
   std::function<bool(std::int64_t piece)> write;
-  // When set, called on the caller's thread once piece p is written, for
-  // every written piece in order, before RunPieces returns (progress is
-  // reported from there, as the job's own thread reports it).
+  // When set, called on the caller's thread for every written piece, in
+  // order, after piece p is written and before any later piece is (progress
+  // is reported from there, on the job's own thread, at the same writes).
   std::function<void(std::int64_t piece)> written;
 };
 

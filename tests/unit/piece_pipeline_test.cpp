@@ -15,8 +15,9 @@ namespace {
 using platform::PieceResult;
 
 // Pieces whose text is their number, with what each step saw: the order of
-// the writes, pieces formatted over an unwritten piece of the same slot, and
-// formats that overlapped when they must not.
+// the writes and announcements, pieces formatted over an unwritten piece of
+// the same slot, formats that overlapped when they must not, writes that
+// came before the pieces before them were announced.
 struct Recorder {
   explicit Recorder(std::int64_t count, bool parallel) {
     work.count = count;
@@ -39,6 +40,7 @@ struct Recorder {
       return ok;
     };
     work.write = [this](std::int64_t piece) {
+      if (announcedCount.load() != piece) writtenBeforeAnnounced.fetch_add(1);
       if (piece == failWriteAt) return false;
       const std::lock_guard lock(mutex);
       order.push_back(slots[static_cast<std::size_t>(platform::PieceSlot(piece))]);
@@ -49,6 +51,7 @@ struct Recorder {
       if (std::this_thread::get_id() != caller) announcedElsewhere.fetch_add(1);
       if (piece == throwAt) throw std::runtime_error("sink failed");
       announced.push_back(piece);
+      announcedCount.fetch_add(1);
     };
   }
   std::vector<std::int64_t> Written() {
@@ -70,6 +73,8 @@ struct Recorder {
   std::vector<std::int64_t> order;
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> announcedElsewhere{0};
+  std::atomic<std::int64_t> announcedCount{0};
+  std::atomic<int> writtenBeforeAnnounced{0};  // writes that came before every earlier piece was announced
   std::vector<std::int64_t> announced;  // by the caller's thread only
 };
 
@@ -87,6 +92,7 @@ TEST(PiecePipeline, WritesEveryPieceInOrderFromItsOwnSlot) {
       EXPECT_EQ(r.Written(), UpTo(count)) << count << " pieces, parallel " << parallel;
       EXPECT_EQ(r.announced, UpTo(count));
       EXPECT_EQ(r.announcedElsewhere.load(), 0);
+      EXPECT_EQ(r.writtenBeforeAnnounced.load(), 0);
       EXPECT_EQ(r.slotReused.load(), 0);
       EXPECT_EQ(r.overlaps.load(), 0);
     }
