@@ -14,6 +14,7 @@
 #include "job/diagnostics.h"
 #include "samples.h"
 #include "test_support.h"
+#include "waveform/decoded_waveform.h"
 #include "waveform/waveform.h"
 
 namespace {
@@ -224,6 +225,43 @@ TEST_P(BothVersions, WideCodesAreLowByteFirstAndCentredAt32768) {
   EXPECT_EQ(RowsOf("cap_Analog_Trace.csv"), CrLfLines({"+6.970000E-006,+0.000000E+000", "+6.980000E-006,+1.000000E+000",
                                                        "+6.990000E-006,-1.000000E+000"}));
   EXPECT_EQ(RowsOf("cap_Math_Trace.csv"), CrLfLines({"-7.000000E-006,+1.000000E+000,", "-6.000000E-006,+0.000000E+000,"}));
+}
+
+// A capture's blocks, read in two halves at once from a megabyte on, each
+// hold exactly their bytes of the file. The writer below compares them with
+// the capture they were made from.
+const VersionCapture* g_readBack = nullptr;
+
+ResultCode ExpectBlocksOfTheCapture(DecodedWaveform& waveform, ConversionOptions&, const char*) {
+  const auto same = [](const SampleBlock& block, const Bytes& codes) {
+    return block.size() == codes.size() && std::equal(codes.begin(), codes.end(), block.data());
+  };
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_TRUE(same(waveform.analog.channels[k].samples, g_readBack->channelCodes[k])) << "CH" << k + 1;
+    EXPECT_TRUE(same(waveform.math.channels[k].samples, g_readBack->mathCodes[k])) << "F" << k + 1;
+  }
+  return RC_OK;
+}
+
+TEST_P(BothVersions, LargeCapturesReadEveryBlockWhole) {
+  constexpr std::uint32_t kPoints = 150001;  // 16-bit codes: 2.4 MB of blocks, split inside one
+  ScratchDirectory dir;
+  VersionCapture c = ScreenOf1400(GetParam(), kPoints);
+  c.wideSamples = 1;
+  c.channelOn = {1, 1, 1, 1};
+  c.mathOn = {1, 0, 1, 0};
+  c.mathRecordLength = {kPoints, 0, 7, 0};
+  for (std::size_t k = 0; k < 4; ++k) {
+    c.channelCodes[k].resize(2 * kPoints);
+    for (std::size_t i = 0; i < c.channelCodes[k].size(); ++i) {
+      c.channelCodes[k][i] = static_cast<std::uint8_t>(i * (2 * k + 3) + (i >> 9) + k);
+    }
+    c.mathCodes[k] = Bytes(2 * static_cast<std::size_t>(c.mathRecordLength[k]), static_cast<std::uint8_t>(0x40 + k));
+  }
+  testing_support::WriteFileBytes("cap.bin", VersionCaptureBytes(c));
+  g_readBack = &c;
+  ConversionOptions options = JobOptions();
+  EXPECT_EQ(ConvertWaveformWith(options, "cap.bin", ExpectBlocksOfTheCapture), RC_OK);
 }
 
 // Probe factors multiply both the shown and the converting values of the
