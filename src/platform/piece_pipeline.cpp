@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/platform.h"
 #include "platform/watch.h"
 
 namespace platform {
@@ -23,7 +24,10 @@ class Pipeline {
   PieceResult Run() {
     std::thread helper;
     try {
-      helper = std::thread([this] { WorkGuarded(false); });
+      helper = std::thread([this, processor = CurrentProcessor()] {
+        MoveOffProcessor(processor);
+        WorkGuarded(false);
+      });
     } catch (const std::exception&) {
       // No thread to be had: the caller's thread does every piece.
     }

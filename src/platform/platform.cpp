@@ -14,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,6 +84,9 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::siz
   return done;
 }
 
+int CurrentProcessor() { return -1; }
+void MoveOffProcessor(int) {}
+
 Mutex::Mutex() : handle_(CreateMutexW(nullptr, FALSE, nullptr)) {}
 Mutex::~Mutex() { CloseHandle(handle_); }
 void Mutex::lock() { WaitForSingleObject(handle_, INFINITE); }
@@ -119,6 +123,25 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::siz
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+int CurrentProcessor() {
+#ifdef __linux__
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+void MoveOffProcessor([[maybe_unused]] int processor) {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (processor < 0 || processor >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  cpu_set_t others = allowed;
+  CPU_CLR(processor, &others);
+  if (CPU_COUNT(&others) == 0 || sched_setaffinity(0, sizeof others, &others) != 0) return;
+  (void)sched_setaffinity(0, sizeof allowed, &allowed);
+#endif
 }
 
 bool IsSameFile(const char* a, const char* b) {

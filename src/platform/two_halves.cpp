@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "platform/platform.h"
 #include "platform/watch.h"
 
 namespace platform {
@@ -13,7 +14,8 @@ void RunInTwoHalves(std::int64_t count, const std::function<void(int, std::int64
   std::atomic<bool> helperDone{false};
   std::thread helper;
   try {
-    helper = std::thread([&] {
+    helper = std::thread([&, processor = CurrentProcessor()] {
+      MoveOffProcessor(processor);
       work(1, middle, count);
       helperDone.store(true, std::memory_order_release);
     });
