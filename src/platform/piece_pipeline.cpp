@@ -33,21 +33,13 @@ class Pipeline {
     }
     WorkGuarded(true);
     if (helper.joinable()) helper.join();
-    if (!failure_) {
-      try {
-        std::unique_lock lock(mutex_);
-        AnnounceWritten(lock);
-      } catch (...) {
-        failure_ = std::current_exception();
-      }
-    }
     if (failure_) std::rethrow_exception(failure_);
     return result_;
   }
 
  private:
-  // What the helper throws (a write that reports progress may) stops the
-  // work and is thrown again on the caller's thread.
+  // What either thread throws stops the work and is thrown again on the
+  // caller's thread.
   void WorkGuarded(bool caller) {
     try {
       Work(caller);
