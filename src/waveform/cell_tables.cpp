@@ -1,9 +1,10 @@
 #include "waveform/cell_tables.h"
 
+#include <atomic>
 #include <new>
 
 #include "platform/platform.h"
-#include "platform/two_halves.h"
+#include "platform/shared_work.h"
 
 #include "text/number_text.h"
 
@@ -28,19 +29,19 @@ VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double code
       cells_(Allocate(sampleBytes == 2 ? 65536 : 256, complete)) {
   if (!complete) return;
   const unsigned codes = sampleBytes == 2 ? 65536 : 256;
-  bool usual[2] = {true, true};
-  const auto makeCells = [&](int half, std::int64_t begin, std::int64_t end) {
-    bool allUsual = true;
+  std::atomic<bool> allUsual{true};
+  const auto makeCells = [&](std::int64_t begin, std::int64_t end) {
+    bool usual = true;
     for (auto code = static_cast<unsigned>(begin); code < end; ++code) {
       Make(cells_.get()[code], code);
-      allUsual = allUsual && cells_.get()[code].length == kUsualCellLength;
+      usual = usual && cells_.get()[code].length == kUsualCellLength;
     }
-    usual[half] = allUsual;
+    if (!usual) allUsual.store(false, std::memory_order_relaxed);
   };
   // The 65536 cells of 16-bit codes take milliseconds: both cores make them.
-  if (codes > 256) platform::RunInTwoHalves(codes, makeCells);
-  else makeCells(0, 0, codes);
-  allUsual_ = usual[0] && usual[1];
+  if (codes > 256) platform::ShareWork(codes, 4096, makeCells);
+  else makeCells(0, codes);
+  allUsual_ = allUsual.load(std::memory_order_relaxed);
 }
 
 void VoltageCells::Make(CellText& cell, unsigned code) const {

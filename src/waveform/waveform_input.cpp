@@ -1,12 +1,13 @@
 #include "waveform/waveform_input.h"
 
+#include <atomic>
 #include <new>
 #include <string>
 
 #include "job/diagnostics.h"
 #include "job/status.h"
 #include "platform/platform.h"
-#include "platform/two_halves.h"
+#include "platform/shared_work.h"
 #include "text/number_text.h"
 
 WaveformInput::~WaveformInput() { Close(); }
@@ -33,22 +34,27 @@ bool ReadExactly(std::FILE* file, std::uint8_t* target, std::uint64_t size) {
   return std::fread(target, 1, static_cast<std::size_t>(size), file) == size;
 }
 
-// From this size on, the two halves of a read go on two threads: each core
-// then copies half the bytes and clears half of the fresh pages they land in.
-constexpr std::uint64_t kSplitReadBytes = std::uint64_t{1} << 20;
+// From this size on, a read goes on two threads in parts of a megabyte: each
+// core then copies part of the bytes and clears part of the fresh pages they
+// land in.
+constexpr std::uint64_t kSharedReadBytes = std::uint64_t{1} << 20;
 
 // Reads `size` bytes from byte `offset` of the file; returns how many of them,
 // from the first, were read.
 std::uint64_t ReadRegion(std::FILE* file, std::uint64_t offset, std::uint8_t* target, std::uint64_t size) {
-  if (size < kSplitReadBytes) return platform::ReadAt(file, offset, target, static_cast<std::size_t>(size));
-  std::uint64_t reached[2] = {0, 0};  // the end of what each half read
-  std::uint64_t middle = 0;
-  platform::RunInTwoHalves(static_cast<std::int64_t>(size), [&](int half, std::int64_t begin, std::int64_t end) {
-    const auto first = static_cast<std::uint64_t>(begin);
-    if (half == 1) middle = first;
-    reached[half] = first + platform::ReadAt(file, offset + first, target + first, static_cast<std::size_t>(end - begin));
-  });
-  return reached[0] == middle ? reached[1] : reached[0];
+  if (size < kSharedReadBytes) return platform::ReadAt(file, offset, target, static_cast<std::size_t>(size));
+  std::atomic<std::uint64_t> firstShortEnd{size};  // where the first part read short stopped
+  platform::ShareWork(static_cast<std::int64_t>(size), static_cast<std::int64_t>(kSharedReadBytes),
+                      [&](std::int64_t begin, std::int64_t end) {
+                        const auto first = static_cast<std::uint64_t>(begin);
+                        const auto want = static_cast<std::size_t>(end - begin);
+                        const std::size_t got = platform::ReadAt(file, offset + first, target + first, want);
+                        if (got == want) return;
+                        std::uint64_t shortEnd = firstShortEnd.load();
+                        while (first + got < shortEnd && !firstShortEnd.compare_exchange_weak(shortEnd, first + got)) {
+                        }
+                      });
+  return firstShortEnd.load();
 }
 
 }  // namespace
