@@ -1,6 +1,7 @@
 #include "waveform/cell_tables.h"
 
 #include <atomic>
+#include <bit>
 #include <new>
 
 #include "platform/platform.h"
@@ -8,11 +9,18 @@
 
 #include "text/number_text.h"
 
-std::unique_ptr<CellText, VoltageCells::Free> VoltageCells::Allocate(unsigned codes, bool complete) {
+std::shared_ptr<CellText> VoltageCells::Allocate(unsigned codes, bool complete) {
   const std::size_t bytes = codes * sizeof(CellText);
   auto* cells = static_cast<CellText*>(complete ? platform::AllocateBuffer(bytes) : std::calloc(codes, sizeof(CellText)));
   if (cells == nullptr) throw std::bad_alloc();
   return {cells, Free{complete ? bytes : 0}};
+}
+
+bool VoltageCells::ConvertsAs(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
+                              bool complete) const {
+  const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
+  return centre_ == (sampleBytes == 2 ? 32768 : 128) && complete_ == complete && same(voltsPerDivision_, voltsPerDivision) &&
+         same(codesPerDivision_, codesPerDivision) && same(offsetVolts_, offsetVolts);
 }
 
 void VoltageCells::Free::operator()(CellText* cells) const {
@@ -26,6 +34,7 @@ VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double code
       voltsPerDivision_(voltsPerDivision),
       codesPerDivision_(codesPerDivision),
       offsetVolts_(offsetVolts),
+      complete_(complete),
       cells_(Allocate(sampleBytes == 2 ? 65536 : 256, complete)) {
   if (!complete) return;
   const unsigned codes = sampleBytes == 2 ? 65536 : 256;

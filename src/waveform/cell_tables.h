@@ -38,10 +38,23 @@ inline char* PutUsualCell(char* p, const CellText& cell) {
 // "," and the voltage of each sample code of one channel in "%+8.6E". A
 // complete table is made at once and then only read (rows may then be
 // formatted on several threads); otherwise a code's cell is made when the
-// code first occurs.
+// code first occurs. Copies share one table.
 class VoltageCells {
  public:
   VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts, bool complete);
+
+  // The cells of a channel: a copy of those of an earlier channel of the same
+  // file converted alike (channels of one scale share a table), else new ones.
+  template <typename Channels>
+  static VoltageCells Of(const Channels& earlier, int sampleBytes, double voltsPerDivision, double codesPerDivision,
+                         double offsetVolts, bool complete) {
+    for (const auto& channel : earlier) {
+      if (channel.cells.ConvertsAs(sampleBytes, voltsPerDivision, codesPerDivision, offsetVolts, complete)) {
+        return channel.cells;
+      }
+    }
+    return VoltageCells(sampleBytes, voltsPerDivision, codesPerDivision, offsetVolts, complete);
+  }
 
   // Whether a complete table pays for a channel of `rows` samples: always for
   // 256 codes, from as many rows as codes for 65536.
@@ -59,6 +72,10 @@ class VoltageCells {
 
  private:
   void Make(CellText& cell, unsigned code) const;
+  // Whether a table of these values holds the same cells: the same values,
+  // bit for bit (0 and -0 subtract differently).
+  bool ConvertsAs(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
+                  bool complete) const;
 
   int centre_;
   double voltsPerDivision_;
@@ -72,8 +89,9 @@ class VoltageCells {
     std::size_t bytes;  // of a complete table; 0 for calloc's
     void operator()(CellText* cells) const;
   };
-  static std::unique_ptr<CellText, Free> Allocate(unsigned codes, bool complete);
-  std::unique_ptr<CellText, Free> cells_;
+  static std::shared_ptr<CellText> Allocate(unsigned codes, bool complete);
+  bool complete_;
+  std::shared_ptr<CellText> cells_;
 };
 
 // The code of sample `row` of a block of 1- or 2-byte codes.

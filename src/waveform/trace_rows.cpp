@@ -45,8 +45,8 @@ AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(anal
   formatsInParallel_ = VoltageCells::CompletePays(analog.sampleBytes, analog.recordLength);
   for (const AnalogChannel& c : analog.channels) {
     if (!c.enabled) continue;
-    channels_.push_back({c.samples.data(), VoltageCells(analog.sampleBytes, c.voltsPerDivision, c.codesPerDivision,
-                                                        c.offsetVolts, formatsInParallel_)});
+    channels_.push_back({c.samples.data(), VoltageCells::Of(channels_, analog.sampleBytes, c.voltsPerDivision,
+                                                            c.codesPerDivision, c.offsetVolts, formatsInParallel_)});
   }
   usualCells_ = AllCellsUsual(channels_);
   typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kUsualCellLength + 2;
@@ -158,7 +158,8 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
     const bool complete = VoltageCells::CompletePays(math.sampleBytes, rows);
     formatsInParallel_ = formatsInParallel_ && complete;
     channels_.push_back(
-        {&c, rows, VoltageCells(math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts, complete)});
+        {&c, rows, VoltageCells::Of(channels_, math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts,
+                                    complete)});
   }
   for (std::size_t k = 0; k < channels_.size(); ++k) {
     for (std::size_t j = 0; j < k && channels_[k].timeOf < 0; ++j) {

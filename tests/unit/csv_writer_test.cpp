@@ -120,6 +120,24 @@ TEST(CsvWriter, VoltageIsPrintedFromItsSinglePrecisionValue) {
   EXPECT_NE(ReadFileText("run1_Analog_Trace.csv").find(",-6.320987E-001\r\n"), std::string::npos);
 }
 
+// Channels converted alike share one table of cells; channels that differ in
+// any value, down to the sign of a zero offset, keep their own.
+TEST(CsvWriter, OnlyChannelsConvertedAlikeShareTheirCells) {
+  ScratchDirectory dir;
+  DecodedWaveform w = MarkedThreePoints();
+  w.layout = LAYOUT_V2;
+  w.analog.recordLength = 2;
+  for (int k = 0; k < 4; ++k) EnableAnalog(w, k, {128, 153});
+  w.analog.channels[1].voltsPerDivision = 2.0;
+  // Code 128 makes 0 * -1 = -0: less +0 it stays -0, less -0 it becomes +0.
+  w.analog.channels[2].voltsPerDivision = w.analog.channels[3].voltsPerDivision = -1.0;
+  w.analog.channels[3].offsetVolts = -0.0;
+  ASSERT_EQ(Write(w), RC_OK);
+  const std::string text = ReadFileText("run1_Analog_Trace.csv");
+  EXPECT_NE(text.find(",+0.000000E+000,+0.000000E+000,-0.000000E+000,+0.000000E+000\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(",+1.000000E+000,+2.000000E+000,-1.000000E+000,-1.000000E+000\r\n"), std::string::npos) << text;
+}
+
 // Progress after each write of 100000 rows, and every row in the file.
 TEST(CsvWriter, RowsGoOutInChunksWithProgressPerWrite) {
   struct Case {
