@@ -55,7 +55,6 @@ class AnalogRows final : public TraceRows {
   const AnalogTrace& analog_;
   bool timeAsExp_;
   bool usualCells_ = false;  // every channel's cells AllUsual
-  std::int64_t fullRows_ = 0;  // rows that every channel's record reaches
   std::vector<Channel> channels_;
 };
 
