@@ -22,15 +22,8 @@ class Pipeline {
   Pipeline& operator=(const Pipeline&) = delete;
 
   PieceResult Run() {
-    std::thread helper;
-    try {
-      helper = std::thread([this, processor = CurrentProcessor()] {
-        MoveOffProcessor(processor);
-        WorkGuarded(false);
-      });
-    } catch (const std::exception&) {
-      // No thread to be had: the caller's thread does every piece.
-    }
+    // Without a helper thread the caller's thread does every piece.
+    std::thread helper = StartHelperThread([this] { WorkGuarded(false); });
     WorkGuarded(true);
     if (helper.joinable()) helper.join();
     if (failure_) std::rethrow_exception(failure_);
@@ -75,7 +68,7 @@ class Pipeline {
       lock.lock();
       ++formatsEnded_;
       Changed();
-      waitUntil([&] { return written_ == piece && announced_ == (work_.written ? written_ : 0); });
+      waitUntil([&] { return written_ == piece && AllAnnounced(); });
       if (stopped_) return;
       if (!formatted) return Stop(PieceResult::FormatFailed);
       lock.unlock();
@@ -87,10 +80,12 @@ class Pipeline {
     }
   }
 
+  bool AllAnnounced() const { return !work_.written || announced_ == written_; }
+
   // Calls work_.written for each written piece not yet announced, in order,
   // with the lock released.
   void AnnounceWritten(std::unique_lock<std::mutex>& lock) {
-    if (!work_.written || announced_ == written_) return;
+    if (AllAnnounced()) return;
     while (announced_ < written_) {
       const std::int64_t piece = announced_;
       lock.unlock();

@@ -3,9 +3,9 @@
 // when the pieces before it are written. One thread writes a piece while the
 // other formats the next, and each writes text that is still in its own
 // processor's cache (text that another processor has just written is dear to
-// copy). What follows a write on the job's own thread is announced on the
-// caller's thread. Piece p's text lives in slot p % kPiecesInFlight, which is formatted
-// again only once the piece before in that slot has been written.
+// copy). What must follow a write on the job's own thread is announced on the
+// caller's thread. Piece p's text lives in slot p % kPiecesInFlight, which is
+// formatted again only once the piece before in that slot has been written.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <new>
 #include <thread>
@@ -84,9 +85,6 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::siz
   return done;
 }
 
-int CurrentProcessor() { return -1; }
-void MoveOffProcessor(int) {}
-
 Mutex::Mutex() : handle_(CreateMutexW(nullptr, FALSE, nullptr)) {}
 Mutex::~Mutex() { CloseHandle(handle_); }
 void Mutex::lock() { WaitForSingleObject(handle_, INFINITE); }
@@ -125,25 +123,6 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::siz
   return done;
 }
 
-int CurrentProcessor() {
-#ifdef __linux__
-  return sched_getcpu();
-#else
-  return -1;
-#endif
-}
-
-void MoveOffProcessor([[maybe_unused]] int processor) {
-#ifdef __linux__
-  cpu_set_t allowed;
-  if (processor < 0 || processor >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  cpu_set_t others = allowed;
-  CPU_CLR(processor, &others);
-  if (CPU_COUNT(&others) == 0 || sched_setaffinity(0, sizeof others, &others) != 0) return;
-  (void)sched_setaffinity(0, sizeof allowed, &allowed);
-#endif
-}
-
 bool IsSameFile(const char* a, const char* b) {
   struct stat first;
   struct stat second;
@@ -156,6 +135,44 @@ void StartDetachedThread(std::function<void()> body) {
 }
 
 #endif
+
+namespace {
+
+// The processor the calling thread runs on; -1 where the system does not tell.
+int CurrentProcessor() {
+#ifdef __linux__
+  return sched_getcpu();
+#else
+  return -1;
+#endif
+}
+
+// Moves the calling thread to a processor other than `processor` when one may
+// run it (its allowed set without that one, then the whole set again, which
+// leaves it where it now is).
+void MoveOffProcessor([[maybe_unused]] int processor) {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (processor < 0 || processor >= CPU_SETSIZE || sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  cpu_set_t others = allowed;
+  CPU_CLR(processor, &others);
+  if (CPU_COUNT(&others) == 0 || sched_setaffinity(0, sizeof others, &others) != 0) return;
+  (void)sched_setaffinity(0, sizeof allowed, &allowed);
+#endif
+}
+
+}  // namespace
+
+std::thread StartHelperThread(std::function<void()> body) {
+  try {
+    return std::thread([body = std::move(body), processor = CurrentProcessor()] {
+      MoveOffProcessor(processor);
+      body();
+    });
+  } catch (const std::exception&) {
+    return {};
+  }
+}
 
 namespace {
 

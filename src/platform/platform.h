@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace platform {
 
@@ -66,15 +67,12 @@ using Lock = std::lock_guard<Mutex>;
 // how many were read (fewer at the end of the file or on an error).
 std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::size_t size);
 
-// The processor the calling thread runs on; -1 where the system does not tell.
-int CurrentProcessor();
-
-// Moves the calling thread to a processor other than `processor` when one may
-// run it, and leaves the system free to move it again afterwards. A helper
-// thread calls it first: a new thread starts beside the one that made it and
-// may share its processor for milliseconds while another one is idle (Linux;
-// nothing elsewhere).
-void MoveOffProcessor(int processor);
+// Starts `body` on a helper thread to be joined, or returns an empty thread
+// when none can be had. The helper first moves off the processor of the
+// thread that made it: a new thread starts beside its maker and may share its
+// processor for milliseconds while another one is idle (Linux; elsewhere it
+// stays where the system puts it).
+std::thread StartHelperThread(std::function<void()> body);
 
 // Starts `body` on a new thread at normal priority; the thread is never joined.
 void StartDetachedThread(std::function<void()> body);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <thread>
 
 #include "platform/platform.h"
@@ -20,15 +19,8 @@ void ShareWork(std::int64_t count, std::int64_t grain, const std::function<void(
     working.fetch_sub(1, std::memory_order_release);
   };
   working = 2;
-  std::thread helper;
-  try {
-    helper = std::thread([&, processor = CurrentProcessor()] {
-      MoveOffProcessor(processor);
-      takeParts();
-    });
-  } catch (const std::exception&) {
-    working = 1;
-  }
+  std::thread helper = StartHelperThread(takeParts);
+  if (!helper.joinable()) working = 1;
   takeParts();
   if (!helper.joinable()) return;
   // The helper's last part ends about when the caller's does: it is watched for, not slept through.

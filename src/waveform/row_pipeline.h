@@ -42,8 +42,9 @@ enum class PipelineResult { Done, WriteFailed, OutOfMemory };
 // Formats rows [0, rowCount) of `rows` and hands their text to `write` in
 // order, chunk by chunk (chunks of `chunkRows` rows, each in pieces), on
 // either thread, calling `chunkWritten(end)` on the caller's thread after the
-// last piece of the chunk that ends at row `end` is written. Stops at the first write that fails (WriteFailed) or at text memory
-// that cannot be had (OutOfMemory).
+// last piece of the chunk that ends at row `end` is written. Stops at the
+// first write that fails (WriteFailed) or at text memory that cannot be had
+// (OutOfMemory).
 PipelineResult WriteRowsInPieces(TraceRows& rows, std::int64_t rowCount, std::int64_t chunkRows, PieceTexts& texts,
                                  const std::function<bool(const char* data, std::size_t size)>& write,
                                  const std::function<void(std::int64_t end)>& chunkWritten);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "text/number_text.h"
 #include "text/time_column.h"
@@ -33,6 +34,19 @@ bool AllCellsUsual(const Channels& channels) {
   return std::all_of(channels.begin(), channels.end(), [](const auto& c) { return c.cells.AllUsual(); });
 }
 
+// Calls format(n) with the channel count as a constant n from 1 to 4, so that
+// the rows' loop over the channels is unrolled; false for another count.
+template <typename Format>
+bool WithChannelCount(std::size_t count, Format format) {
+  switch (count) {
+    case 1: format(std::integral_constant<std::size_t, 1>{}); return true;
+    case 2: format(std::integral_constant<std::size_t, 2>{}); return true;
+    case 3: format(std::integral_constant<std::size_t, 3>{}); return true;
+    case 4: format(std::integral_constant<std::size_t, 4>{}); return true;
+    default: return false;
+  }
+}
+
 char* PutLineEnd(char* p) {
   p[0] = '\r';
   p[1] = '\n';
@@ -54,15 +68,8 @@ AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(anal
 }
 
 void AnalogRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
-  if (timeAsExp_ && usualCells_) {
-    switch (channels_.size()) {
-      case 1: return FormatUsualRows<1>(text, first, end);
-      case 2: return FormatUsualRows<2>(text, first, end);
-      case 3: return FormatUsualRows<3>(text, first, end);
-      case 4: return FormatUsualRows<4>(text, first, end);
-      default: break;
-    }
-  }
+  const auto usualRows = [&](auto channels) { FormatUsualRows<channels()>(text, first, end); };
+  if (timeAsExp_ && usualCells_ && WithChannelCount(channels_.size(), usualRows)) return;
   if (timeAsExp_ && usualCells_) FormatWith<numtext::ExpTimeColumn, true>(text, first, end);
   else if (timeAsExp_) FormatWith<numtext::ExpTimeColumn, false>(text, first, end);
   else if (usualCells_) FormatWith<numtext::FixedTimeColumn, true>(text, first, end);
@@ -186,7 +193,7 @@ void FunctionMathRows::FormatWith(RowText& text, std::int64_t first, std::int64_
   numtext::ExpTimeColumn times[4];
   if constexpr (kUsualCells) {
     const std::int64_t full = std::clamp(fullRows_, first, end);
-    FormatFullRows(text, first, full, times);
+    WithChannelCount(channels_.size(), [&](auto channels) { FormatFullRowsOf<channels()>(text, first, full, times); });
     first = full;
   }
   for (std::int64_t row = first; row < end; ++row) {
@@ -207,17 +214,6 @@ void FunctionMathRows::FormatWith(RowText& text, std::int64_t first, std::int64_
       *p++ = ',';
     }
     text.Commit(PutLineEnd(p));
-  }
-}
-
-void FunctionMathRows::FormatFullRows(RowText& text, std::int64_t first, std::int64_t end,
-                                      numtext::ExpTimeColumn* times) const {
-  switch (channels_.size()) {
-    case 1: return FormatFullRowsOf<1>(text, first, end, times);
-    case 2: return FormatFullRowsOf<2>(text, first, end, times);
-    case 3: return FormatFullRowsOf<3>(text, first, end, times);
-    case 4: return FormatFullRowsOf<4>(text, first, end, times);
-    default: return;
   }
 }
 

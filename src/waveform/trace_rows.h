@@ -92,7 +92,6 @@ class FunctionMathRows final : public TraceRows {
   template <bool kUsualCells>
   void FormatWith(RowText& text, std::int64_t first, std::int64_t end);
   // Rows that every channel's record reaches, when every cell has the usual length.
-  void FormatFullRows(RowText& text, std::int64_t first, std::int64_t end, numtext::ExpTimeColumn* times) const;
   template <std::size_t kChannels>
   void FormatFullRowsOf(RowText& text, std::int64_t first, std::int64_t end, numtext::ExpTimeColumn* times) const;
 
