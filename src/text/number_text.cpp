@@ -203,4 +203,34 @@ std::string IntText(std::int64_t value) {
   return s;
 }
 
+char* WriteShortest(char* first, double value, char decimalMark) {
+  char* end = std::to_chars(first, first + kMaxNumberChars, value).ptr;
+  if (decimalMark != '.') std::replace(first, end, '.', decimalMark);
+  return end;
+}
+
+void AppendShortest(std::string& out, double value, char decimalMark) {
+  AppendWith(out, [&](char* b) { return WriteShortest(b, value, decimalMark); });
+}
+
+bool ParseNumber(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const char* first = text.data();
+  if (*first == '+') ++first;  // from_chars takes no plus sign
+  double parsed = 0.0;
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
+bool ParseCount(std::string_view text, std::uint64_t& value) {
+  if (text.empty()) return false;
+  std::uint64_t parsed = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  value = parsed;
+  return true;
+}
+
 }  // namespace numtext

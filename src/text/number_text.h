@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace numtext {
 
@@ -57,6 +58,19 @@ void AppendHex(std::string& out, std::uint64_t value);
 std::string ExpText(double value, ExpFormat format);
 std::string FixedText(double value, FixedFormat format);
 std::string IntText(std::int64_t value);
+
+// The shortest text that reads back as the same double ("0.5", "1e-06",
+// "-2.5e+20"); infinities and NaN as "inf", "-inf" and "nan". With
+// `decimalMark` ',' the point becomes a comma.
+char* WriteShortest(char* first, double value, char decimalMark = '.');
+void AppendShortest(std::string& out, double value, char decimalMark = '.');
+
+// Reads a whole decimal number ("1e-3", "-0.25", " 2" is refused) as typed on
+// a command line or in a dialog; false when `text` is not one.
+bool ParseNumber(std::string_view text, double& value);
+// Reads a whole non-negative integer; false when `text` is not one or does not
+// fit.
+bool ParseCount(std::string_view text, std::uint64_t& value);
 
 // The time columns of the trace files print millions of numbers in one of two
 // formats. These give the same text as WriteExp and WriteFixed with that

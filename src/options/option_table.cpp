@@ -1,0 +1,62 @@
+#include "options/option_table.h"
+
+#include <algorithm>
+#include <array>
+
+namespace options {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::array kFormats = {"classic"sv, "csv"sv, "npz"sv, "mat"sv, "wav"sv, "none"sv};
+constexpr std::array kDelimiters = {","sv, ";"sv, "tab"sv};
+constexpr std::array kDecimals = {"."sv, ","sv};
+
+constexpr std::array kTable = {
+    OptionSpec{"format", "", "Format", OptionKind::Choice, kFormats, "classic", "FORMAT",
+               "Output format: classic (the original CSV files), csv (one tidy CSV per group in volts and seconds), "
+               "npz (numpy), mat (MATLAB), wav (32-bit float), none (no data files)"},
+    OptionSpec{"delimiter", "", "Delimiter", OptionKind::Choice, kDelimiters, ",", "SEP",
+               "Separator between the columns of the csv format: , or ; or tab"},
+    OptionSpec{"decimal", "", "Decimal mark", OptionKind::Choice, kDecimals, ".", "MARK",
+               "Decimal mark of the csv format: . or , (a comma needs another delimiter than the comma)"},
+    OptionSpec{"channels", "", "Channels", OptionKind::Text, {}, "", "LIST",
+               "Only these channels, as --info names them, e.g. CH1,CH3,D0-D7,F2 (not for classic)"},
+    OptionSpec{"from", "", "From (s)", OptionKind::Text, {}, "", "T",
+               "Only samples at or after T seconds (not for classic)"},
+    OptionSpec{"to", "", "To (s)", OptionKind::Text, {}, "", "T",
+               "Only samples at or before T seconds (not for classic)"},
+    OptionSpec{"max-rows", "", "Rows per file", OptionKind::Text, {}, "", "N",
+               "Split each csv file into parts of at most N data rows"},
+    OptionSpec{"excel", "", "Parts that fit Excel", OptionKind::Flag, {}, "0", "",
+               "Split each csv file into parts that Excel opens whole (--max-rows 1048575)"},
+    OptionSpec{"overwrite", "", "Replace existing files", OptionKind::Flag, {}, "0", "",
+               "Replace output files that exist already (new formats only; classic files are appended to)"},
+};
+
+}  // namespace
+
+std::span<const OptionSpec> OptionTable() { return kTable; }
+
+const OptionSpec* FindOption(std::string_view name) {
+  const auto found = std::find_if(kTable.begin(), kTable.end(), [name](const OptionSpec& s) { return s.name == name; });
+  return found == kTable.end() ? nullptr : &*found;
+}
+
+std::string_view OptionValue(const OptionValues& values, std::string_view name) {
+  if (const auto found = values.find(name); found != values.end()) return found->second;
+  const OptionSpec* spec = FindOption(name);
+  return spec != nullptr ? spec->defaultValue : std::string_view{};
+}
+
+bool IsAcceptedValue(const OptionSpec& spec, std::string_view value) {
+  switch (spec.kind) {
+    case OptionKind::Choice: return std::find(spec.choices.begin(), spec.choices.end(), value) != spec.choices.end();
+    case OptionKind::Flag: return value == "0" || value == "1";
+    case OptionKind::Text: return true;
+  }
+  return false;
+}
+
+}  // namespace options

@@ -1,0 +1,56 @@
+// The conversion options beyond the classic output, described once as data.
+// The command line's flags, both dialogs' Options windows and the options
+// store are all built from this table, so they cannot drift apart.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace options {
+
+enum class OptionKind {
+  Choice,  // one of `choices`
+  Text,    // free text, checked when the settings are resolved
+  Flag,    // on or off: "1" or "0"
+};
+
+// Where an option is offered.
+enum OptionPlaces : unsigned {
+  IN_COMMAND_LINE = 1,
+  IN_DIALOG = 2,
+  EVERYWHERE = IN_COMMAND_LINE | IN_DIALOG,
+};
+
+struct OptionSpec {
+  std::string_view name;       // the long flag without "--", and the store's key
+  std::string_view shortName;  // a one-letter flag without "-", or empty
+  std::string_view label;      // the dialog's label
+  OptionKind kind = OptionKind::Text;
+  std::span<const std::string_view> choices;  // Choice: the values offered, in order
+  std::string_view defaultValue;              // as text; a Flag's is "0"
+  std::string_view valueName;                 // the command line's placeholder ("FORMAT", "T")
+  std::string_view help;                      // one sentence
+  unsigned places = EVERYWHERE;
+};
+
+// Every option, in the order the help text and the dialogs show them.
+std::span<const OptionSpec> OptionTable();
+
+// The option of that name, or nullptr.
+const OptionSpec* FindOption(std::string_view name);
+
+// Option values as text, by option name. A name that is missing has its
+// default.
+using OptionValues = std::map<std::string, std::string, std::less<>>;
+
+// The value of `name` in `values`, or its default.
+std::string_view OptionValue(const OptionValues& values, std::string_view name);
+
+// Whether `value` may be given to `spec` as it stands (a Choice among its
+// choices, a Flag "0" or "1"); Text is checked when settings are resolved.
+bool IsAcceptedValue(const OptionSpec& spec, std::string_view value);
+
+}  // namespace options
