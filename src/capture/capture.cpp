@@ -122,6 +122,20 @@ void SetTimeBase(ChannelInfo& channel, const GroupInfo& group) {
   channel.sampleInterval = group.sampleInterval;
 }
 
+// An analog or math channel: volts from codes centred on the code width's middle.
+template <typename Channel>
+ChannelInfo VoltageChannel(std::string name, int number, const Channel& c, int sampleBytes, double codesPerDivision) {
+  ChannelInfo channel{.name = std::move(name), .unit = "V", .number = number};
+  channel.scaled = true;
+  channel.voltsPerDivision = c.scaleShown;
+  channel.offset = c.offsetShown;
+  channel.centreCode = CentreCode(sampleBytes);
+  channel.storedScale = c.voltsPerDivision;
+  channel.storedOffset = c.offsetVolts;
+  channel.codesPerDivision = codesPerDivision;
+  return channel;
+}
+
 GroupInfo AnalogGroup(const AnalogTrace& analog) {
   GroupInfo group;
   group.kind = GroupKind::Analog;
@@ -131,14 +145,7 @@ GroupInfo AnalogGroup(const AnalogTrace& analog) {
   for (int k = 0; k < 4; ++k) {
     const AnalogChannel& c = analog.channels[k];
     if (!c.enabled) continue;
-    ChannelInfo channel{.name = Numbered("CH", k + 1), .unit = "V", .number = k};
-    channel.scaled = true;
-    channel.voltsPerDivision = c.scaleShown;
-    channel.offset = c.offsetShown;
-    channel.centreCode = analog.sampleBytes == 2 ? 32768 : 128;
-    channel.storedScale = c.voltsPerDivision;
-    channel.storedOffset = c.offsetVolts;
-    channel.codesPerDivision = c.codesPerDivision;
+    ChannelInfo channel = VoltageChannel(Numbered("CH", k + 1), k, c, analog.sampleBytes, c.codesPerDivision);
     SetTimeBase(channel, group);
     group.channels.push_back(channel);
   }
@@ -181,14 +188,8 @@ GroupInfo MathGroup(const MathTrace& math) {
     if (!c.enabled) continue;
     if (first) group.sampleInterval = c.sampleInterval;
     first = false;
-    ChannelInfo channel{.name = single ? std::string("Math") : Numbered("F", k + 1), .unit = "V", .number = k};
-    channel.scaled = true;
-    channel.voltsPerDivision = c.scaleShown;
-    channel.offset = c.offsetShown;
-    channel.centreCode = math.sampleBytes == 2 ? 32768 : 128;
-    channel.storedScale = c.voltsPerDivision;
-    channel.storedOffset = c.offsetVolts;
-    channel.codesPerDivision = math.codesPerDivision;
+    ChannelInfo channel = VoltageChannel(single ? std::string("Math") : Numbered("F", k + 1), k, c, math.sampleBytes,
+                                         math.codesPerDivision);
     channel.ownTimeBase = !single;
     channel.rows = single ? group.rows : UnsignedRowsOf(c.recordLength);
     channel.firstTime = math.firstTime;

@@ -85,6 +85,16 @@ std::string ClassicCell(const GroupInfo& group, const ChannelInfo& channel, cons
   return ExpText(group.kind == GroupKind::LogChannels ? value : static_cast<double>(static_cast<float>(value)));
 }
 
+// Whether an SI number is the stored one times a power of 1000 of the
+// scaled records (or 0, for a magnitude out of range).
+bool DiffersByAMagnitude(double si, double stored) {
+  if (si == 0.0) return true;
+  for (double factor : {1e-24, 1e-21, 1e-18, 1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1.0, 1e3, 1e6, 1e9, 1e12, 1e15, 1e18, 1e21, 1e24}) {
+    if (factor * stored == si) return true;
+  }
+  return false;
+}
+
 // Streams every row of a group in odd-sized pieces and checks them against
 // the rows at the end of the classic file.
 void ExpectClassicRows(const std::string& path, const CaptureInfo& info, std::size_t g, const std::string& csv) {
@@ -93,6 +103,12 @@ void ExpectClassicRows(const std::string& path, const CaptureInfo& info, std::si
   ASSERT_GE(lines.size(), group.rows) << group.output;
   const std::size_t headerLines = lines.size() - group.rows;
   const bool functionMath = group.kind == GroupKind::Math && info.layout != LAYOUT_LEGACY;
+  if (group.kind == GroupKind::Analog || group.kind == GroupKind::Math) {
+    for (const ChannelInfo& channel : group.channels) {
+      EXPECT_TRUE(DiffersByAMagnitude(channel.voltsPerDivision, channel.storedScale)) << channel.name;
+      EXPECT_TRUE(DiffersByAMagnitude(channel.offset, channel.storedOffset)) << channel.name;
+    }
+  }
   std::uint64_t expectedRow = 0;
   capture::SampleRequest request;
   request.group = g;
