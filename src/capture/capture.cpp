@@ -250,6 +250,8 @@ void ReadWaveformInfo(const char* path, CaptureInfo& info) {
   } else {
     WarnOfMissingBlocks(source, info);
   }
+  // A capture the reader refuses gets no file at all.
+  if (info.code != RC_OK) info.outputs.clear();
   if (info.groups.empty() && source.headerBytes > 0) AddWarning(info, WarningKind::NothingToWrite, "");
 }
 
@@ -325,9 +327,14 @@ void ReadMeasureLogInfo(const char* path, CaptureInfo& info) {
   GroupInfo group = MeasureLogGroup(header);
   group.output = LogOutputName(path);
   info.outputs.push_back(group.output);
+  // The writer seeks to the records (past the end is no error) and reads
+  // them in chunks: a record of no values, or a file that ends before the
+  // last record, stops it.
   const std::uint64_t recordBytes = static_cast<std::uint64_t>(header.traceCount) * kMeasureLogValueBytes;
-  if (recordBytes == 0 && header.pointCount > 0) info.code = RC_BAD_WAVEFORM_PARAMETER;
-  if (kMeasureLogRecordsOffset + recordBytes * header.pointCount > CaptureFileSize(log.file)) {
+  if (header.pointCount > 0 && recordBytes == 0) {
+    info.code = RC_BAD_WAVEFORM_PARAMETER;
+  } else if (header.pointCount > 0 &&
+             kMeasureLogRecordsOffset + recordBytes * header.pointCount > CaptureFileSize(log.file)) {
     info.code = RC_READ_FAILED;
     AddWarning(info, WarningKind::PastTheEnd, group.name);
   }
@@ -390,7 +397,6 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
   info.outputs.push_back(group.output);
   const std::uint64_t frameBytes = FrameBytes(header);
   const std::uint64_t size = CaptureFileSize(log.file);
-  if (frameBytes == 0 && header.frameCount > 0) info.code = RC_BAD_WAVEFORM_PARAMETER;
   // The first frame's first sample sets the first time.
   std::array<std::uint8_t, kSampleLogFirstSampleIndex + 4> first{};
   if (header.frameCount > 0 && frameBytes > 0 && header.dataOffset >= 0 &&
@@ -399,8 +405,13 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
     group.firstTime = SampleIndexTime(platform::LoadU32(first.data(), kSampleLogFirstSampleIndex), header.sampleRate);
     for (ChannelInfo& channel : group.channels) channel.firstTime = group.firstTime;
   }
-  if (header.dataOffset < 0 ||
-      static_cast<std::uint64_t>(header.dataOffset) + frameBytes * header.frameCount > size) {
+  // As for a measurement log, with the seek to a negative offset failing first.
+  if (header.dataOffset < 0) {
+    info.code = RC_READ_FAILED;
+  } else if (header.frameCount > 0 && frameBytes == 0) {
+    info.code = RC_BAD_WAVEFORM_PARAMETER;
+  } else if (header.frameCount > 0 &&
+             static_cast<std::uint64_t>(header.dataOffset) + frameBytes * header.frameCount > size) {
     info.code = RC_READ_FAILED;
     AddWarning(info, WarningKind::PastTheEnd, group.name);
   }
