@@ -8,6 +8,7 @@
 #include "platform/shared_work.h"
 
 #include "text/number_text.h"
+#include "waveform/time_base.h"
 
 std::shared_ptr<CellText> VoltageCells::Allocate(unsigned codes, bool complete) {
   const std::size_t bytes = codes * sizeof(CellText);
@@ -19,7 +20,7 @@ std::shared_ptr<CellText> VoltageCells::Allocate(unsigned codes, bool complete) 
 bool VoltageCells::ConvertsAs(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
                               bool complete) const {
   const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
-  return centre_ == (sampleBytes == 2 ? 32768 : 128) && complete_ == complete && same(voltsPerDivision_, voltsPerDivision) &&
+  return centre_ == CentreCode(sampleBytes) && complete_ == complete && same(voltsPerDivision_, voltsPerDivision) &&
          same(codesPerDivision_, codesPerDivision) && same(offsetVolts_, offsetVolts);
 }
 
@@ -30,7 +31,7 @@ void VoltageCells::Free::operator()(CellText* cells) const {
 
 VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
                            bool complete)
-    : centre_(sampleBytes == 2 ? 32768 : 128),
+    : centre_(CentreCode(sampleBytes)),
       voltsPerDivision_(voltsPerDivision),
       codesPerDivision_(codesPerDivision),
       offsetVolts_(offsetVolts),
@@ -55,9 +56,8 @@ VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double code
 
 void VoltageCells::Make(CellText& cell, unsigned code) const {
   // Computed in double in this order, then printed from its single-precision value.
-  const auto volts = static_cast<float>(static_cast<double>(static_cast<int>(code) - centre_) * voltsPerDivision_ /
-                                            codesPerDivision_ -
-                                        offsetVolts_);
+  const auto volts =
+      static_cast<float>(CodeValue(static_cast<int>(code), centre_, voltsPerDivision_, codesPerDivision_, offsetVolts_));
   char text[numtext::kMaxNumberChars];
   text[0] = ',';
   char* end = numtext::WriteExpSigned(text + 1, static_cast<double>(volts));

@@ -1,0 +1,462 @@
+#include "capture/capture.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+#include "capture/capture_source.h"
+#include "loggers/measure_log.h"
+#include "loggers/sample_log.h"
+#include "loggers/sample_time.h"
+#include "platform/byte_order.h"
+#include "platform/platform.h"
+#include "text/number_text.h"
+#include "waveform/csv_writer.h"
+#include "waveform/time_base.h"
+#include "waveform/waveform.h"
+#include "waveform/waveform_input.h"
+
+namespace capture {
+
+namespace {
+
+using detail::BlocksPerFrame;
+using detail::ForEachFrame;
+using detail::FrameBytes;
+using detail::JobOptions;
+using detail::LogFile;
+using detail::WaveformSource;
+
+std::uint64_t RowsOf(std::int32_t length) { return length < 0 ? 0 : static_cast<std::uint64_t>(length); }
+std::uint64_t UnsignedRowsOf(std::int32_t length) { return static_cast<std::uint32_t>(length); }
+
+// "CH1", "D15": a prefix and a number.
+std::string Numbered(const char* prefix, int number) {
+  std::string name(prefix);
+  numtext::AppendInt(name, number);
+  return name;
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// A text slot of a header record, up to its first NUL.
+template <std::size_t N>
+std::string SlotText(const char (&slot)[N]) {
+  return std::string(slot, std::find(slot, slot + N, '\0'));
+}
+
+// The group whose block `target` is.
+GroupKind GroupOfBlock(const DecodedWaveform& waveform, const SampleBlock* target) {
+  for (const DigitalLine& line : waveform.digital.lines) {
+    if (&line.bits == target) return GroupKind::Digital;
+  }
+  for (const MathChannel& channel : waveform.math.channels) {
+    if (&channel.samples == target) return GroupKind::Math;
+  }
+  return GroupKind::Analog;
+}
+
+const char* GroupName(GroupKind kind) {
+  switch (kind) {
+    case GroupKind::Analog: return "analog";
+    case GroupKind::Digital: return "digital";
+    case GroupKind::Math: return "math";
+    case GroupKind::LogTraces: return "traces";
+    case GroupKind::LogChannels: return "channels";
+  }
+  return "analog";
+}
+
+const char* TraceFileSuffix(GroupKind kind) {
+  switch (kind) {
+    case GroupKind::Digital: return "_Digital_Trace.csv";
+    case GroupKind::Math: return "_Math_Trace.csv";
+    default: return "_Analog_Trace.csv";
+  }
+}
+
+void SetTimeBase(ChannelInfo& channel, const GroupInfo& group) {
+  channel.rows = group.rows;
+  channel.firstTime = group.firstTime;
+  channel.sampleInterval = group.sampleInterval;
+}
+
+// An analog or math channel: volts from codes centred on the code width's middle.
+template <typename Channel>
+ChannelInfo VoltageChannel(std::string name, int number, const Channel& c, int sampleBytes, double codesPerDivision) {
+  ChannelInfo channel{.name = std::move(name), .unit = "V", .number = number};
+  channel.scaled = true;
+  channel.voltsPerDivision = c.scaleShown;
+  channel.offset = c.offsetShown;
+  channel.centreCode = CentreCode(sampleBytes);
+  channel.storedScale = c.voltsPerDivision;
+  channel.storedOffset = c.offsetVolts;
+  channel.codesPerDivision = codesPerDivision;
+  return channel;
+}
+
+// A group of one time base, without channels yet.
+template <typename Trace>
+GroupInfo TimedGroup(GroupKind kind, const Trace& trace) {
+  GroupInfo group;
+  group.kind = kind;
+  group.rows = RowsOf(trace.recordLength);
+  group.firstTime = trace.firstTime;
+  group.sampleInterval = trace.sampleInterval;
+  return group;
+}
+
+GroupInfo AnalogGroup(const AnalogTrace& analog) {
+  GroupInfo group = TimedGroup(GroupKind::Analog, analog);
+  for (int k = 0; k < 4; ++k) {
+    const AnalogChannel& c = analog.channels[k];
+    if (!c.enabled) continue;
+    ChannelInfo channel = VoltageChannel(Numbered("CH", k + 1), k, c, analog.sampleBytes, c.codesPerDivision);
+    SetTimeBase(channel, group);
+    group.channels.push_back(channel);
+  }
+  return group;
+}
+
+GroupInfo DigitalGroup(const DigitalTrace& digital) {
+  GroupInfo group = TimedGroup(GroupKind::Digital, digital);
+  for (int j = 0; j < 16; ++j) {
+    if (!digital.lines[j].enabled) continue;
+    ChannelInfo channel;
+    channel.name = Numbered("D", j);
+    channel.number = j;
+    SetTimeBase(channel, group);
+    group.channels.push_back(channel);
+  }
+  return group;
+}
+
+// The legacy layout's single math trace is timed as its group; each of F1 to
+// F4 has a time base of its own, and the group runs as long as the longest
+// of the four, enabled or not.
+GroupInfo MathGroup(const MathTrace& math) {
+  GroupInfo group;
+  group.kind = GroupKind::Math;
+  group.firstTime = math.firstTime;
+  const bool single = math.style == MATH_SINGLE;
+  if (single) {
+    group.rows = RowsOf(math.channels[0].recordLength);
+  } else {
+    for (const MathChannel& c : math.channels) group.rows = std::max(group.rows, UnsignedRowsOf(c.recordLength));
+  }
+  bool first = true;
+  for (int k = 0; k < (single ? 1 : 4); ++k) {
+    const MathChannel& c = math.channels[k];
+    if (!c.enabled) continue;
+    if (first) group.sampleInterval = c.sampleInterval;
+    first = false;
+    ChannelInfo channel = VoltageChannel(single ? std::string("Math") : Numbered("F", k + 1), k, c, math.sampleBytes,
+                                         math.codesPerDivision);
+    channel.ownTimeBase = !single;
+    channel.rows = single ? group.rows : UnsignedRowsOf(c.recordLength);
+    channel.firstTime = math.firstTime;
+    channel.sampleInterval = c.sampleInterval;
+    group.channels.push_back(channel);
+  }
+  return group;
+}
+
+GroupInfo WaveformGroup(const DecodedWaveform& waveform, TraceGroup trace) {
+  switch (trace) {
+    case TraceGroup::Digital: return DigitalGroup(waveform.digital);
+    case TraceGroup::Math: return MathGroup(waveform.math);
+    case TraceGroup::Analog: break;
+  }
+  return AnalogGroup(waveform.analog);
+}
+
+void AddWarning(CaptureInfo& info, WarningKind kind, const std::string& group) {
+  for (const Warning& warning : info.warnings) {
+    if (warning.kind == kind && warning.group == group) return;
+  }
+  info.warnings.push_back({kind, group});
+}
+
+// Names the groups whose blocks the rest of the file cannot hold.
+void WarnOfMissingBlocks(const WaveformSource& source, CaptureInfo& info) {
+  std::uint64_t available = source.input.size - std::min(source.input.size, source.headerBytes);
+  bool short_ = false;
+  for (const BlockRead& block : source.blocks) {
+    short_ = short_ || block.size > UINT32_MAX || block.size > available;
+    if (!short_) available -= block.size;
+    else AddWarning(info, WarningKind::PastTheEnd, GroupName(GroupOfBlock(source.waveform, block.target)));
+  }
+  if (short_) info.code = RC_READ_FAILED;
+}
+
+void ReadWaveformInfo(const char* path, CaptureInfo& info) {
+  const WaveformSource source(path, info.layout);
+  if (source.code == RC_OPEN_FAILED) {
+    info.code = RC_OPEN_FAILED;
+    return;
+  }
+  ConversionOptions options = JobOptions();
+  const std::string base = MakeBaseName(options, path);
+  for (TraceGroup trace : TraceFileOrder(info.layout)) {
+    if (!HasTraceFile(source.waveform, trace)) continue;
+    GroupInfo group = WaveformGroup(source.waveform, trace);
+    group.name = GroupName(group.kind);
+    group.output = base + TraceFileSuffix(group.kind);
+    info.outputs.push_back(group.output);
+    info.groups.push_back(std::move(group));
+  }
+  if (source.code != RC_OK) {
+    // A header cut short, or rows that no block backs beyond the file's size.
+    info.code = source.code;
+    AddWarning(info, WarningKind::PastTheEnd, "");
+  } else {
+    WarnOfMissingBlocks(source, info);
+  }
+  // A capture the reader refuses gets no file at all.
+  if (info.code != RC_OK) info.outputs.clear();
+  if (info.groups.empty() && source.headerBytes > 0) AddWarning(info, WarningKind::NothingToWrite, "");
+}
+
+std::string LogOutputName(const char* path) {
+  std::string name(FileNameOf(path));
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name + ".csv";
+}
+
+LogDate DateOf(const LogTime& time) {
+  return {time.year, time.month, time.day, time.hour, time.minute, time.second, time.millisecond};
+}
+
+template <class Header>
+void SetIdentity(const Header& header, LogInfo& log) {
+  log.fileVersion = header.fileVersion;
+  log.modelNumber = SlotText(header.modelNumber);
+  log.serialNumber = SlotText(header.serialNumber);
+  log.softwareVersion = SlotText(header.softwareVersion);
+  log.startTime = DateOf(header.startTime);
+}
+
+// The column of value j of a record or frame: the j-th trace or channel with
+// a column. A header whose flags are all 0 or 1 gives one value per column.
+GroupInfo MeasureLogGroup(const MeasureLogHeader& header) {
+  GroupInfo group;
+  group.name = GroupName(GroupKind::LogTraces);
+  group.kind = GroupKind::LogTraces;
+  group.rows = header.pointCount;
+  group.firstTime = RecordTime(0, header.logIntervalMs);
+  group.sampleInterval = RecordTime(1, header.logIntervalMs);
+  for (int k = 0; k < kMeasureLogTraces; ++k) {
+    if (!HasColumn(header, k)) continue;
+    ChannelInfo channel;
+    channel.name = SlotText(header.logSource[k]);
+    channel.unit = SlotText(header.unit[k]);
+    channel.number = k;
+    channel.measureType = SlotText(header.measureType[k]);
+    channel.measureSource = SlotText(header.measureSource1[k]);
+    if (header.measureSource2[k][0] != '\0') {
+      channel.measureSource += '-';
+      channel.measureSource += SlotText(header.measureSource2[k]);
+    }
+    SetTimeBase(channel, group);
+    group.channels.push_back(channel);
+  }
+  return group;
+}
+
+void ReadMeasureLogInfo(const char* path, CaptureInfo& info) {
+  LogFile log(path);
+  MeasureLogHeader header;
+  info.code = log.file == nullptr ? RC_OPEN_FAILED : ReadMeasureLogHeader(log.file, header);
+  if (info.code != RC_OK) return;
+  SetIdentity(header, info.log);
+  info.log.stopTime = DateOf(header.stopTime);
+  info.log.records = header.pointCount;
+  info.log.intervalSeconds = RecordTime(1, header.logIntervalMs);
+  GroupInfo group = MeasureLogGroup(header);
+  group.output = LogOutputName(path);
+  info.outputs.push_back(group.output);
+  // The writer seeks to the records (past the end is no error) and reads
+  // them in chunks: a record of no values, or a file that ends before the
+  // last record, stops it.
+  const std::uint64_t recordBytes = static_cast<std::uint64_t>(header.traceCount) * kMeasureLogValueBytes;
+  if (header.pointCount > 0 && recordBytes == 0) {
+    info.code = RC_BAD_WAVEFORM_PARAMETER;
+  } else if (header.pointCount > 0 &&
+             kMeasureLogRecordsOffset + recordBytes * header.pointCount > CaptureFileSize(log.file)) {
+    info.code = RC_READ_FAILED;
+    AddWarning(info, WarningKind::PastTheEnd, group.name);
+  }
+  info.groups.push_back(std::move(group));
+}
+
+GroupInfo SampleLogGroup(const SampleLogHeader& header) {
+  GroupInfo group;
+  group.name = GroupName(GroupKind::LogChannels);
+  group.kind = GroupKind::LogChannels;
+  group.rowsKnown = false;
+  group.uniformTimes = false;
+  group.firstTime = SampleIndexTime(0, header.sampleRate);
+  group.sampleInterval = 1.0 / header.sampleRate;
+  for (int k = 0; k < kSampleLogChannels; ++k) {
+    const SampleLogChannel& c = header.channels[k];
+    if (!HasColumn(c)) continue;
+    ChannelInfo channel;
+    channel.name = Numbered("CH", k + 1);
+    channel.unit = SlotText(c.verticalUnits);
+    channel.number = k;
+    channel.scaled = true;
+    channel.voltsPerDivision = c.verticalScale;
+    channel.offset = c.verticalOffset;
+    channel.centreCode = c.centreCode;
+    channel.storedScale = c.codeStep;
+    channel.storedOffset = c.verticalOffset;
+    channel.codesPerDivision = 1;
+    SetTimeBase(channel, group);
+    group.channels.push_back(channel);
+  }
+  return group;
+}
+
+void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
+  LogFile log(path);
+  SampleLogHeader header;
+  InitSampleLogHeader(header);
+  info.code = log.file == nullptr ? RC_OPEN_FAILED : ReadSampleLogHeader(log.file, header);
+  if (info.code != RC_OK) return;
+  SetIdentity(header, info.log);
+  info.log.frames = header.frameCount;
+  info.log.sampleRate = header.sampleRate;
+  info.log.pointCount = header.pointCount;
+  GroupInfo group = SampleLogGroup(header);
+  group.output = LogOutputName(path);
+  info.outputs.push_back(group.output);
+  const std::uint64_t frameBytes = FrameBytes(header);
+  const std::uint64_t size = CaptureFileSize(log.file);
+  // The first frame's first sample sets the first time.
+  std::array<std::uint8_t, kSampleLogFirstSampleIndex + 4> first{};
+  if (header.frameCount > 0 && frameBytes > 0 && header.dataOffset >= 0 &&
+      platform::ReadAt(log.file, static_cast<std::uint64_t>(header.dataOffset), first.data(), first.size()) ==
+          first.size()) {
+    group.firstTime = SampleIndexTime(platform::LoadU32(first.data(), kSampleLogFirstSampleIndex), header.sampleRate);
+    for (ChannelInfo& channel : group.channels) channel.firstTime = group.firstTime;
+  }
+  // As for a measurement log, with the seek to a negative offset failing first.
+  if (header.dataOffset < 0) {
+    info.code = RC_READ_FAILED;
+  } else if (header.frameCount > 0 && frameBytes == 0) {
+    info.code = RC_BAD_WAVEFORM_PARAMETER;
+  } else if (header.frameCount > 0 &&
+             static_cast<std::uint64_t>(header.dataOffset) + frameBytes * header.frameCount > size) {
+    info.code = RC_READ_FAILED;
+    AddWarning(info, WarningKind::PastTheEnd, group.name);
+  }
+  info.groups.push_back(std::move(group));
+}
+
+void WarnOfLongGroups(CaptureInfo& info) {
+  for (const GroupInfo& group : info.groups) {
+    if (group.rowsKnown && group.rows > kSpreadsheetRows) AddWarning(info, WarningKind::TooManyRows, group.name);
+  }
+}
+
+}  // namespace
+
+CaptureInfo ReadCaptureInfo(const char* path) {
+  CaptureInfo info;
+  const InputKind kind = RecogniseInput(path);
+  info.family = kind.family;
+  info.layout = kind.layout;
+  info.code = kind.code;
+  if (info.code != RC_OK) return info;
+  try {
+    switch (info.family) {
+      case FAMILY_WAVEFORM: ReadWaveformInfo(path, info); break;
+      case FAMILY_MEASURE_LOG: ReadMeasureLogInfo(path, info); break;
+      case FAMILY_SAMPLE_LOG: ReadSampleLogInfo(path, info); break;
+      case FAMILY_UNKNOWN: break;
+    }
+  } catch (const std::bad_alloc&) {
+    info.code = RC_MALLOC_FAILED;
+  }
+  WarnOfLongGroups(info);
+  return info;
+}
+
+ResultCode CountGroupRows(const char* path, CaptureInfo& info, std::size_t group) {
+  if (group >= info.groups.size()) return RC_BAD_WAVEFORM_PARAMETER;
+  GroupInfo& counted = info.groups[group];
+  if (counted.rowsKnown) return RC_OK;
+  LogFile log(path);
+  SampleLogHeader header;
+  InitSampleLogHeader(header);
+  if (log.file == nullptr) return RC_OPEN_FAILED;
+  if (const ResultCode code = ReadSampleLogHeader(log.file, header); code != RC_OK) return code;
+  std::uint64_t rows = 0;
+  std::vector<std::uint8_t> chunk;
+  const ResultCode code = ForEachFrame(log.file, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
+    rows += FrameSampleCount(frame);
+    return true;
+  });
+  if (code != RC_OK) return code;
+  counted.rows = rows;
+  counted.rowsKnown = true;
+  for (ChannelInfo& channel : counted.channels) channel.rows = rows;
+  WarnOfLongGroups(info);
+  return RC_OK;
+}
+
+RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to) {
+  if (!group.uniformTimes) return {};
+  const std::uint64_t rows = group.rows;
+  const double interval = group.sampleInterval;
+  // A group without a time base has every row at its first time.
+  if (interval == 0.0) return group.firstTime >= from && group.firstTime <= to ? RowRange{0, rows} : RowRange{0, 0};
+  // The rows' own times (monotonic in the row) decide: the first row for
+  // which `past` holds, by halving [0, rows].
+  const auto firstWhere = [&](auto past) {
+    std::uint64_t low = 0, high = rows;
+    while (low < high) {
+      const std::uint64_t middle = low + (high - low) / 2;
+      if (past(RowTime(group.firstTime, interval, static_cast<std::int64_t>(middle)))) high = middle;
+      else low = middle + 1;
+    }
+    return low;
+  };
+  RowRange range;
+  if (interval > 0) {
+    range.first = firstWhere([&](double t) { return t >= from; });
+    range.last = firstWhere([&](double t) { return t > to; });
+  } else {
+    range.first = firstWhere([&](double t) { return t <= to; });
+    range.last = firstWhere([&](double t) { return t < from; });
+  }
+  return range.first < range.last ? range : RowRange{0, 0};
+}
+
+const char* FamilyName(InputFamily family) {
+  switch (family) {
+    case FAMILY_WAVEFORM: return "waveform";
+    case FAMILY_MEASURE_LOG: return "measurement-log";
+    case FAMILY_SAMPLE_LOG: return "sample-log";
+    case FAMILY_UNKNOWN: break;
+  }
+  return "unknown";
+}
+
+const char* LayoutName(WaveformLayout layout) {
+  switch (layout) {
+    case LAYOUT_LEGACY: return "legacy";
+    case LAYOUT_V2: return "version2";
+    case LAYOUT_V3: return "version3";
+    case LAYOUT_MARKED: return "marked";
+  }
+  return "legacy";
+}
+
+}  // namespace capture
