@@ -184,8 +184,9 @@ void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array
     std::uint32_t samples = platform::LoadU32(frame, kValidSamples);
     if (samples > kMaxSamplesPerFrame) samples = kMaxSamplesPerFrame;
     const auto putRow = [&](char* at, std::uint32_t i) {
-      // The index is summed in 64 bits, so a frame near the end of the index range keeps rising times.
-      at = times.Write(at, static_cast<std::uint64_t>(first) + i);
+      // The index wraps at 2^32 as the frames' stored first indices do, so a
+      // frame that crosses the wrap agrees with the frames after it.
+      at = times.Write(at, static_cast<std::uint32_t>(first + i));
       for (std::size_t l = 0; l < kBlocks; ++l) {
         const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
         std::memcpy(at, cell.text, sizeof cell.text);

@@ -1,8 +1,6 @@
-#include <array>
-#include <cstdio>
+#include <algorithm>
 
-#include "job/diagnostics.h"
-#include "platform/byte_order.h"
+#include "job/recognise.h"
 #include "platform/platform.h"
 #include "waveform/csv_writer.h"
 #include "waveform/waveform.h"
@@ -12,26 +10,18 @@ ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
 }
 
 ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer) {
-  std::FILE* file = std::fopen(inputPath, "rb");
-  if (file == nullptr) {
-    Diagnostic("open bin file error\n");
-    return RC_OPEN_FAILED;
+  const InputKind kind = RecogniseInput(inputPath);
+  if (kind.code != RC_OK) return kind.code;
+  if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) return RC_BAD_WAVEFORM_PARAMETER;
+  // A file with a log's magic is never read as a capture.
+  if (kind.family != FAMILY_WAVEFORM) return RC_UNKNOWN_FILE;
+  switch (kind.layout) {
+    case LAYOUT_MARKED: return ReadMarkedWaveform(inputPath, options, writer);
+    case LAYOUT_V3: return ReadWaveformV3(inputPath, options, writer);
+    case LAYOUT_V2: return ReadWaveformV2(inputPath, options, writer);
+    case LAYOUT_LEGACY: break;
   }
-  if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) {
-    std::fclose(file);
-    return RC_BAD_WAVEFORM_PARAMETER;
-  }
-  // Bytes past the end of a short file stay 0.
-  std::array<std::uint8_t, 64> probe{};
-  (void)std::fread(probe.data(), 1, WAVEFORM_PROBE_BYTES, file);
-  std::fclose(file);
-
-  if (platform::LoadU32(probe.data(), 36) == WAVEFORM_MARKER) return ReadMarkedWaveform(inputPath, options, writer);
-  switch (platform::LoadU32(probe.data(), 0)) {
-    case 3: return ReadWaveformV3(inputPath, options, writer);
-    case 2: return ReadWaveformV2(inputPath, options, writer);
-    default: return ReadLegacyWaveform(inputPath, options, writer);
-  }
+  return ReadLegacyWaveform(inputPath, options, writer);
 }
 
 std::string& MakeBaseName(ConversionOptions& options, const char* inputPath) {
@@ -44,5 +34,12 @@ std::string& MakeBaseName(ConversionOptions& options, const char* inputPath) {
 
 ResultCode WriteDecodedWaveform(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
                                 WaveformWriter writer) {
+  const auto groups = TraceFileOrder(waveform.layout);
+  const bool hasFile = std::any_of(groups.begin(), groups.end(),
+                                   [&](TraceGroup group) { return HasTraceFile(waveform, group); });
+  if (!hasFile) {
+    ReleaseSampleBlocks(waveform);
+    return NoTraceFileCode(waveform.layout);
+  }
   return (writer != nullptr ? writer : WriteWaveformCsv)(waveform, options, inputPath);
 }
