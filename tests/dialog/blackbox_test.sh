@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real build/bin/tarnwick from outside, on an X display without a window
 # manager (keyboard focus follows the pointer): it opens a window titled
-# "Tarnwick", Enter in the path field ends it, and closing it while a job
-# writes ends the process at once with status 0.
+# "Tarnwick", Enter in the path field ends it, and closing it while a job writes
+# stops the job after its current write (the file ends on a whole line) and
+# ends the process with status 0.
 #   blackbox_test.sh TARNWICK WRITE_CAPTURE
 set -uo pipefail
 tarnwick=$1
@@ -64,22 +65,26 @@ wait_exit
 check "Enter in the path field ends the program with status 0 (got $status)" test "$status" = 0
 
 # The analog trace file is a pipe read a little at a time, so that the job is
-# still writing it when Esc comes, however fast the machine.
+# still writing it when Esc comes, however fast the machine; after Esc the
+# reader takes the rest at once.
 mkfifo "$work/scope/run1_Analog_Trace.csv"
 (
   exec <"$work/scope/run1_Analog_Trace.csv"
-  while dd bs=4096 count=1 status=none >>"$work/analog-read"; do sleep 0.05; done
+  while [ ! -e "$work/esc" ] && dd bs=4096 count=1 status=none >>"$work/analog-read"; do sleep 0.05; done
+  cat >>"$work/analog-read"
 ) &
 reader=$!
 start_dialog
 xdotool mousemove $(at 106 23) click 1 type --delay 2 "$work/scope/run1.bin"
 xdotool mousemove $(at 109 68) click 1
 wait_for test -s "$work/analog-read"
+touch "$work/esc"
 xdotool mousemove $(at 106 23) key Escape
 wait_exit
-kill "$reader" 2>/dev/null
+wait "$reader" 2>/dev/null
 reader=
 check "Esc while a job writes ends the program with status 0 (got $status)" test "$status" = 0
-check "the job was cut short with the program (no math trace yet)" test ! -e "$work/scope/run1_Math_Trace.csv"
+check "the job stopped after its current write (no math trace)" test ! -e "$work/scope/run1_Math_Trace.csv"
+check "the trace file ends on a whole line" test "$(tail -c 2 "$work/analog-read" | od -An -c | tr -d ' ')" = '\r\n'
 
 exit $((failures > 0))
