@@ -113,6 +113,7 @@ TEST(ConverterCli, VersionAndHelp) {
 }
 
 // A FIFO would keep an open waiting for a writer for ever: refused at once.
+// A folder keeps its code (it opens here, and cannot be read).
 TEST(ConverterCli, AFifoIsRefusedAtOnce) {
   ScratchDirectory dir;
   ASSERT_EQ(mkfifo("pipe.bin", 0600), 0);
@@ -121,6 +122,8 @@ TEST(ConverterCli, AFifoIsRefusedAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
   EXPECT_EQ(run.output, "started\nfinished 4\n");
   EXPECT_EQ(run.status, 4);
+  std::filesystem::create_directory("folder.bin");
+  EXPECT_EQ(RunConverter("--events folder.bin").output, "started\nprogress 0\nfinished 5\n");
 }
 
 // The rules of the families, end to end: upper-case log names convert; a log
