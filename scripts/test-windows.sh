@@ -80,6 +80,11 @@ version=$(wine "$root/build-win/bin/tarnwick-convert.exe" --version | tr -d '\r'
 [ "$version" = "tarnwick-convert $(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
   fail "--version says: $version"
 echo "--version: $version"
+for program in tarnwick tarnwick-convert; do
+  resource=$(strings -el "build-win/bin/$program.exe" | grep -A1 -x ProductVersion | tail -n 1)
+  [ "tarnwick-convert $resource" = "$version" ] || fail "$program.exe's version resource says: $resource"
+done
+echo "version resources: both programs"
 # Wine turns SIGINT into the console's Ctrl-C event.
 mkdir -p "$work/stop"
 build/bin/tarnwick-samplegen workload W1 20000000 "$work/stop/capture.bin" >/dev/null
