@@ -95,6 +95,15 @@ TEST(RecogniseInput, DecidesTheFamilyAndTheLayout) {
   WriteFileText("bare.mlg", measure);
   EXPECT_EQ(RecogniseInput("bare.mlg").code, RC_UNKNOWN_FILE);
   EXPECT_EQ(RecogniseInput(nullptr).code, RC_OPEN_FAILED);
+  // A device could keep a read waiting: refused before it is opened.
+#ifdef _WIN32
+  const char* device = "NUL";
+#else
+  const char* device = "/dev/null";
+#endif
+  EXPECT_EQ(platform::KindOfPath(device), platform::PathKind::Other);
+  EXPECT_EQ(RecogniseInput(device).code, RC_OPEN_FAILED);
+  EXPECT_EQ(platform::KindOfPath(dir.path().string().c_str()), platform::PathKind::Folder);
 }
 
 TEST(ReportProgress, PostsTheTruncatedPercentOfTheSinglePrecisionFraction) {
