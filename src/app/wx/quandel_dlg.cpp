@@ -110,8 +110,11 @@ void CQuandelDlg::OnBrowse() {
                           wxFD_OPEN);
   if (fileDialog.ShowModal() != wxID_OK) return;
   // The whole path of the chosen file: a location typed into the chooser may
-  // lie in another folder than the one it was showing.
-  const wxFileName chosen(fileDialog.GetPath());
+  // lie in another folder than the one it was showing. A chooser that was
+  // answered without being shown (a modal hook) tells only its folder and name.
+  wxString path = fileDialog.GetPath();
+  if (path.empty()) path = wxFileName(fileDialog.GetDirectory(), fileDialog.GetFilename()).GetFullPath();
+  const wxFileName chosen(path);
   m_editPath->ChangeValue(chosen.GetFullPath());
   // As the Windows file dialog does: the chosen file's folder becomes the
   // current directory, where the next conversion writes.
