@@ -4,10 +4,12 @@
 //   tarnwick-convert --info [--json] FILE...
 //
 // Each FILE is one job on its own worker thread; the outputs go to the
-// current directory, or to DIR.
+// current directory, or to DIR. Ctrl-C (or SIGTERM) stops the running job
+// after its current write and exits with 130; a second Ctrl-C ends at once.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -15,23 +17,60 @@
 
 #include "cli/info_command.h"
 #include "cli/status_queue.h"
+#include "cli/wildcards.h"
 #include "job/conversion_job.h"
 #include "job/diagnostics.h"
+#include "job/job_stop.h"
 #include "job/result_code.h"
 #include "job/status.h"
+#include "platform/platform.h"
+#include "tarnwick_version.h"
 #include "text/number_text.h"
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
+// The C runtime expands no wildcards: ExpandWildcards does, sorted.
+extern "C" int _dowildcard;
+int _dowildcard = 0;
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kStoppedStatus = 130;  // as a shell reports a program ended by Ctrl-C
+
+// The first Ctrl-C asks the running job to stop after its current write; a
+// second one ends the program at once.
+#ifdef _WIN32
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (JobStopRequested()) _exit(kStoppedStatus);
+  RequestJobStop();
+  return TRUE;
+}
+
+void HandleStopSignals() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+#else
+extern "C" void OnStopSignal(int) {
+  if (JobStopRequested()) _exit(kStoppedStatus);
+  RequestJobStop();
+}
+
+void HandleStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+#endif
 
 struct CliOptions {
   bool events = false;
@@ -48,15 +87,6 @@ struct CliOptions {
 // a plain narrow string in another code page than the one it writes.
 std::filesystem::path Utf8Path(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-// The file dialog hands the job full paths; a typed relative path is made
-// absolute against the directory the command was started in.
-std::string AbsolutePath(const std::string& file) {
-  if (file.empty()) return file;
-  std::error_code error;
-  const std::u8string absolute = std::filesystem::absolute(Utf8Path(file), error).u8string();
-  return error ? file : std::string(absolute.begin(), absolute.end());
 }
 
 void DrawProgressBar(int percent) {
@@ -95,11 +125,13 @@ ResultCode ConvertOne(const CliOptions& options, const std::string& file, const 
     if (showBar && event.kind == STATUS_PROGRESS) DrawProgressBar(event.value);
     if (event.kind != STATUS_FINISHED) continue;
     if (showBar) std::fputs("\n", stderr);
-    if (!options.quiet) {
-      const char* text = event.value == RC_OK ? "Convert finished!" : ResultCodeAnsiText(event.value);
-      // With --events, standard output carries the notifications alone.
-      std::FILE* stream = options.events ? stderr : stdout;
-      std::fprintf(stream, "%s: %s\n", file.c_str(), text);
+    // Failures always go to standard error; "Convert finished!" goes to
+    // standard output, unless it carries the notifications alone (--events).
+    const bool finished = event.value == RC_OK;
+    if (!finished || !options.quiet) {
+      std::FILE* stream = finished && !options.events ? stdout : stderr;
+      const std::string line = file + ": " + (finished ? "Convert finished!" : ResultCodeAnsiText(event.value)) + "\n";
+      std::fputs(line.c_str(), stream);
       std::fflush(stream);
     }
     return event.value;
@@ -110,15 +142,29 @@ ResultCode ConvertOne(const CliOptions& options, const std::string& file, const 
 
 int main(int argc, char** argv) {
   CliOptions options;
+#ifdef _WIN32
+  // Names in any script show as they are on the console.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
   CLI::App app{"Converts instrument files (waveforms, measurement logs, sample logs) into CSV files.",
                "tarnwick-convert"};
-  app.add_flag("--events", options.events, "Print every status notification: started, progress N, finished CODE");
-  app.add_flag("-q,--quiet", options.quiet, "Print no progress bar and no result messages");
+  app.set_version_flag("--version", "tarnwick-convert " TARNWICK_VERSION, "Print the version and exit");
+  app.add_flag("--events", options.events,
+               "Print every status notification on standard output: started, progress N, finished CODE");
+  app.add_flag("-q,--quiet", options.quiet, "Print no progress bar and no \"Convert finished!\" lines (errors still)");
   app.add_flag("--trace", options.trace, "Print the converters' developer diagnostics on standard error");
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
   auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
   app.add_option("FILE", options.files, "Input files, each converted as one job")->required();
+  app.footer(
+      "Errors go to standard error. Exit status: 0 when every file converted, else the code of the first\n"
+      "failure, 2 for a usage error, 130 when stopped by Ctrl-C.\n"
+      "\n"
+      "Examples:\n"
+      "  tarnwick-convert scope.bin run.mlg          convert two files into the current directory\n"
+      "  tarnwick-convert -q -C out *.bin             every capture into out/, printing errors only\n"
+      "  tarnwick-convert --events scope.bin          one line per notification, for scripts");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -126,9 +172,15 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
 
+#ifdef _WIN32
+  std::vector<std::string> typed;
+  for (const std::string& file : options.files) {
+    for (std::string& expanded : cli::ExpandWildcards(file)) typed.push_back(std::move(expanded));
+  }
+  options.files = std::move(typed);
+#endif
   std::vector<std::string> absolutePaths;
-  for (const std::string& file : options.files) absolutePaths.push_back(AbsolutePath(file));
-  if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
+  for (const std::string& file : options.files) absolutePaths.push_back(platform::AbsolutePath(file));
   if (!options.directory.empty()) {
     std::error_code error;
     std::filesystem::current_path(Utf8Path(options.directory), error);
@@ -139,14 +191,16 @@ int main(int argc, char** argv) {
     }
   }
   SetDiagnosticStream(options.trace ? stderr : nullptr);
+  if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
 
   StatusQueue queue;
   SetStatusWindow(&queue);
+  HandleStopSignals();
   int exitStatus = 0;
-  for (std::size_t i = 0; i < options.files.size(); ++i) {
+  for (std::size_t i = 0; i < options.files.size() && !JobStopRequested(); ++i) {
     const ResultCode code = ConvertOne(options, options.files[i], absolutePaths[i], queue);
     if (code != RC_OK && exitStatus == 0) exitStatus = code;
   }
   SetStatusWindow(nullptr);
-  return exitStatus;
+  return JobStopRequested() ? kStoppedStatus : exitStatus;
 }

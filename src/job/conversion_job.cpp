@@ -3,29 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "job/recognise.h"
 #include "job/status.h"
-#include "loggers/logger_file.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "platform/platform.h"
 #include "waveform/waveform.h"
-
-namespace {
-
-bool IsLoggerFile(const char* path, const char* substring, const char* magic) {
-  if (path == nullptr || std::strstr(path, substring) == nullptr) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  std::uint8_t head[kLoggerMagicBytes];
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  return got == sizeof head && HasLoggerMagic(head, magic);
-}
-
-}  // namespace
-
-bool IsMeasureLogFile(const char* path) { return IsLoggerFile(path, ".mlg", "MSLG"); }
-bool IsSampleLogFile(const char* path) { return IsLoggerFile(path, ".slg", "SPLG"); }
 
 int MakeOutputPath(std::string& out, const char* in) {
   if (in == nullptr) return 1;
@@ -58,16 +41,20 @@ int ConversionWorker() {
   }
   PostStatus(STATUS_STARTED, 0);
 
-  ResultCode code;
+  ResultCode code = RC_OK;
   std::string output;
-  if (MakeOutputPath(output, input.c_str()) != 0) {
-    code = ConvertWaveform(options, input.c_str());
-  } else if (IsMeasureLogFile(input.c_str())) {
-    code = ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
-  } else if (IsSampleLogFile(input.c_str())) {
-    code = ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
-  } else {
-    code = ConvertWaveform(options, input.c_str());
+  const InputKind kind = RecogniseInput(input.c_str());
+  switch (kind.family) {
+    case FAMILY_MEASURE_LOG:
+      MakeOutputPath(output, input.c_str());
+      code = ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
+      break;
+    case FAMILY_SAMPLE_LOG:
+      MakeOutputPath(output, input.c_str());
+      code = ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
+      break;
+    case FAMILY_WAVEFORM: code = ConvertWaveform(options, input.c_str()); break;
+    case FAMILY_UNKNOWN: code = kind.code; break;
   }
 
   PostStatus(STATUS_FINISHED, code);

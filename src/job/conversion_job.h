@@ -18,7 +18,3 @@ void StartConversionJob();
 // file name without a dot, or a current directory that cannot be read).
 int MakeOutputPath(std::string& out, const char* in);
 
-// The family tests: the substring anywhere in the path (case-sensitive) and
-// the four-byte magic followed by a NUL at the start of the file.
-bool IsMeasureLogFile(const char* path);
-bool IsSampleLogFile(const char* path);

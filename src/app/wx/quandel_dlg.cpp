@@ -109,7 +109,12 @@ void CQuandelDlg::OnBrowse() {
   wxFileDialog fileDialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, BrowseWildcard(),
                           wxFD_OPEN);
   if (fileDialog.ShowModal() != wxID_OK) return;
-  const wxFileName chosen(fileDialog.GetDirectory(), fileDialog.GetFilename());
+  // The whole path of the chosen file: a location typed into the chooser may
+  // lie in another folder than the one it was showing. A chooser that was
+  // answered without being shown (a modal hook) tells only its folder and name.
+  wxString path = fileDialog.GetPath();
+  if (path.empty()) path = wxFileName(fileDialog.GetDirectory(), fileDialog.GetFilename()).GetFullPath();
+  const wxFileName chosen(path);
   m_editPath->ChangeValue(chosen.GetFullPath());
   // As the Windows file dialog does: the chosen file's folder becomes the
   // current directory, where the next conversion writes.
@@ -118,7 +123,7 @@ void CQuandelDlg::OnBrowse() {
 
 void CQuandelDlg::OnConvert() {
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
-  dialog::OnConvert(path.data() != nullptr ? std::string(path.data()) : std::string(), this);
+  dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(), this);
 }
 
 std::int32_t CQuandelDlg::OnConvertStatus(std::int32_t kind, std::int32_t value) {
