@@ -156,6 +156,7 @@ ResultCode WriteMeasureLogCsv(const MeasureLogHeader& header, std::FILE* out, st
   // or oversized count from another caller reads as no whole record per chunk.
   const bool plausible = header.traceCount >= 0 && header.traceCount <= kMeasureLogTraces;
   layout.unitBytes = plausible ? static_cast<std::uint32_t>(header.traceCount) * kValueBytes : 0;
+  if (plausible) layout.unitTextBound = LongestRow(static_cast<std::uint32_t>(header.traceCount));
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },
       [&](const std::uint8_t* records, std::uint32_t count, std::uint64_t firstRecord, TextBuffer& text) {

@@ -19,17 +19,6 @@ void WaveformInput::Close() {
 
 namespace {
 
-std::uint64_t FileSize(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-#ifdef _WIN32
-  const auto end = _ftelli64(file);
-#else
-  const auto end = ftello(file);
-#endif
-  std::rewind(file);
-  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-}
-
 bool ReadExactly(std::FILE* file, std::uint8_t* target, std::uint64_t size) {
   return std::fread(target, 1, static_cast<std::size_t>(size), file) == size;
 }
@@ -66,7 +55,7 @@ ResultCode OpenWaveformInput(const char* path, WaveformInput& input) {
     Diagnostic("open bin file error\n");
     return RC_OPEN_FAILED;
   }
-  input.size = FileSize(input.file);
+  input.size = platform::FileBytes(input.file);
   input.consumed = 0;
   return RC_OK;
 }
