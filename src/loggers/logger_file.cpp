@@ -143,6 +143,9 @@ ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint3
 // its own raw and text memory; the texts start on large-page boundaries (a
 // first touch of a page costs far more than filling it).
 constexpr std::uint32_t kPieceBytes = 1u << 21;
+// Pieces of less text on average (a short log's, whose every chunk reports
+// progress) are all built and written on the job's thread.
+constexpr std::uint64_t kHelpedPieceBytes = 64 << 10;
 
 struct Piece {
   std::uint64_t firstUnit = 0;
@@ -152,6 +155,7 @@ struct Piece {
 
 struct PiecePlan {
   std::vector<Piece> pieces;
+  std::uint64_t units = 0;      // of all pieces
   std::uint32_t mostUnits = 0;  // of a piece
   bool short_ = false;          // the input ends inside a chunk after the pieces
 };
@@ -181,6 +185,7 @@ PiecePlan PlanPieces(const LoggerCsvLayout& layout, std::uint32_t unitsPerChunk,
   const auto close = [&] {
     if (piece.units == 0) return;
     plan.mostUnits = std::max(plan.mostUnits, piece.units);
+    plan.units += piece.units;
     plan.pieces.push_back(piece);
     piece = Piece{piece.firstUnit + piece.units};
   };
@@ -264,6 +269,7 @@ ResultCode RunPiecePlan(std::FILE* out, std::FILE* in, const LoggerCsvLayout& la
   std::array<PieceText, platform::kPiecesInFlight> texts{};
   platform::PieceWork work;
   work.count = static_cast<std::int64_t>(plan.pieces.size());
+  work.helped = plan.units * layout.unitTextBound / plan.pieces.size() >= kHelpedPieceBytes;
   work.format = [&](std::int64_t p) {
     const Piece& piece = plan.pieces[static_cast<std::size_t>(p)];
     const int slot = platform::PieceSlot(p);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/byte_order.h"
+#include "text/time_column.h"
 
 namespace {
 
@@ -117,12 +118,14 @@ void AppendHeaderLines(TextBuffer& text, const MeasureLogHeader& header) {
 void AppendRecordRows(TextBuffer& text, const MeasureLogHeader& header, const std::uint8_t* records,
                       std::uint32_t count, std::uint64_t firstRecord) {
   const auto valuesPerRecord = static_cast<std::size_t>(header.traceCount);
+  // A column of its own for each part: parts may be built on two threads at once.
+  numtext::ExpTimeColumn times;
   for (std::uint32_t k = 0; k < count; ++k) {
     // The index times the interval is exact in 64 bits, so late records keep rising times.
     const std::uint64_t elapsedMs = (firstRecord + k) * header.logIntervalMs;
     const std::uint8_t* record = records + k * valuesPerRecord * kValueBytes;
     AppendRow(text, [&](char* at) {
-      at = WriteRowTime(at, static_cast<double>(elapsedMs) / 1000.0);
+      at = times.Put(at, static_cast<double>(elapsedMs) / 1000.0);
       for (std::size_t j = 0; j < valuesPerRecord; ++j) {
         at = WriteRowValue(at, static_cast<double>(platform::LoadF32(record, j * kValueBytes)));
       }

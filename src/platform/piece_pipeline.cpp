@@ -24,7 +24,8 @@ class Pipeline {
   PieceResult Run() {
     // Without a helper thread the caller's thread does every piece; a single
     // piece is not worth starting one.
-    std::thread helper = work_.count > 1 ? StartHelperThread([this] { WorkGuarded(false); }) : std::thread();
+    const bool helped = work_.helped && work_.count > 1;
+    std::thread helper = helped ? StartHelperThread([this] { WorkGuarded(false); }) : std::thread();
     WorkGuarded(true);
     if (helper.joinable()) helper.join();
     if (failure_) std::rethrow_exception(failure_);
