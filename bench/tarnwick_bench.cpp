@@ -310,7 +310,7 @@ std::uint64_t DataRows(const fs::path& file) {
 struct Figures {
   std::vector<double> fast, process, reference, raw;  // seconds per run
   std::vector<double> also;                           // W6 with the extra arguments
-  std::vector<double> fastCpu, rawCpu;                // processor seconds per run
+  std::vector<double> fastCpu, processCpu, rawCpu;    // processor seconds per run
   double peakMiB = 0;                                 // the largest fast run's peak
   double processPeakMiB = 0;                          // the largest command's peak
   std::uint64_t rows = 0;
@@ -391,6 +391,7 @@ bool Measure(const Workload& w, const Settings& settings, const fs::path& work, 
     const ChildResult p = RunProcess(CommandLine(settings, w, {}), process);
     if (!p.ok) return Fail(name + ": the command " + settings.converter.string() + " failed");
     figures.process.push_back(p.seconds);
+    figures.processCpu.push_back(p.cpuSeconds);
     figures.processPeakMiB = std::max(figures.processPeakMiB, p.peakMiB);
     ChildResult a;
     if (alsoRun) {
@@ -412,9 +413,10 @@ bool Measure(const Workload& w, const Settings& settings, const fs::path& work, 
     figures.raw.push_back(b.seconds);
     figures.rawCpu.push_back(b.cpuSeconds);
     if (settings.verbose) {
-      std::printf("  run %d: fast %.3f s (processor %.3f s, %.1f MiB), process %.3f s, reference %.3f s, raw %.3f s "
-                  "(processor %.3f s)",
-                  run + 1, f.seconds, f.cpuSeconds, f.peakMiB, p.seconds, r.seconds, b.seconds, b.cpuSeconds);
+      std::printf("  run %d: fast %.3f s (processor %.3f s, %.1f MiB), process %.3f s (processor %.3f s), "
+                  "reference %.3f s, raw %.3f s (processor %.3f s)",
+                  run + 1, f.seconds, f.cpuSeconds, f.peakMiB, p.seconds, p.cpuSeconds, r.seconds, b.seconds,
+                  b.cpuSeconds);
       if (alsoRun) std::printf(", process with extra arguments %.3f s", a.seconds);
       std::printf("\n");
     }
@@ -461,16 +463,17 @@ std::string Spread(const std::vector<double>& values) {
 }
 
 void PrintTable(const std::vector<Row>& rows) {
-  std::printf("%-4s %10s %10s %8s %8s %8s %8s %8s %12s %8s %8s %8s %8s %8s %8s %8s %8s\n", "", "size", "rows", "out MB",
-              "fast s", "proc s", "ref s", "raw s", "rows/s", "MB/s", "ref/fast", "fast/raw", "proc/raw", "peak MiB",
-              "in MiB", "fast cpu", "raw cpu");
+  std::printf("%-4s %10s %10s %8s %8s %8s %8s %8s %12s %8s %8s %8s %8s %8s %8s %8s %8s %8s\n", "", "size", "rows",
+              "out MB", "fast s", "proc s", "ref s", "raw s", "rows/s", "MB/s", "ref/fast", "fast/raw", "proc/raw",
+              "peak MiB", "in MiB", "fast cpu", "proc cpu", "raw cpu");
   for (const Row& row : rows) {
     const Figures& f = row.figures;
-    std::printf("%-4s %10u %10llu %8.1f %8.3f %8.3f %8.3f %8.3f %12.0f %8.1f %8.2f %8.2f %8.2f %8.1f %8.1f %8.3f %8.3f\n",
+    std::printf("%-4s %10u %10llu %8.1f %8.3f %8.3f %8.3f %8.3f %12.0f %8.1f %8.2f %8.2f %8.2f %8.1f %8.1f %8.3f %8.3f "
+                "%8.3f\n",
                 row.workload->info.name, row.workload->size, static_cast<unsigned long long>(f.rows),
                 static_cast<double>(f.bytes) / 1e6, Median(f.fast), Median(f.process), Median(f.reference),
                 Median(f.raw), RowsPerSecond(f), MegabytesPerSecond(f), ReferenceRatio(f), RawRatio(f),
-                ProcessRawRatio(f), f.peakMiB, f.inputMiB, Median(f.fastCpu), Median(f.rawCpu));
+                ProcessRawRatio(f), f.peakMiB, f.inputMiB, Median(f.fastCpu), Median(f.processCpu), Median(f.rawCpu));
   }
   std::printf("\nSpread over the runs (lowest-highest seconds):\n");
   for (const Row& row : rows) {
