@@ -157,7 +157,7 @@ struct PiecePlan {
   std::vector<Piece> pieces;
   std::uint64_t units = 0;      // of all pieces
   std::uint32_t mostUnits = 0;  // of a piece
-  bool short_ = false;          // the input ends inside a chunk after the pieces
+  bool cutShort = false;        // the input ends inside a chunk after the pieces
 };
 
 // Units per piece, or 0 when the chunks are built and written whole: pieces
@@ -193,7 +193,7 @@ PiecePlan PlanPieces(const LoggerCsvLayout& layout, std::uint32_t unitsPerChunk,
   for (std::uint64_t done = 0; done < layout.unitCount;) {
     const std::uint64_t count = std::min<std::uint64_t>(layout.unitCount - done, unitsPerChunk);
     if ((done + count) * layout.unitBytes > readable) {
-      plan.short_ = true;
+      plan.cutShort = true;
       break;
     }
     for (std::uint64_t left = count; left > 0;) {
@@ -322,7 +322,7 @@ std::optional<ResultCode> WriteInPieces(std::FILE* out, std::FILE* in, const Log
   }
   const ResultCode code = plan.pieces.empty() ? RC_OK : RunPiecePlan(out, in, layout, plan, *memory, chunkRows);
   if (code != RC_OK) return code;
-  return plan.short_ ? RC_READ_FAILED : RC_OK;
+  return plan.cutShort ? RC_READ_FAILED : RC_OK;
 }
 
 ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout, TextBuffer& raw,
