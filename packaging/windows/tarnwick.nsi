@@ -13,7 +13,8 @@
 ;   tarnwick-VERSION-windows-x64-setup.exe /S [/ADDTOPATH] [/D=FOLDER]
 ;   "%LOCALAPPDATA%\Programs\Tarnwick\Uninstall.exe" /S
 
-Unicode true
+; 64-bit, like the programs it installs (and Wine without its 32-bit part runs it).
+Target amd64-unicode
 !include "${TARNWICK_FILES}"
 !include "MUI2.nsh"
 !include "FileFunc.nsh"
@@ -77,6 +78,12 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) 2026 the Tarnwick maintainers"
 Section "Tarnwick (the dialog and the command line)" SectionPrograms
   SectionIn RO
   SetShellVarContext current
+  ; The folder above $INSTDIR (%LOCALAPPDATA%\Programs, often new) goes
+  ; with the uninstall when this installer made it and it is empty then.
+  ${GetParent} "$INSTDIR" $0
+  ${IfNot} ${FileExists} "$0\*.*"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "MadeParent" "$0"
+  ${EndIf}
   SetOutPath "$INSTDIR"
   !insertmacro TarnwickInstallFiles
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -182,6 +189,9 @@ Section "Uninstall"
   !insertmacro TarnwickDeleteFiles
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
+  ClearErrors
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "MadeParent"
+  ${IfNotThen} ${Errors} ${|} RMDir "$0" ${|}
   Delete "$SMPROGRAMS\Tarnwick.lnk"
 
   DeleteRegKey HKCU "${CLASSES}\Applications\tarnwick.exe"
