@@ -15,6 +15,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/lib/wine.sh
 source scripts/lib/wine-gui.sh
+source scripts/lib/steps.sh
 
 scripts/install-deps.sh dialog windows package
 sudo_cmd=()
@@ -31,12 +32,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-started=$SECONDS
-step() { printf '\n== %s (%ss)\n' "$1" $((SECONDS - started)); }
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 
 step "packages, Wine prefix meanwhile"
 gui_begin
