@@ -46,8 +46,11 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id) {
   return nullptr;
 }
 
-void OnConvert(const std::string& path, ConversionStatusSink* sink) {
+void OnConvert(const std::string& path, ConversionStatusSink* sink) { OnConvert(path, {}, sink); }
+
+void OnConvert(const std::string& path, const options::OptionValues& values, ConversionStatusSink* sink) {
   SetJobInputPath(path);
+  SetJobOptions(values);
   SetStatusWindow(sink);
   ++g_runningJobs;
   platform::StartDetachedThread([] {

@@ -29,6 +29,8 @@ enum ControlKind {
   CONTROL_CENTRED_LABEL, // static text, centred
   CONTROL_PROGRESS_BAR,  // bordered
   CONTROL_ICON,          // the application icon
+  CONTROL_CHOICE,        // a drop-down list to pick one text from
+  CONTROL_CHECKBOX,      // on or off, its text beside it
 };
 
 // One control of a template; position and size in dialog units.
@@ -60,6 +62,8 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id);
 
 // String IDS_ABOUTBOX: the About item of the window menu.
 inline constexpr std::u16string_view ABOUT_MENU_TEXT = u"&About Tarnwick...";
+// The item beside it that opens the Options window.
+inline constexpr std::u16string_view OPTIONS_MENU_TEXT = u"&Options...";
 // The filter of the Browse file dialog: one entry, all files.
 inline constexpr std::u16string_view BROWSE_FILTER = u"所有文件(*.*)|*.*||";
 inline constexpr std::u16string_view ERROR_CAPTION = u"Error";
@@ -85,6 +89,8 @@ class DialogView {
 // notifications, and starts ConversionWorker on a new thread. The text is
 // not validated; disabling the controls waits for STATUS_STARTED.
 void OnConvert(const std::string& path, ConversionStatusSink* sink);
+// The same, with the export options of the job (none: the classic output).
+void OnConvert(const std::string& path, const options::OptionValues& values, ConversionStatusSink* sink);
 
 // Turns one status notification into control changes; returns 0.
 std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value);
