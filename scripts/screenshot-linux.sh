@@ -33,7 +33,8 @@ wait_for() {
 openbox --config-file /dev/null >/dev/null 2>&1 &
 pids+=($!)
 wait_for xprop -root _NET_SUPPORTING_WM_CHECK
-(cd "$work" && exec "$root/build/bin/tarnwick" >/dev/null) &
+# No stored options: the classic output.
+(cd "$work" && XDG_CONFIG_HOME="$work/config" exec "$root/build/bin/tarnwick" >/dev/null) &
 pids+=($!)
 wait_for xdotool search --onlyvisible --name '^Tarnwick$'
 window=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1)

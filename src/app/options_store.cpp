@@ -53,4 +53,14 @@ options::OptionValues WithoutDefaults(const options::OptionValues& values) {
   return kept;
 }
 
+const options::OptionValues& DialogOptions::Values() {
+  if (!values_) values_ = LoadOptions(store_);
+  return *values_;
+}
+
+bool DialogOptions::Replace(const options::OptionValues& values) {
+  values_ = WithoutDefaults(values);
+  return SaveOptions(store_, *values_);
+}
+
 }  // namespace dialog

@@ -42,4 +42,20 @@ bool SaveOptions(SettingsStore& store, const options::OptionValues& values);
 // `values` without the entries that equal their option's default.
 options::OptionValues WithoutDefaults(const options::OptionValues& values);
 
+// The options a dialog hands to its jobs in this run: read from the store
+// the first time they are asked for, replaced by the Options window's OK.
+class DialogOptions {
+ public:
+  explicit DialogOptions(SettingsStore& store) : store_(store) {}
+
+  const options::OptionValues& Values();
+  // Keeps `values` for this run and stores them; false when the store could
+  // not keep them (they still hold until the program ends).
+  bool Replace(const options::OptionValues& values);
+
+ private:
+  SettingsStore& store_;
+  std::optional<options::OptionValues> values_;
+};
+
 }  // namespace dialog

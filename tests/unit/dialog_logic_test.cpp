@@ -184,4 +184,25 @@ TEST(DialogLogic, ConvertOfACaptureMovesTheBarAndEndsInTheTip) {
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "run1_Analog_Trace.csv"));
 }
 
+// Convert hands the dialog's options to the job with the path; the Convert
+// of a dialog without options hands none, which is the classic output.
+TEST(DialogLogic, ConvertHandsItsOptionsToTheJob) {
+  const options::OptionValues chosen{{"format", "csv"}, {"delimiter", ";"}, {"channels", "CH1"}};
+  const auto convert = [](const options::OptionValues* values) {
+    WaitingSink sink;
+    if (values != nullptr) {
+      dialog::OnConvert("", *values, &sink);
+    } else {
+      dialog::OnConvert("", &sink);
+    }
+    sink.WaitForFinish();
+    WaitForJobsToReturn();
+    SetStatusWindow(nullptr);
+    platform::Lock lock(g_pathMutex);
+    return JobOptionsLocked();
+  };
+  EXPECT_EQ(convert(&chosen), chosen);
+  EXPECT_EQ(convert(nullptr), options::OptionValues{});
+}
+
 }  // namespace

@@ -1,7 +1,5 @@
 #include "app/wx/options_window.h"
 
-#include <optional>
-
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
@@ -18,11 +16,6 @@ wxString FromUtf8(std::string_view text) { return wxString::FromUTF8(text.data()
 std::string ToUtf8(const wxString& text) {
   const wxScopedCharBuffer utf8 = text.utf8_str();
   return std::string(utf8.data(), utf8.length());
-}
-
-std::optional<options::OptionValues>& KeptOptions() {
-  static std::optional<options::OptionValues> kept;
-  return kept;
 }
 
 }  // namespace
@@ -78,21 +71,13 @@ void COptionsDlg::OnOK(wxCommandEvent& event) {
   box.ShowModal();
 }
 
-const options::OptionValues& DialogOptions(dialog::SettingsStore& store) {
-  std::optional<options::OptionValues>& kept = KeptOptions();
-  if (!kept) kept = dialog::LoadOptions(store);
-  return *kept;
+void EditOptions(wxWindow* parent, dialog::DialogOptions& kept) {
+  COptionsDlg window(parent, kept.Values());
+  if (window.ShowModal() == wxID_OK) kept.Replace(window.Values());
 }
 
-void EditOptions(wxWindow* parent, dialog::SettingsStore& store) {
-  COptionsDlg window(parent, DialogOptions(store));
-  if (window.ShowModal() != wxID_OK) return;
-  // Kept for this run even when the store cannot keep them.
-  KeptOptions() = dialog::WithoutDefaults(window.Values());
-  dialog::SaveOptions(store, *KeptOptions());
-}
-
-dialog::SettingsStore& ProgramStore() {
+dialog::DialogOptions& ProgramOptions() {
   static ConfigStore store;
-  return store;
+  static dialog::DialogOptions options(store);
+  return options;
 }

@@ -20,13 +20,9 @@ class COptionsDlg : public wxDialog {
   void OnOK(wxCommandEvent& event);
 };
 
-// The options the dialog hands to its jobs: read from the store the first
-// time they are asked for.
-const options::OptionValues& DialogOptions(dialog::SettingsStore& store);
+// The options of this run of the program, kept in
+// ~/.config/tarnwick/tarnwick.conf.
+dialog::DialogOptions& ProgramOptions();
 
-// Opens the Options window over `parent`; its OK keeps the values for the
-// next jobs and stores them.
-void EditOptions(wxWindow* parent, dialog::SettingsStore& store);
-
-// The store of this program: ~/.config/tarnwick/tarnwick.conf.
-dialog::SettingsStore& ProgramStore();
+// Opens the Options window over `parent`; its OK replaces `kept`.
+void EditOptions(wxWindow* parent, dialog::DialogOptions& kept);

@@ -84,7 +84,7 @@ void CQuandelDlg::OnSysCommand(int id) {
     CAboutDlg about(this);
     about.ShowModal();
   } else if ((id & 0xFFF0) == IDM_OPTIONS) {
-    EditOptions(this, ProgramStore());
+    EditOptions(this, ProgramOptions());
   }
 }
 
@@ -126,7 +126,7 @@ void CQuandelDlg::OnBrowse() {
 
 void CQuandelDlg::OnConvert() {
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
-  dialog::OnConvert(path.data() != nullptr ? std::string(path.data()) : std::string(), DialogOptions(ProgramStore()),
+  dialog::OnConvert(path.data() != nullptr ? std::string(path.data()) : std::string(), ProgramOptions().Values(),
                     this);
 }
 
