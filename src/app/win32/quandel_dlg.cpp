@@ -2,6 +2,7 @@
 
 #include "app/resource.h"
 #include "app/win32/about_dlg.h"
+#include "app/win32/options_window.h"
 #include "app/win32/tip_dlg.h"
 
 void WindowStatusSink::Post(std::int32_t kind, std::int32_t value) {
@@ -57,6 +58,7 @@ BOOL CQuandelDlg::OnInitDialog() {
   if (systemMenu != nullptr && !aboutItem.empty()) {
     AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutItem.c_str());
+    AppendMenuW(systemMenu, MF_STRING, IDM_OPTIONS, win::Wide(dialog::OPTIONS_MENU_TEXT).c_str());
   }
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
@@ -70,10 +72,18 @@ std::optional<LRESULT> CQuandelDlg::OnMessage(UINT message, WPARAM wParam, LPARA
 }
 
 std::optional<LRESULT> CQuandelDlg::OnSysCommand(UINT id, LPARAM) {
-  if ((id & 0xFFF0) != IDM_ABOUTBOX) return std::nullopt;  // move, close, minimise and the rest
-  CAboutDlg about;
-  about.DoModal();
-  return 0;
+  switch (id & 0xFFF0) {
+    case IDM_ABOUTBOX: {
+      CAboutDlg about;
+      about.DoModal();
+      return 0;
+    }
+    case IDM_OPTIONS:
+      EditOptions(this, ProgramOptions());
+      return 0;
+    default:
+      return std::nullopt;  // move, close, minimise and the rest
+  }
 }
 
 // Minimised, the window shows the icon centred in its client area.
@@ -96,7 +106,9 @@ void CQuandelDlg::OnBrowse() {
   if (path) m_editPath.SetText(*path);
 }
 
-void CQuandelDlg::OnConvert() { dialog::OnConvert(win::ToAnsiCodePage(m_editPath.Text()), &m_statusSink); }
+void CQuandelDlg::OnConvert() {
+  dialog::OnConvert(win::ToAnsiCodePage(m_editPath.Text()), ProgramOptions().Values(), &m_statusSink);
+}
 
 LRESULT CQuandelDlg::OnConvertStatus(WPARAM kind, LPARAM value) {
   return dialog::OnConvertStatus(*this, static_cast<std::int32_t>(kind), static_cast<std::int32_t>(value));
