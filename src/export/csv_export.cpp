@@ -55,8 +55,9 @@ std::string HeaderLine(const ExportPlan& plan, const ExportTable& table) {
   std::string line = "Time (s)";
   for (std::size_t c : table.channels) {
     const capture::ChannelInfo& channel = plan.info.groups[table.group].channels[c];
+    const std::string& name = plan.channelNames[table.group][c];
     line += delimiter;
-    AppendField(line, channel.unit.empty() ? channel.name : channel.name + " (" + channel.unit + ")", delimiter);
+    AppendField(line, channel.unit.empty() ? name : name + " (" + channel.unit + ")", delimiter);
   }
   return line + "\r\n";
 }
