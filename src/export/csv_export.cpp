@@ -1,6 +1,7 @@
 // The csv format: one file per table, one header line, values in SI units
 // as the shortest text that reads back as the same double, RFC 4180 lines.
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "export/export_plan.h"
@@ -15,11 +16,12 @@ constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
 constexpr std::size_t kCellStride = 32;  // a shortest double takes at most 24 characters
 
 // The texts of one channel's values by code, made as the codes appear: a
-// channel's value depends on its code alone.
+// channel's value depends on its code alone. Only the pages of codes that
+// occur are ever touched.
 struct CellTable {
-  std::vector<char> text;
+  std::unique_ptr<char[]> text;
   std::vector<std::uint8_t> length;  // 0: not made yet
-  explicit CellTable(bool wide) : text((wide ? 65536 : 256) * kCellStride), length(wide ? 65536 : 256) {}
+  explicit CellTable(std::size_t codes) : text(new char[codes * kCellStride]), length(codes) {}
 };
 
 std::uint64_t PartsOf(const ExportPlan& plan, const ExportTable& table) {
@@ -68,11 +70,12 @@ class CsvTableWriter {
       : plan_(plan), table_(table), progress_(progress), header_(HeaderLine(plan, table)) {
     const capture::GroupInfo& group = plan.info.groups[table.group];
     for (std::size_t c : table.channels) {
-      (void)c;
+      // 16-bit codes centre at 32768, 8-bit ones at 128 or below.
+      codes_.push_back(group.channels[c].centreCode > 255 ? 65536 : 256);
       cells_.emplace_back(nullptr);
     }
-    wideCodes_ = group.kind == capture::GroupKind::Analog || group.kind == capture::GroupKind::Math;
-    text_.reserve(kFlushBytes + 4096);
+    rowRoom_ = numtext::kMaxNumberChars * (table.channels.size() + 1) + 2;  // each number may use its writer's whole room
+    text_.reset(new char[kFlushBytes + rowRoom_]);
   }
 
   ResultCode Write(std::string& message) {
@@ -92,15 +95,19 @@ class CsvTableWriter {
     part_ = part;
     rowsInPart_ = 0;
     file_ = std::make_unique<OutputFile>(plan_.folder, PartName(plan_, table_, part));
-    text_ = header_;
+    end_ = text_.get();
     if (!file_->Open()) {
       message = "cannot create a file beside " + file_->FinalPath();
       return false;
     }
-    return true;
+    return file_->Write(header_);
   }
 
-  bool Flush() { return file_->Write(text_) && (text_.clear(), true); }
+  bool Flush() {
+    const bool written = file_->Write(text_.get(), static_cast<std::size_t>(end_ - text_.get()));
+    end_ = text_.get();
+    return written;
+  }
 
   bool FinishPart(std::string& message) {
     if (!Flush() || !file_->Commit(plan_.settings.overwrite)) {
@@ -110,51 +117,58 @@ class CsvTableWriter {
     return true;
   }
 
-  // The text of column k's value in row i.
-  void PutCell(const capture::ChannelColumn& column, std::size_t k, std::size_t i) {
+  // The text of column k's value in row i at `out`; returns its end.
+  char* PutCell(char* out, const capture::ChannelColumn& column, std::size_t k, std::size_t i) {
     const double value = column.values[i];
-    if (std::isnan(value)) return;  // past a channel's own record: no value
+    if (std::isnan(value)) return out;  // past a channel's own record: no value
     if (!column.levels.empty()) {
-      text_ += static_cast<char>('0' + column.levels[i]);
-      return;
+      *out = static_cast<char>('0' + column.levels[i]);
+      return out + 1;
     }
-    if (column.codes.empty()) {
-      char* end = numtext::WriteShortest(scratch_, value, plan_.settings.decimalMark);
-      text_.append(scratch_, end);
-      return;
-    }
-    if (!cells_[k]) cells_[k] = std::make_unique<CellTable>(wideCodes_);
+    if (column.codes.empty()) return numtext::WriteShortest(out, value, plan_.settings.decimalMark);
+    if (!cells_[k]) cells_[k] = std::make_unique<CellTable>(codes_[k]);
     CellTable& cells = *cells_[k];
     const std::uint16_t code = column.codes[i];
-    char* cell = cells.text.data() + std::size_t{code} * kCellStride;
+    char* cell = cells.text.get() + std::size_t{code} * kCellStride;
     if (cells.length[code] == 0) {
-      cells.length[code] = static_cast<std::uint8_t>(numtext::WriteShortest(scratch_, value, plan_.settings.decimalMark) - scratch_);
-      std::copy(scratch_, scratch_ + cells.length[code], cell);
+      char* end = numtext::WriteShortest(scratch_, value, plan_.settings.decimalMark);
+      cells.length[code] = static_cast<std::uint8_t>(end - scratch_);
+      std::copy(scratch_, end, cell);
     }
-    text_.append(cell, cells.length[code]);
+    std::memcpy(out, cell, kCellStride);  // a whole slot: the next cell overwrites the rest
+    return out + cells.length[code];
   }
 
   bool PutRows(const capture::SamplePiece& piece, std::size_t first, std::size_t rows, std::span<const double> times,
                std::string& message) {
     const char delimiter = plan_.settings.delimiter;
     const std::uint64_t limit = plan_.settings.maxRows;
+    const char* full = text_.get() + kFlushBytes;
+    char* out = end_;
     for (std::size_t i = first; i < first + rows; ++i) {
       if (limit != 0 && rowsInPart_ == limit) {
+        end_ = out;
         if (!FinishPart(message) || !OpenPart(part_ + 1, message)) return !(failed_ = true);
+        out = end_;
       }
-      char* end = numtext::WriteShortest(scratch_, times[i], plan_.settings.decimalMark);
-      text_.append(scratch_, end);
+      out = numtext::WriteShortest(out, times[i], plan_.settings.decimalMark);
       for (std::size_t k = 0; k < piece.columns.size(); ++k) {
-        text_ += delimiter;
-        PutCell(piece.columns[k], k, i);
+        *out++ = delimiter;
+        out = PutCell(out, piece.columns[k], k, i);
       }
-      text_ += "\r\n";
+      *out++ = '\r';
+      *out++ = '\n';
       ++rowsInPart_;
-      if (text_.size() >= kFlushBytes && !Flush()) {
-        message = "cannot write " + file_->FinalPath();
-        return !(failed_ = true);
+      if (out >= full) {
+        end_ = out;
+        if (!Flush()) {
+          message = "cannot write " + file_->FinalPath();
+          return !(failed_ = true);
+        }
+        out = end_;
       }
     }
+    end_ = out;
     progress_.Add(rows);
     return true;
   }
@@ -164,11 +178,13 @@ class CsvTableWriter {
   Progress& progress_;
   std::string header_;
   std::vector<std::unique_ptr<CellTable>> cells_;
-  bool wideCodes_ = false;
+  std::vector<std::size_t> codes_;  // each channel's count of possible codes
+  std::size_t rowRoom_ = 0;         // the most one row can take
   std::unique_ptr<OutputFile> file_;
   std::uint64_t part_ = 1;
   std::uint64_t rowsInPart_ = 0;
-  std::string text_;
+  std::unique_ptr<char[]> text_;  // rows not yet written: kFlushBytes and room for one more row
+  char* end_ = nullptr;
   char scratch_[numtext::kMaxNumberChars];
   bool failed_ = false;
 };

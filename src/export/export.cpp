@@ -19,7 +19,8 @@ namespace exports {
 namespace {
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr std::size_t kRowsPerPiece = 65536;
+// Rows per piece of the capture model: its buffers stay within the processor's cache.
+constexpr std::size_t kRowsPerPiece = 16384;
 
 platform::Mutex g_messageMutex;
 std::string g_jobMessage;

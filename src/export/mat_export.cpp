@@ -61,7 +61,7 @@ std::string MatrixHead(const std::string& name, std::uint32_t mxClass, std::uint
 // the compressed size into the tag.
 class CompressedElement {
  public:
-  explicit CompressedElement(OutputFile& file) : file_(file), out_(kDeflateOut) {}
+  CompressedElement(OutputFile& file, std::vector<Bytef>& out) : file_(file), out_(out) {}
   ~CompressedElement() {
     if (started_) deflateEnd(&stream_);
   }
@@ -102,7 +102,7 @@ class CompressedElement {
 
   OutputFile& file_;
   z_stream stream_{};
-  std::vector<Bytef> out_;
+  std::vector<Bytef>& out_;  // deflate's output before it is written, shared by the elements
   std::uint64_t tagOffset_ = 0;
   bool started_ = false;
 };
@@ -119,12 +119,13 @@ bool PutAll(CompressedElement& element, const void* bytes, std::uint64_t size) {
   return true;
 }
 
-ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, OutputFile& file, Progress& progress) {
+ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, OutputFile& file, std::vector<Bytef>& out,
+                         Progress& progress) {
   const std::uint64_t dataBytes = array.time.count * ElementBytes(array);
   const std::string head = MatrixHead(array.name, array.isLevels ? mxUINT8_CLASS : mxDOUBLE_CLASS,
                                       array.isLevels ? miUINT8 : miDOUBLE, static_cast<std::uint32_t>(array.time.count),
                                       1, dataBytes);
-  CompressedElement element(file);
+  CompressedElement element(file, out);
   if (!element.Begin() || !element.Put(head.data(), head.size())) return RC_WRITE_FAILED;
   bool written = true;
   const ResultCode code = StreamArray(plan, array, progress, [&](std::span<const double> values,
@@ -139,7 +140,7 @@ ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, Outpu
 }
 
 // `info`: the capture's facts as a char row of UTF-16 code units.
-bool WriteInfo(const ExportPlan& plan, OutputFile& file) {
+bool WriteInfo(const ExportPlan& plan, OutputFile& file, std::vector<Bytef>& out) {
   std::u16string units;
   for (char32_t point : CodePoints(plan.infoJson)) {
     if (point < 0x10000) {
@@ -153,7 +154,7 @@ bool WriteInfo(const ExportPlan& plan, OutputFile& file) {
   std::string element = MatrixHead("info", mxCHAR_CLASS, miUINT16, 1, static_cast<std::uint32_t>(units.size()), dataBytes);
   element.append(reinterpret_cast<const char*>(units.data()), dataBytes);
   element.append(Padded(dataBytes) - dataBytes, '\0');
-  CompressedElement compressed(file);
+  CompressedElement compressed(file, out);
   return compressed.Begin() && compressed.Put(element.data(), element.size()) && compressed.End();
 }
 
@@ -173,12 +174,13 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
     return RC_WRITE_FAILED;
   };
   if (!file.Open() || !file.Write(FileHeader())) return failed();
+  std::vector<Bytef> out(kDeflateOut);
   for (const ExportArray& array : plan.arrays) {
-    const ResultCode code = WriteVariable(plan, array, file, progress);
+    const ResultCode code = WriteVariable(plan, array, file, out, progress);
     if (code == RC_WRITE_FAILED) return failed();
     if (code != RC_OK) return code;
   }
-  if (!WriteInfo(plan, file) || !file.Commit(plan.settings.overwrite)) return failed();
+  if (!WriteInfo(plan, file, out) || !file.Commit(plan.settings.overwrite)) return failed();
   return RC_OK;
 }
 
