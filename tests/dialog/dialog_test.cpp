@@ -419,7 +419,7 @@ void ClickOptionsOk() { Act([] { Click(OpenModal("Options")->FindWindow(wxID_OK)
 
 // F2 opens the window; csv with a decimal comma and a comma delimiter is
 // refused with the message naming the option; with ";" OK keeps and stores
-// the choices; the next conversion hands them to the job.
+// the choices; the next conversion hands them to the job, which writes csv.
 void ChooseCsvInOptions(const Paths& paths) {
   Act([] { Key(MainDialog()->m_editPath, WXK_F2); });
   WaitFor("the Options window", [] { return OpenModal("Options") != nullptr; });
@@ -476,6 +476,12 @@ void ChooseCsvInOptions(const Paths& paths) {
     return JobOptionsLocked();
   }();
   Check(handed == chosen, "Convert hands the chosen options to the job");
+  std::ifstream csv(paths.inputs / "run1_analog.csv");
+  std::string header, row;
+  std::getline(csv, header);
+  std::getline(csv, row);
+  Check(header.rfind("Time (s);CH1 (V)", 0) == 0 && row.find(',') != std::string::npos && row.find('.') == std::string::npos,
+        "the conversion wrote run1_analog.csv with ; between the columns and a decimal comma");
 }
 
 void WaitForSessionEnd(int session, const std::string& how) {
