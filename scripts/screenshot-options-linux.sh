@@ -15,7 +15,7 @@ fi
 
 root=$(pwd)
 work=$(mktemp -d)
-pids=()
+source scripts/lib/x-shot.sh
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
@@ -24,16 +24,7 @@ trap cleanup EXIT
 mkdir -p "$work/config/tarnwick"
 printf '[options]\nformat=csv\ndelimiter=;\ndecimal=,\nchannels=CH1,CH3\nexcel=1\n' >"$work/config/tarnwick/tarnwick.conf"
 
-# Polls every 20 ms until the command succeeds; fails after 10 s.
-wait_for() {
-  for _ in $(seq 1 500); do "$@" >/dev/null 2>&1 && return 0; sleep 0.02; done
-  echo "screenshot-options-linux.sh: timed out: $*" >&2
-  return 1
-}
-
-openbox --config-file /dev/null >/dev/null 2>&1 &
-pids+=($!)
-wait_for xprop -root _NET_SUPPORTING_WM_CHECK
+shot_begin
 (cd "$work" && XDG_CONFIG_HOME="$work/config" exec "$root/build/bin/tarnwick" >/dev/null) &
 pids+=($!)
 wait_for xdotool search --onlyvisible --name '^Tarnwick$'
@@ -47,14 +38,4 @@ options=$(xdotool search --onlyvisible --name '^Options$' | head -n1)
 xdotool mousemove 0 0
 sleep 0.5
 
-# The window with the frame the window manager drew around it.
-info=$(xwininfo -id "$options")
-X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-WIDTH=$(awk '/Width:/ {print $2}' <<<"$info")
-HEIGHT=$(awk '/Height:/ {print $2}' <<<"$info")
-read -r left right top bottom < <(xprop -id "$options" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-mkdir -p docs
-import -window root -crop "$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))" \
-  +repage -strip docs/tarnwick-options-linux.png
-echo "Wrote docs/tarnwick-options-linux.png"
+shot_window "$options" docs/tarnwick-options-linux.png

@@ -333,6 +333,18 @@ void CheckOutputs(const Paths& paths) {
   }
 }
 
+// A right click on the dialog, and the wait for its menu.
+void OpenContextMenu() {
+  OnGui([] { g_seen.menusOpened = 0; });
+  Act([] {
+    CQuandelDlg* dlg = MainDialog();
+    wxUIActionSimulator input;
+    input.MouseMove(dlg->ClientToScreen(dlg->ConvertDialogToPixels(wxPoint(8, 40))));
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+  });
+  WaitFor("the context menu", [] { return g_seen.menusOpened > 0; });
+}
+
 void OpenAboutWith(const std::string& how, const std::function<void()>& open) {
   const std::size_t before = OnGui([] { return g_modals->shown.size(); });
   Act(open);
@@ -354,14 +366,7 @@ void OpenAboutWith(const std::string& how, const std::function<void()>& open) {
 
 void OpenAboutBoth() {
   OpenAboutWith("F1", [] { Key(MainDialog()->m_editPath, WXK_F1); });
-  OnGui([] { g_seen.menusOpened = 0; });
-  Act([] {
-    CQuandelDlg* dlg = MainDialog();
-    wxUIActionSimulator input;
-    input.MouseMove(dlg->ClientToScreen(dlg->ConvertDialogToPixels(wxPoint(8, 40))));
-    input.MouseClick(wxMOUSE_BTN_RIGHT);
-  });
-  WaitFor("the context menu", [] { return g_seen.menusOpened > 0; });
+  OpenContextMenu();
   OpenAboutWith("The context menu's \"&About Tarnwick...\"", [] {
     wxUIActionSimulator input;
     input.Char(WXK_DOWN);
@@ -447,14 +452,7 @@ void ChooseCsvInOptions(const Paths& paths) {
         "OK stores the choices in the settings file, nothing for options at their default");
 
   // The context menu's second item opens the window again, with the choices.
-  OnGui([] { g_seen.menusOpened = 0; });
-  Act([] {
-    CQuandelDlg* dlg = MainDialog();
-    wxUIActionSimulator input;
-    input.MouseMove(dlg->ClientToScreen(dlg->ConvertDialogToPixels(wxPoint(8, 40))));
-    input.MouseClick(wxMOUSE_BTN_RIGHT);
-  });
-  WaitFor("the context menu", [] { return g_seen.menusOpened > 0; });
+  OpenContextMenu();
   Act([] {
     wxUIActionSimulator input;
     input.Char(WXK_DOWN);
