@@ -197,9 +197,28 @@ options=$(open_options) || fail "the system menu did not open the Options window
 [ "$(gui_field 1100 "$options" 6)" = csv ] || fail "the stored format was not read back: $options"
 gui_click 2 "$options"
 gui_gone Options || fail "Cancel did not close the Options window"
+echo "started again: the Options window shows the stored csv"
+
+# A conversion with the stored choice writes the csv files of the Linux
+# build's --format csv.
+mkdir -p "$work/linux-csv"
+(cd "$work/linux-csv" && "$root/build/bin/tarnwick-convert" --quiet --format csv "../samples/$sample") ||
+  fail "the Linux build did not convert $sample to csv"
+gui_type Tarnwick 1001 "$typed" || fail "typing the path"
+gui_click 1003 "$(gui_window Tarnwick)"
+tip=$(gui_window Tip 60000) || fail "no Tip dialog after converting to csv: $(gui_window Error 100 || true)"
+gui_click 1 "$tip"
+gui_gone Tip || fail "the Tip dialog did not close"
+csv_outputs=0
+for output in "$work/linux-csv"/*.csv; do
+  cmp "$output" "$work/dialog/$(basename "$output")" || fail "$(basename "$output") differs from the Linux csv"
+  csv_outputs=$((csv_outputs + 1))
+done
+[ $csv_outputs -gt 0 ] || fail "no csv outputs of $sample"
+echo "$sample: converted with the stored csv, $csv_outputs files as on Linux"
+
 gui_click 1001 "$(gui_window Tarnwick)"
 xdotool key Return
 gui_wait_exit 10 || fail "the program did not end on Enter"
-echo "started again: the Options window shows the stored csv"
 
 step "all Windows tests passed"
