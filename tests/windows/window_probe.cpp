@@ -6,8 +6,9 @@
 // Joins the desktop DESKTOP (Wine's virtual desktop of that name) and waits
 // until a visible top-level window captioned TITLE exists, then prints one
 // line per child control, in UTF-8:
-//   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT
-// where X,Y is the control's centre on the desktop. With --gone it waits
+//   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT<tab>CHECK
+// where X,Y is the control's centre on the desktop and CHECK is checked or
+// unchecked for a button (a check box), else -. With --gone it waits
 // until no such window is left and prints nothing. Exit status 0, 1 when
 // the wait timed out (10000 ms unless given), 2 for a usage error.
 #ifndef NOMINMAX
@@ -69,9 +70,15 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, nullptr);
   RECT rect{};
   GetWindowRect(hwnd, &rect);
-  std::printf("%d\t%s\t%s\t%s\t%ld,%ld\t%s\n", GetDlgCtrlID(hwnd), Utf8(className).c_str(),
+  const char* check = "-";
+  if (lstrcmpiW(className, L"Button") == 0) {
+    DWORD_PTR state = BST_UNCHECKED;
+    SendMessageTimeoutW(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 1000, &state);
+    check = state == BST_CHECKED ? "checked" : "unchecked";
+  }
+  std::printf("%d\t%s\t%s\t%s\t%ld,%ld\t%s\t%s\n", GetDlgCtrlID(hwnd), Utf8(className).c_str(),
               IsWindowEnabled(hwnd) ? "enabled" : "disabled", IsWindowVisible(hwnd) ? "visible" : "hidden",
-              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, Utf8(text).c_str());
+              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, Utf8(text).c_str(), check);
   return TRUE;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/resource.h"
 #include "app/win32/about_dlg.h"
+#include "app/win32/options_window.h"
 #include "app/win32/tip_dlg.h"
 
 void WindowStatusSink::Post(std::int32_t kind, std::int32_t value) {
@@ -60,6 +61,7 @@ BOOL CQuandelDlg::OnInitDialog() {
   if (systemMenu != nullptr && !aboutItem.empty()) {
     AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutItem.c_str());
+    AppendMenuW(systemMenu, MF_STRING, IDM_OPTIONS, win::Wide(dialog::OPTIONS_MENU_TEXT).c_str());
   }
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
@@ -74,10 +76,18 @@ std::optional<LRESULT> CQuandelDlg::OnMessage(UINT message, WPARAM wParam, LPARA
 }
 
 std::optional<LRESULT> CQuandelDlg::OnSysCommand(UINT id, LPARAM) {
-  if ((id & 0xFFF0) != IDM_ABOUTBOX) return std::nullopt;  // move, close, minimise and the rest
-  CAboutDlg about;
-  about.DoModal();
-  return 0;
+  switch (id & 0xFFF0) {
+    case IDM_ABOUTBOX: {
+      CAboutDlg about;
+      about.DoModal();
+      return 0;
+    }
+    case IDM_OPTIONS:
+      EditOptions(this, ProgramOptions());
+      return 0;
+    default:
+      return std::nullopt;  // move, close, minimise and the rest
+  }
 }
 
 // Minimised, the window shows the icon centred in its client area.
@@ -101,7 +111,7 @@ void CQuandelDlg::OnBrowse() {
 }
 
 void CQuandelDlg::OnConvert() {
-  dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), &m_statusSink);
+  dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), ProgramOptions().Values(), &m_statusSink);
 }
 
 LRESULT CQuandelDlg::OnConvertStatus(WPARAM kind, LPARAM value) {

@@ -8,6 +8,7 @@
 #include <wx/msgdlg.h>
 
 #include "app/wx/about_dlg.h"
+#include "app/wx/options_window.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
 
@@ -49,6 +50,7 @@ CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
   Bind(wxEVT_CHAR_HOOK, &CQuandelDlg::OnCharHook, this);
   Bind(wxEVT_CONTEXT_MENU, &CQuandelDlg::OnContextMenu, this);
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_OPTIONS);
   Centre();
 }
 
@@ -81,14 +83,17 @@ void CQuandelDlg::OnSysCommand(int id) {
   if ((id & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg about(this);
     about.ShowModal();
+  } else if ((id & 0xFFF0) == IDM_OPTIONS) {
+    EditOptions(this, ProgramOptions());
   }
 }
 
-// The desktop has no window menu of our own: the About item lives in the
-// dialog's context menu, and F1 opens it directly.
+// The desktop has no window menu of our own: the About and Options items
+// live in the dialog's context menu; F1 opens About directly, F2 Options.
 void CQuandelDlg::OnContextMenu(wxContextMenuEvent&) {
   wxMenu menu;
   menu.Append(IDM_ABOUTBOX, ToWx(dialog::ABOUT_MENU_TEXT));
+  menu.Append(IDM_OPTIONS, ToWx(dialog::OPTIONS_MENU_TEXT));
   PopupMenu(&menu);
 }
 
@@ -99,6 +104,9 @@ void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
       return;
     case WXK_F1:
       OnSysCommand(IDM_ABOUTBOX);
+      return;
+    case WXK_F2:
+      OnSysCommand(IDM_OPTIONS);
       return;
     default:
       event.Skip();
@@ -123,7 +131,8 @@ void CQuandelDlg::OnBrowse() {
 
 void CQuandelDlg::OnConvert() {
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
-  dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(), this);
+  dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(),
+                    ProgramOptions().Values(), this);
 }
 
 std::int32_t CQuandelDlg::OnConvertStatus(std::int32_t kind, std::int32_t value) {
