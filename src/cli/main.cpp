@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "cli/info_command.h"
+#include "cli/plot_step.h"
 #include "cli/status_queue.h"
+#include "cli/table_flags.h"
 #include "job/conversion_job.h"
 #include "job/diagnostics.h"
 #include "job/result_code.h"
@@ -118,6 +120,8 @@ int main(int argc, char** argv) {
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
   auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
+  options::OptionValues tableValues;
+  AddTableFlags(app, tableValues);
   app.add_option("FILE", options.files, "Input files, each converted as one job")->required();
   try {
     app.parse(argc, argv);
@@ -129,6 +133,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> absolutePaths;
   for (const std::string& file : options.files) absolutePaths.push_back(AbsolutePath(file));
   if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
+  PlotStep plotStep;
+  std::string optionError;
+  if (!ReadPlotStep(tableValues, plotStep, optionError)) {
+    std::fprintf(stderr, "tarnwick-convert: %s\n", optionError.c_str());
+    return kUsageError;
+  }
   if (!options.directory.empty()) {
     std::error_code error;
     std::filesystem::current_path(Utf8Path(options.directory), error);
@@ -144,7 +154,11 @@ int main(int argc, char** argv) {
   SetStatusWindow(&queue);
   int exitStatus = 0;
   for (std::size_t i = 0; i < options.files.size(); ++i) {
-    const ResultCode code = ConvertOne(options, options.files[i], absolutePaths[i], queue);
+    ResultCode code = RC_OK;
+    if (plotStep.dataFiles) code = ConvertOne(options, options.files[i], absolutePaths[i], queue);
+    if (code == RC_OK) {
+      code = RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, options.events ? stderr : stdout);
+    }
     if (code != RC_OK && exitStatus == 0) exitStatus = code;
   }
   SetStatusWindow(nullptr);
