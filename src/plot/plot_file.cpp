@@ -67,6 +67,17 @@ std::string PlotFileName(const char* inputPath, PlotFormat format) {
   return MakeBaseName(options, inputPath) + Extension(format);
 }
 
+ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size) {
+  const std::string partial = path + ".part";
+  std::error_code error;
+  if (RenderFigureFile(figure, partial, format, size) == RC_OK) {
+    std::filesystem::rename(Utf8Path(partial), Utf8Path(path), error);
+    if (!error) return RC_OK;
+  }
+  std::filesystem::remove(Utf8Path(partial), error);
+  return RC_WRITE_FAILED;
+}
+
 ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder, PlotFormat format, PlotSize size,
                          const PlotSelection& selection) {
   if (format == PlotFormat::None) return RC_OK;
@@ -81,19 +92,7 @@ ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder,
   std::string path = outputFolder;
   if (!path.empty() && !platform::IsFolderSeparator(path.back())) path += platform::kFolderSeparator;
   path += PlotFileName(inputPath, format);
-  const std::string partial = path + ".part";
-  if (RenderFigureFile(figure, partial, format, size) != RC_OK) {
-    std::error_code ignored;
-    std::filesystem::remove(Utf8Path(partial), ignored);
-    return RC_WRITE_FAILED;
-  }
-  std::error_code error;
-  std::filesystem::rename(Utf8Path(partial), Utf8Path(path), error);
-  if (error) {
-    std::filesystem::remove(Utf8Path(partial), error);
-    return RC_WRITE_FAILED;
-  }
-  return RC_OK;
+  return WriteFigureFile(figure, path, format, size);
 }
 
 }  // namespace plot

@@ -39,6 +39,10 @@ std::string PlotFileName(const char* inputPath, PlotFormat format);
 // Draws `figure` into the file `path` (per platform: Cairo or GDI+).
 ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);
 
+// Writes `figure` to `path` under a temporary name, renamed when whole:
+// RC_OK or RC_WRITE_FAILED (and nothing left behind).
+ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);
+
 // Reads `inputPath` and writes its picture into `outputFolder` (empty: the
 // current directory). RC_OK, the code of a file that cannot be read, or
 // RC_WRITE_FAILED; nothing is left behind on a failure.
