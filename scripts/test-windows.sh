@@ -63,6 +63,10 @@ outputs=$(ls "$work/linux" | wc -l)
 diff -r "$work/linux" "$work/windows" || fail "the outputs differ"
 echo "$outputs files identical ($(ls "$work/samples" | wc -l) inputs, exit status $linux_status)"
 
+step "pictures of tarnwick-convert.exe (GDI+)"
+/usr/bin/python3 tests/plot/check_plots.py "$root/build-win/bin/tarnwick-convert.exe" "$root/build/bin/tarnwick-samplegen" \
+  "$work/plots" --wine --formats png
+
 step "dialog under Wine in Xvfb"
 GUI_PROBE="$root/build-win/bin/window_probe.exe"
 mkdir -p "$work/dialog"

@@ -127,14 +127,17 @@ def main():
         formats = args[args.index('--formats') + 1].split(',')
         del args[args.index('--formats'):args.index('--formats') + 2]
     args = [a for a in args if a != '--wine']
-    converter, samplegen, work = args
-    samples = os.path.join(work, 'samples')
+    converter, samplegen, work = [os.path.abspath(a) for a in args]
+    # Relative paths from the work folder: a Windows program reads "/x" as a switch.
+    os.makedirs(work, exist_ok=True)
+    os.chdir(work)
+    samples = 'samples'
     os.makedirs(samples, exist_ok=True)
     subprocess.run([samplegen, samples, '4000'], check=True, stdout=subprocess.DEVNULL)
     run = (['wine', converter] if wine else [converter])
     files = sorted(os.listdir(samples))
     for kind, size in [(f, (1200, 800)) for f in formats] + [('png', (640, 480))]:
-        out = os.path.join(work, '%s-%dx%d' % (kind, *size))
+        out = '%s-%dx%d' % (kind, *size)
         os.makedirs(out, exist_ok=True)
         command = run + ['--quiet', '--format', 'none', '--plot', kind, '-C', out]
         if size != (1200, 800):

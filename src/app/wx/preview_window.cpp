@@ -43,8 +43,6 @@ void TakeOwnWindowGroup([[maybe_unused]] wxWindow& window) {
 
 wxDEFINE_EVENT(EVT_PREVIEW_READ, wxThreadEvent);
 
-constexpr double kZoomStep = 0.8;  // the view's share kept per wheel notch
-
 wxColour WxColour(plot::Colour colour) { return wxColour(colour.red, colour.green, colour.blue); }
 
 // The drawing interface on wxWidgets' graphics context.
@@ -142,7 +140,7 @@ CPreviewWindow::CPreviewWindow(wxWindow* parent, const std::string& path)
   m_message = "Reading...";
   m_plot->Bind(wxEVT_PAINT, [this](wxPaintEvent&) { OnPaint(); });
   m_plot->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    if (m_haveSpan) StartReading();
+    if (m_view.known) StartReading();
     m_plot->Refresh();
     event.Skip();
   });
@@ -170,9 +168,9 @@ void CPreviewWindow::StartReading() {
   plot::FigureRequest request;
   // Before the first layout the plot area has no size yet: the window's will do.
   request.columns = static_cast<std::size_t>(std::max({m_plot->GetClientSize().x, GetClientSize().x, 200}));
-  if (m_haveSpan) {
-    request.from = m_viewFrom;
-    request.to = m_viewTo;
+  if (m_view.known) {
+    request.from = m_view.from;
+    request.to = m_view.to;
   }
   const int generation = ++m_generation;
   m_reading = true;
@@ -207,11 +205,7 @@ void CPreviewWindow::OnRead(wxThreadEvent& event) {
   } else {
     m_figure = std::move(result->figure);
     m_message.clear();
-    if (!m_haveSpan) {
-      m_fullFrom = m_viewFrom = m_figure->from;
-      m_fullTo = m_viewTo = m_figure->to;
-      m_haveSpan = true;
-    }
+    if (!m_view.known) m_view.Start(m_figure->from, m_figure->to);
     m_save->Enable();
   }
   m_plot->Refresh();
@@ -230,44 +224,29 @@ void CPreviewWindow::OnPaint() {
   }
 }
 
-double CPreviewWindow::TimeAt(double x) {
-  if (!m_figure) return (m_viewFrom + m_viewTo) / 2;
+plot::TimeAxisPlace CPreviewWindow::AxisPlace() {
+  if (!m_figure) return {0, static_cast<double>(m_plot->GetClientSize().x)};
   wxClientDC dc(m_plot);
   std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
   GraphicsCanvas canvas(*gc);
-  const plot::TimeAxisPlace place = plot::TimeAxisPlaceOf(*m_figure, canvas, m_plot->GetClientSize().x);
-  const double share = std::clamp((x - place.left) / std::max(place.right - place.left, 1.0), 0.0, 1.0);
-  return m_viewFrom + share * (m_viewTo - m_viewFrom);
+  return plot::TimeAxisPlaceOf(*m_figure, canvas, m_plot->GetClientSize().x);
 }
 
 void CPreviewWindow::ZoomAt(double x, double factor) {
-  if (!m_haveSpan) return;
-  const double centre = TimeAt(x);
-  const double fullSpan = m_fullTo - m_fullFrom;
-  double span = std::clamp((m_viewTo - m_viewFrom) * factor, fullSpan * 1e-9, fullSpan);
-  double from = centre - (centre - m_viewFrom) / (m_viewTo - m_viewFrom) * span;
-  from = std::clamp(from, m_fullFrom, m_fullTo - span);
-  m_viewFrom = from;
-  m_viewTo = from + span;
+  if (!m_view.known) return;
+  m_view.ZoomAround(m_view.TimeAt(AxisPlace(), x), factor);
   StartReading();
 }
 
 void CPreviewWindow::PanBy(double pixels) {
-  if (!m_haveSpan || !m_figure) return;
-  const double span = m_viewTo - m_viewFrom;
-  wxClientDC dc(m_plot);
-  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-  GraphicsCanvas canvas(*gc);
-  const plot::TimeAxisPlace place = plot::TimeAxisPlaceOf(*m_figure, canvas, m_plot->GetClientSize().x);
-  const double seconds = pixels * span / std::max(place.right - place.left, 1.0);
-  m_viewFrom = std::clamp(m_viewFrom + seconds, m_fullFrom, m_fullTo - span);
-  m_viewTo = m_viewFrom + span;
+  if (!m_view.known) return;
+  m_view.PanBy(pixels * m_view.SecondsPerPixel(AxisPlace()));
   StartReading();
 }
 
 void CPreviewWindow::OnWheel(wxMouseEvent& event) {
   const double notches = static_cast<double>(event.GetWheelRotation()) / std::max(event.GetWheelDelta(), 1);
-  if (notches != 0) ZoomAt(event.GetX(), std::pow(kZoomStep, notches));
+  if (notches != 0) ZoomAt(event.GetX(), std::pow(plot::kZoomPerNotch, notches));
 }
 
 void CPreviewWindow::OnMouse(wxMouseEvent& event) {

@@ -17,6 +17,7 @@
 #include <wx/frame.h>
 
 #include "plot/figure.h"
+#include "plot/time_view.h"
 
 // The menu command and its text in the dialog's context menu (Ctrl+P).
 inline constexpr int IDM_PREVIEW = 0x0E50;
@@ -32,8 +33,8 @@ class CPreviewWindow : public wxFrame {
   const std::optional<plot::Figure>& ShownFigure() const { return m_figure; }
   const wxString& Message() const { return m_message; }
   bool Reading() const { return m_reading; }
-  double ViewFrom() const { return m_viewFrom; }
-  double ViewTo() const { return m_viewTo; }
+  double ViewFrom() const { return m_view.from; }
+  double ViewTo() const { return m_view.to; }
   wxWindow* PlotArea() const { return m_plot; }
   wxButton* SaveButton() const { return m_save; }
 
@@ -52,8 +53,8 @@ class CPreviewWindow : public wxFrame {
   void OnWheel(wxMouseEvent& event);
   void OnMouse(wxMouseEvent& event);
   void OnSave();
-  // The time of the plot area's pixel column x under the current view.
-  double TimeAt(double x);
+  // Where the time axis lies in the plot area as it is now.
+  plot::TimeAxisPlace AxisPlace();
 
   std::string m_path;
   wxWindow* m_plot = nullptr;
@@ -61,9 +62,7 @@ class CPreviewWindow : public wxFrame {
   std::optional<plot::Figure> m_figure;
   wxString m_message;
   bool m_reading = false;
-  bool m_haveSpan = false;
-  double m_fullFrom = 0, m_fullTo = 1;
-  double m_viewFrom = 0, m_viewTo = 1;
+  plot::TimeView m_view;
   std::optional<int> m_dragX;
   int m_generation = 0;
   std::shared_ptr<ReadLink> m_link;
