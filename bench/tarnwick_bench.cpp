@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "plot_bench.h"
 #include "job/conversion_options.h"
 #include "job/diagnostics.h"
 #include "loggers/measure_log.h"
@@ -483,5 +484,6 @@ int main(int argc, char** argv) {
   PrintBars(rows);
   std::printf("\n");
   PrintMarkdown(rows);
-  return 0;
+  std::printf("\n");
+  return MeasurePlots({settings.scale, settings.runs, work, settings.only, settings.verbose}) ? 0 : 1;
 }

@@ -209,7 +209,7 @@ void DrawFigure(const Figure& figure, Canvas& canvas, double width, double heigh
   const std::vector<std::vector<TraceScale>> scales = ScalesOf(figure, canvas);
   const TimeAxisPlace place = TimeAxisPlaceOf(figure, canvas, width);
   const TimeMap time{figure.from, figure.to, place.left, place.right};
-  const Ticks ticks = TicksOf(figure.from, figure.to, std::max(2, static_cast<int>((place.right - place.left) / 90)));
+  const Ticks ticks = TicksOf(figure.from, figure.to, std::max(2, static_cast<int>((place.right - place.left) / 70)));
   const double plotBottom = height - kBottom;
   const std::vector<double> heights = PanelHeights(figure, plotBottom - kTop + kPanelGap);
   double top = kTop;
