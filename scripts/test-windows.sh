@@ -170,7 +170,11 @@ done
 [[ "$(gui_field 2 "$preview" 6)" == *" groups, "* ]] || fail "the preview shows no figure: $preview"
 [ "${blue:-0}" -gt 100 ] || fail "the preview drew $blue pixels in CH1's colour"
 [ "$(gui_field 1 "$preview" 3)" = enabled ] || fail "Save PNG is not enabled: $preview"
-if [ -n "${PREVIEW_SCREENSHOT:-}" ]; then import -window root "$PREVIEW_SCREENSHOT"; fi
+# PREVIEW_SCREENSHOT=docs/preview-windows.png keeps a picture of it (the
+# window opens at the desktop's top left corner, 900 x 600 pixels).
+if [ -n "${PREVIEW_SCREENSHOT:-}" ]; then
+  import -window root -crop 900x600+0+0 +repage -strip "$PREVIEW_SCREENSHOT"
+fi
 xdotool key alt+F4
 gui_gone "$preview_title" || fail "the preview did not close"
 echo "system menu: the preview of $browsed drawn ($blue pixels of CH1's colour)"
