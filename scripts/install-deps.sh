@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tarnwick needs. Groups: core (always), and any
-# of: dialog, windows, fuzz. "all" takes every group.
+# of: dialog, windows, fuzz, test. "all" takes every group.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev libcairo2-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libcairo2-dev)
 for group in "$@"; do
   case "$group" in
     dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick openbox x11-utils) ;;&
     # Wine's font and X11 packages are only recommended by it: named here so
     # that dialogs look as on Windows without the recommended rest.
-    windows|all) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix googletest wine fonts-wine
+    windows|all) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix googletest libz-mingw-w64-dev wine fonts-wine
                             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
                             xvfb xauth xdotool imagemagick) ;;&
     fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
-    core|dialog|windows|fuzz|all) ;;
+    # The independent readers of the exports' end-to-end tests.
+    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave) ;;&
+    core|dialog|windows|fuzz|test|all) ;;
     *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-#include "options/export_settings.h"
 
-bool ReadPlotStep(const options::OptionValues& values, PlotStep& step, std::string& error) {
-  options::ExportSettings settings;
-  if (!options::ResolveSettings(values, settings, error)) return false;
+bool ReadPlotStep(const options::OptionValues& values, const options::ExportSettings& settings, PlotStep& step,
+                  std::string& error) {
   PlotStep read;
   plot::ParsePlotFormat(options::OptionValue(values, "plot"), read.format);
   const std::string_view size = options::OptionValue(values, "plot-size");
@@ -32,7 +30,10 @@ bool ReadPlotStep(const options::OptionValues& values, PlotStep& step, std::stri
 ResultCode RunPlotStep(const PlotStep& step, const std::string& file, const std::string& absolutePath, bool quiet,
                        std::FILE* stream) {
   if (step.format == plot::PlotFormat::None) return RC_OK;
-  const ResultCode code = plot::WritePlotFile(absolutePath.c_str(), "", step.format, step.size, step.selection);
+  std::string message;
+  const ResultCode code =
+      plot::WritePlotFile(absolutePath.c_str(), "", step.format, step.size, step.selection, &message);
+  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
   if (!quiet) {
     if (code == RC_OK) {
       std::fprintf(stream, "%s: Picture written: %s\n", file.c_str(),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "job/result_code.h"
+#include "options/export_settings.h"
 #include "options/option_table.h"
 #include "plot/plot_file.h"
 
@@ -17,7 +18,8 @@ struct PlotStep {
 
 // Reads the step from the options given; false with a message for a value
 // that cannot be used.
-bool ReadPlotStep(const options::OptionValues& values, PlotStep& step, std::string& error);
+bool ReadPlotStep(const options::OptionValues& values, const options::ExportSettings& settings, PlotStep& step,
+                  std::string& error);
 
 // Draws the picture of `absolutePath` into the current directory and, unless
 // quiet, says what came of it on `stream`.

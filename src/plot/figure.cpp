@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "export/channel_selection.h"
 #include "platform/platform.h"
-#include "text/number_text.h"
 
 namespace plot {
 
@@ -22,39 +22,6 @@ constexpr std::size_t kRowsPerPiece = 65536;
 std::string_view FileNameOf(std::string_view path) {
   const std::size_t separator = platform::LastFolderSeparator(path);
   return separator == std::string_view::npos ? path : path.substr(separator + 1);
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  return text;
-}
-
-// "D12" as "D" and 12; false without a number at the end.
-bool SplitNumbered(std::string_view name, std::string_view& prefix, std::uint64_t& number) {
-  std::size_t digits = name.size();
-  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
-  prefix = name.substr(0, digits);
-  return digits < name.size() && numtext::ParseCount(name.substr(digits), number);
-}
-
-bool InRange(std::string_view item, const std::string& name) {
-  const std::size_t dash = item.find('-', 1);
-  if (dash == std::string_view::npos) return false;
-  std::string_view lowPrefix, highPrefix, namePrefix;
-  std::uint64_t low = 0, high = 0, number = 0;
-  return SplitNumbered(Trimmed(item.substr(0, dash)), lowPrefix, low) &&
-         SplitNumbered(Trimmed(item.substr(dash + 1)), highPrefix, high) &&
-         SplitNumbered(name, namePrefix, number) && lowPrefix == highPrefix && namePrefix == lowPrefix &&
-         number >= low && number <= high;
-}
-
-std::vector<std::size_t> WantedChannels(const GroupInfo& group, const std::vector<std::string>& wanted) {
-  std::vector<std::size_t> channels;
-  for (std::size_t c = 0; c < group.channels.size(); ++c) {
-    if (IsChannelWanted(wanted, group.channels[c].name)) channels.push_back(c);
-  }
-  return channels;
 }
 
 // A channel's timing, as its own or as its group's.
@@ -126,24 +93,6 @@ Colour TraceColour(std::size_t index) {
   return kPalette[index % std::size(kPalette)];
 }
 
-std::vector<std::string> SplitChannelList(const std::string& text) {
-  std::vector<std::string> names;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    const std::string_view item = Trimmed(rest.substr(0, comma));
-    if (!item.empty()) names.emplace_back(item);
-    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-  }
-  return names;
-}
-
-bool IsChannelWanted(const std::vector<std::string>& wanted, const std::string& name) {
-  if (wanted.empty()) return true;
-  return std::any_of(wanted.begin(), wanted.end(),
-                     [&](const std::string& item) { return item == name || InRange(item, name); });
-}
-
 bool CaptureTimeSpan(const char* path, CaptureInfo& info, double& from, double& to) {
   bool any = false;
   const auto take = [&](double a, double b) {
@@ -167,9 +116,15 @@ bool CaptureTimeSpan(const char* path, CaptureInfo& info, double& from, double& 
   return any;
 }
 
-ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure) {
+ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure, std::string* message) {
   CaptureInfo info = capture::ReadCaptureInfo(path);
   if (info.code != RC_OK) return info.code;
+  std::vector<std::vector<std::size_t>> wanted;
+  std::string selectionMessage;
+  if (!exports::SelectChannels(info, request.channels, wanted, selectionMessage)) {
+    if (message != nullptr) *message = selectionMessage;
+    return RC_BAD_WAVEFORM_PARAMETER;
+  }
   figure = Figure{};
   figure.title = TitleOf(path, info);
   // Only the groups with a wanted channel take part, in the span too.
@@ -177,7 +132,7 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
   std::vector<std::size_t> groupIndexes;
   selected.groups.clear();
   for (std::size_t g = 0; g < info.groups.size(); ++g) {
-    if (WantedChannels(info.groups[g], request.channels).empty()) continue;
+    if (wanted[g].empty()) continue;
     groupIndexes.push_back(g);
     selected.groups.push_back(info.groups[g]);
   }
@@ -202,7 +157,7 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
     panel.name = group.name;
     capture::SampleRequest samples;
     samples.group = g;
-    samples.channels = WantedChannels(group, request.channels);
+    samples.channels = wanted[g];
     samples.rows = RowsToRead(group, from, to);
     samples.rowsPerPiece = kRowsPerPiece;
     for (std::size_t c : samples.channels) {

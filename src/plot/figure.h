@@ -53,22 +53,17 @@ struct Figure {
 struct FigureRequest {
   std::size_t columns = 1200;        // pixel columns to reduce onto (at least the plot's width)
   std::optional<double> from, to;    // the time window; the whole capture when missing
-  std::vector<std::string> channels; // channel names (ranges "D0-D7" allowed); empty: all
+  std::string channels;              // as --channels takes them ("CH1,D0-D7"); empty: all
   const std::atomic<bool>* stop = nullptr;  // set to end the reading early (the figure is then incomplete)
 };
-
-// The names of a channel list as typed, "CH1, CH3,D0-D7": items split at
-// commas, spaces trimmed.
-std::vector<std::string> SplitChannelList(const std::string& text);
-// Whether `name` is among `wanted` (an item "D0-D7" holds D0 to D7); an
-// empty list holds every name.
-bool IsChannelWanted(const std::vector<std::string>& wanted, const std::string& name);
 
 // The whole time span of the capture's selected groups; false when none has rows.
 bool CaptureTimeSpan(const char* path, capture::CaptureInfo& info, double& from, double& to);
 
 // Reads `path` and builds its figure. RC_OK, or the code of a file that
-// cannot be read (the figure then holds what came before the fault).
-ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure);
+// cannot be read (the figure then holds what came before the fault), or
+// RC_BAD_WAVEFORM_PARAMETER for a channel list that names no channel there
+// (`message` then says which).
+ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure, std::string* message = nullptr);
 
 }  // namespace plot

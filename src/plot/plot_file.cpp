@@ -79,15 +79,15 @@ ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFo
 }
 
 ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder, PlotFormat format, PlotSize size,
-                         const PlotSelection& selection) {
+                         const PlotSelection& selection, std::string* message) {
   if (format == PlotFormat::None) return RC_OK;
   FigureRequest request;
   request.columns = static_cast<std::size_t>(size.width);
-  request.channels = SplitChannelList(selection.channels);
+  request.channels = selection.channels;
   request.from = selection.from;
   request.to = selection.to;
   Figure figure;
-  const ResultCode code = BuildFigure(inputPath, request, figure);
+  const ResultCode code = BuildFigure(inputPath, request, figure, message);
   if (code != RC_OK) return code;
   std::string path = outputFolder;
   if (!path.empty() && !platform::IsFolderSeparator(path.back())) path += platform::kFolderSeparator;

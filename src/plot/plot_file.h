@@ -44,9 +44,10 @@ ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotF
 ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);
 
 // Reads `inputPath` and writes its picture into `outputFolder` (empty: the
-// current directory). RC_OK, the code of a file that cannot be read, or
+// current directory). RC_OK, the code of a file that cannot be read (with
+// `message` for a channel list that names no channel there), or
 // RC_WRITE_FAILED; nothing is left behind on a failure.
 ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder, PlotFormat format, PlotSize size,
-                         const PlotSelection& selection);
+                         const PlotSelection& selection, std::string* message = nullptr);
 
 }  // namespace plot

@@ -9,6 +9,7 @@
 #include "plot/figure.h"
 #include "plot/m4_reduction.h"
 #include "plot/scale.h"
+#include "plot/time_view.h"
 #include "samples.h"
 #include "test_support.h"
 
@@ -165,14 +166,6 @@ TEST(Scale, UnitPrefixesAndExactLabels) {
   EXPECT_EQ(plot::QuantityText(3, {5, 2}, "Hz"), "1.5 kHz");
 }
 
-TEST(Figure, ChannelLists) {
-  EXPECT_EQ(plot::SplitChannelList(" CH1,CH3 ,, D0-D7"), (std::vector<std::string>{"CH1", "CH3", "D0-D7"}));
-  const std::vector<std::string> wanted = plot::SplitChannelList("CH1,D2-D5,F2");
-  for (const char* name : {"CH1", "D2", "D4", "D5", "F2"}) EXPECT_TRUE(plot::IsChannelWanted(wanted, name)) << name;
-  for (const char* name : {"CH2", "D1", "D6", "F1", "Math", "D"}) EXPECT_FALSE(plot::IsChannelWanted(wanted, name)) << name;
-  EXPECT_TRUE(plot::IsChannelWanted({}, "anything"));
-}
-
 // The demonstration files of every family as figures: one panel per group,
 // distinct trace colours, and every signal drawn.
 TEST(Figure, EveryFamilyGivesItsPanels) {
@@ -210,7 +203,7 @@ TEST(Figure, ChannelsAndTimeWindowNarrowTheFigure) {
   plot::Figure whole;
   ASSERT_EQ(plot::BuildFigure(path.c_str(), {}, whole), RC_OK);
   plot::FigureRequest request;
-  request.channels = plot::SplitChannelList("CH3,D0-D1");
+  request.channels = "CH3,D0-D1";
   const double middle = (whole.from + whole.to) / 2;
   request.from = middle;
   request.to = whole.to;
@@ -234,9 +227,43 @@ TEST(Figure, ChannelsAndTimeWindowNarrowTheFigure) {
 TEST(Figure, FilesThatCannotBeReadGiveTheirCode) {
   testing_support::ScratchDirectory scratch;
   plot::Figure figure;
+  const std::string path = scratch.File("legacy.bin");
+  testing_support::WriteFileBytes(path, LegacyCaptureBytes(DemoLegacyCapture(100)));
+  plot::FigureRequest request;
+  request.channels = "CH2";
+  std::string message;
+  EXPECT_EQ(plot::BuildFigure(path.c_str(), request, figure, &message), RC_BAD_WAVEFORM_PARAMETER);
+  EXPECT_NE(message.find("CH2"), std::string::npos) << message;
   EXPECT_EQ(plot::BuildFigure(scratch.File("missing.bin").c_str(), {}, figure), RC_OPEN_FAILED);
   testing_support::WriteFileText(scratch.File("junk.bin"), "not a capture at all");
   EXPECT_NE(plot::BuildFigure(scratch.File("junk.bin").c_str(), {}, figure), RC_OK);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeView, ZoomsAroundATimeAndStaysInsideTheCapture) {
+  plot::TimeView view;
+  view.ZoomAround(5, 0.5);  // nothing read yet: nothing to zoom
+  EXPECT_FALSE(view.known);
+  view.Start(0, 10);
+  view.ZoomAround(2, 0.5);  // 2 s stays where it was, at a fifth of the window
+  EXPECT_DOUBLE_EQ(view.from, 1);
+  EXPECT_DOUBLE_EQ(view.to, 6);
+  view.PanBy(-3);  // not before the capture's start
+  EXPECT_DOUBLE_EQ(view.from, 0);
+  EXPECT_DOUBLE_EQ(view.to, 5);
+  view.PanBy(100);  // nor past its end
+  EXPECT_DOUBLE_EQ(view.from, 5);
+  EXPECT_DOUBLE_EQ(view.to, 10);
+  view.ZoomAround(7, 10);  // never wider than the capture
+  EXPECT_DOUBLE_EQ(view.from, 0);
+  EXPECT_DOUBLE_EQ(view.to, 10);
+  const plot::TimeAxisPlace place{100, 1100};
+  EXPECT_DOUBLE_EQ(view.TimeAt(place, 600), 5);
+  EXPECT_DOUBLE_EQ(view.TimeAt(place, 0), 0);  // left of the plot: its first time
+  EXPECT_DOUBLE_EQ(view.SecondsPerPixel(place), 0.01);
 }
 
 }  // namespace
