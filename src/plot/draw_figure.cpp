@@ -37,7 +37,8 @@ TraceScale ScaleOf(const Signal& signal, Canvas& canvas) {
   if (!ValueRange(signal.series, lowest, highest)) lowest = highest = 0;
   trace.scale = DivisionScaleOf(lowest, highest, kDivisions);
   trace.prefix = PrefixFor(std::max(std::abs(trace.scale.Low()), std::abs(trace.scale.High())));
-  trace.header = signal.name;
+  // The source alone ("CH1" of "CH1 Vpp"): the legend and the colour tell the rest.
+  trace.header = signal.name.substr(0, signal.name.find(' '));
   const std::string unit = std::string(trace.prefix.symbol) + signal.unit;
   if (!unit.empty()) trace.header += " (" + unit + ")";
   trace.width = canvas.TextWidth(trace.header, kLabelSize);
