@@ -172,7 +172,7 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
       for (std::size_t k = 0; k < piece.columns.size(); ++k) {
         const capture::ChannelColumn& column = piece.columns[k];
         ReducedSeries& series = panel.signals[k].series;
-        for (std::size_t r = 0; r < piece.rows; ++r) AddSample(series, column.times[r], column.values[r]);
+        AddSamples(series, column.times.first(piece.rows), column.values.first(piece.rows));
       }
       return request.stop == nullptr || !request.stop->load(std::memory_order_relaxed);
     });

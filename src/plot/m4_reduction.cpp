@@ -22,6 +22,40 @@ ReducedSeries MakeReducedSeries(double from, double to, std::size_t columns) {
   return series;
 }
 
+void AddSamples(ReducedSeries& series, std::span<const double> times, std::span<const double> values) {
+  const std::size_t rows = std::min(times.size(), values.size());
+  const std::size_t last = series.columns.size() - 1;
+  const auto columnOf = [&](double time) {
+    return std::min(static_cast<std::size_t>((time - series.from) * series.columnsPerSecond), last);
+  };
+  std::size_t r = 0;
+  while (r < rows) {
+    const double time = times[r];
+    if (time < series.from || time > series.to || std::isnan(values[r])) {
+      AddSample(series, time, values[r]);
+      ++r;
+      continue;
+    }
+    // A run of samples inside the window that fall into one column.
+    const std::size_t index = columnOf(time);
+    ColumnExtent column = series.columns[index];
+    if (!column.used) {
+      const SamplePoint first{time, values[r]};
+      column = {first, first, first, first, true};
+      ++r;
+    }
+    for (; r < rows; ++r) {
+      const double t = times[r];
+      const double v = values[r];
+      if (t > series.to || std::isnan(v) || columnOf(t) != index) break;
+      column.last = {t, v};
+      if (v < column.lowest.value) column.lowest = {t, v};
+      if (v > column.highest.value) column.highest = {t, v};
+    }
+    series.columns[index] = column;
+  }
+}
+
 std::vector<SamplePoint> ReducedLine(const ReducedSeries& series) {
   std::vector<SamplePoint> line;
   if (series.hasBefore) Append(line, series.before);

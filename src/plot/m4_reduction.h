@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 namespace plot {
@@ -61,6 +62,10 @@ inline void AddSample(ReducedSeries& series, double time, double value) {
   if (value < column.lowest.value) column.lowest = point;
   if (value > column.highest.value) column.highest = point;
 }
+
+// Adds samples in time order, the same as AddSample one by one; the samples
+// of one column are gathered in registers before the column is written.
+void AddSamples(ReducedSeries& series, std::span<const double> times, std::span<const double> values);
 
 // The points of the line, in time order: per used column its first, lowest
 // and highest (in the order they came) and last, without repeats.

@@ -18,9 +18,23 @@ namespace {
 using plot::ReducedSeries;
 using plot::SamplePoint;
 
+// Through AddSamples, in pieces of 1000, and checked against AddSample one by one.
 ReducedSeries Reduce(const std::vector<double>& values, std::size_t columns) {
   ReducedSeries series = plot::MakeReducedSeries(0, static_cast<double>(values.size() - 1), columns);
-  for (std::size_t i = 0; i < values.size(); ++i) plot::AddSample(series, static_cast<double>(i), values[i]);
+  ReducedSeries single = series;
+  std::vector<double> times(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    times[i] = static_cast<double>(i);
+    plot::AddSample(single, times[i], values[i]);
+  }
+  for (std::size_t i = 0; i < values.size(); i += 1000) {
+    const std::size_t n = std::min<std::size_t>(1000, values.size() - i);
+    plot::AddSamples(series, std::span(times).subspan(i, n), std::span(values).subspan(i, n));
+  }
+  const std::vector<SamplePoint> a = plot::ReducedLine(series), b = plot::ReducedLine(single);
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const SamplePoint& x, const SamplePoint& y) {
+    return x.time == y.time && x.value == y.value;
+  })) << columns << " columns";
   return series;
 }
 
@@ -83,7 +97,12 @@ TEST(M4Reduction, FlatLineStaysFlat) {
 
 TEST(M4Reduction, SamplesBesideTheWindowAndGapsAreKept) {
   ReducedSeries series = plot::MakeReducedSeries(10, 20, 10);
-  for (int t = 0; t <= 30; ++t) plot::AddSample(series, t, t == 15 ? std::nan("") : double(t));
+  std::vector<double> times, values;
+  for (int t = 0; t <= 30; ++t) {
+    times.push_back(t);
+    values.push_back(t == 15 ? std::nan("") : double(t));
+  }
+  plot::AddSamples(series, times, values);
   const std::vector<SamplePoint> line = plot::ReducedLine(series);
   EXPECT_EQ(line.front().time, 9);   // the last one before the window
   EXPECT_EQ(line.back().time, 21);   // the first one after it
