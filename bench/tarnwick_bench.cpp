@@ -29,6 +29,7 @@
 
 #include "child_run.h"
 #include "export_bench.h"
+#include "plot_bench.h"
 #include "job/conversion_options.h"
 #include "job/diagnostics.h"
 #include "loggers/measure_log.h"
@@ -617,5 +618,6 @@ int main(int argc, char** argv) {
     }
   }
   PrintExportTables(exportRows);
-  return 0;
+  std::printf("\n");
+  return MeasurePlots({settings.scale, settings.runs, work, settings.only, settings.verbose}) ? 0 : 1;
 }

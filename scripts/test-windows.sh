@@ -59,6 +59,9 @@ outputs=$(ls "$work/linux" | wc -l)
 diff -r "$work/linux" "$work/windows" || fail "the outputs differ"
 echo "$outputs files identical ($(ls "$work/samples" | wc -l) inputs, exit status $linux_status)"
 
+step "pictures of tarnwick-convert.exe (GDI+)"
+/usr/bin/python3 tests/plot/check_plots.py "$root/build-win/bin/tarnwick-convert.exe" "$root/build/bin/tarnwick-samplegen" \
+  "$work/plots" --wine --formats png
 step "--info and --info --json of tarnwick-convert.exe against the Linux build"
 # A cut capture and a file that is no capture beside the samples.
 head -c 3000 "$work/samples/$sample" > "$work/samples/cut-$sample"
@@ -238,6 +241,52 @@ ini_text=$(iconv -f UTF-16 -t UTF-8 "$ini" 2>/dev/null || cat "$ini")
 grep -q '^format=csv' <<<"$ini_text" || fail "tarnwick.ini holds: $ini_text"
 grep -q '^delimiter' <<<"$ini_text" && fail "tarnwick.ini stores an option at its default: $ini_text"
 echo "system menu: the Options window, csv chosen and stored in $(basename "$(dirname "$ini")")/tarnwick.ini"
+
+# The preview of the browsed capture, from the system menu (the item before
+# About): it reads in the background and draws; CH1's colour must be on the
+# screen, and the line under the picture names what it shows.
+preview_title="Preview - $browsed"
+gui_click 1001 "$main"
+xdotool key alt+space
+sleep 0.2
+xdotool key Up Up Up Return
+gui_window "$preview_title" >/dev/null || fail "the system menu did not open the preview"
+for _ in $(seq 1 100); do
+  preview=$(wine "$GUI_PROBE" --colour 0072B2 "$GUI_DESKTOP" "$preview_title")
+  blue=$(awk -F '\t' '$1 == "colour" { print $2 }' <<<"$preview")
+  [[ "$(gui_field 2 "$preview" 6)" == *" groups, "* && "${blue:-0}" -gt 100 ]] && break
+  sleep 0.1
+done
+[[ "$(gui_field 2 "$preview" 6)" == *" groups, "* ]] || fail "the preview shows no figure: $preview"
+[ "${blue:-0}" -gt 100 ] || fail "the preview drew $blue pixels in CH1's colour"
+[ "$(gui_field 1 "$preview" 3)" = enabled ] || fail "Save PNG is not enabled: $preview"
+# PREVIEW_SCREENSHOT=docs/preview-windows.png keeps a picture of it (the
+# window opens at the desktop's top left corner, 900 x 600 pixels).
+if [ -n "${PREVIEW_SCREENSHOT:-}" ]; then
+  import -window root -crop 900x600+0+0 +repage -strip "$PREVIEW_SCREENSHOT"
+fi
+xdotool key alt+F4
+gui_gone "$preview_title" || fail "the preview did not close"
+echo "system menu: the preview of $browsed drawn ($blue pixels of CH1's colour)"
+
+# A double-click on the path field previews a file that cannot be read:
+# the window shows the code's text.
+gui_click 1001 "$(gui_window Tarnwick)"
+xdotool key End shift+Home
+xdotool type --delay 5 "Z:$work/samples/missing.bin"
+sleep 0.2
+centre=$(gui_field 1001 "$(gui_window Tarnwick)" 5)
+xdotool mousemove "${centre%,*}" "${centre#*,}" click --repeat 2 --delay 60 1
+for _ in $(seq 1 100); do
+  preview=$(gui_window "Preview - missing.bin") || fail "a double-click on the path field opened no preview"
+  [ "$(gui_field 2 "$preview" 6)" = "Failed to open binary file." ] && break
+  sleep 0.1
+done
+[ "$(gui_field 2 "$preview" 6)" = "Failed to open binary file." ] || fail "the preview of a missing file: $preview"
+[ "$(gui_field 1 "$preview" 3)" = disabled ] || fail "Save PNG is enabled without a picture"
+xdotool key alt+F4
+gui_gone "Preview - missing.bin" || fail "the preview did not close"
+echo "double-click: the preview of a missing file says \"Failed to open binary file.\""
 
 # Enter in the path field ends the dialog and the program.
 gui_click 1001 "$main"

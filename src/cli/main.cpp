@@ -1,6 +1,6 @@
 // tarnwick-convert: the conversion job of the dialog, run from a script.
 //
-//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] FILE...
+//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] [--plot png|svg|pdf] [--plot-size WxH] FILE...
 //   tarnwick-convert --info [--json] FILE...
 //
 // Each FILE is one job on its own worker thread; the outputs go to the
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/info_command.h"
+#include "cli/plot_step.h"
 #include "cli/status_queue.h"
 #include "cli/table_flags.h"
 #include "cli/wildcards.h"
@@ -197,6 +198,12 @@ int main(int argc, char** argv) {
 #endif
   std::vector<std::string> absolutePaths;
   for (const std::string& file : options.files) absolutePaths.push_back(platform::AbsolutePath(file));
+  PlotStep plotStep;
+  std::string optionError;
+  if (!ReadPlotStep(options.exportOptions, settings, plotStep, optionError)) {
+    std::fprintf(stderr, "tarnwick-convert: %s\n", optionError.c_str());
+    return kUsageError;
+  }
   if (!options.directory.empty()) {
     std::error_code error;
     std::filesystem::current_path(Utf8Path(options.directory), error);
@@ -214,7 +221,11 @@ int main(int argc, char** argv) {
   HandleStopSignals();
   int exitStatus = 0;
   for (std::size_t i = 0; i < options.files.size() && !JobStopRequested(); ++i) {
-    const ResultCode code = ConvertOne(options, options.files[i], absolutePaths[i], queue);
+    ResultCode code = RC_OK;
+    if (plotStep.dataFiles) code = ConvertOne(options, options.files[i], absolutePaths[i], queue);
+    if (code == RC_OK) {
+      code = RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, options.events ? stderr : stdout);
+    }
     if (code != RC_OK && exitStatus == 0) exitStatus = code;
   }
   SetStatusWindow(nullptr);

@@ -69,7 +69,7 @@ std::string HeaderLine(const ExportPlan& plan, const ExportTable& table) {
 
 // A row's text is at most this long: the shortest text of a double takes at
 // most 24 characters ("-2.2250738585072014e-308"), then a separator or the
-// line end.
+// line end. The buffers keep a number writer's whole room after their last row.
 std::size_t RowBytes(const ExportTable& table) { return (table.channels.size() + 1) * 26; }
 
 // Formats rows; its tables of cell texts fill as the codes appear.
@@ -155,13 +155,13 @@ class PartFiles {
   std::uint64_t part_ = 0;
 };
 
-// A table whose rows come in order of unknown count (a sample log in a
-// window): formatted and written on the job's thread.
+// A table whose rows come in one walk over the capture (a sample log's
+// frames): formatted and written on the job's thread.
 ResultCode WriteRowsInOrder(const ExportPlan& plan, const ExportTable& table, Progress& progress,
                             std::string& message) {
   PartFiles parts(plan, table);
   RowFormatter formatter(plan, table);
-  const std::unique_ptr<char[]> text(new char[kFlushBytes + RowBytes(table)]);
+  const std::unique_ptr<char[]> text(new char[kFlushBytes + RowBytes(table) + numtext::kMaxNumberChars]);
   char* out = text.get();
   std::uint64_t rowsInPart = 0;
   bool failed = !parts.Open(1, message);
@@ -228,7 +228,7 @@ ResultCode WriteRowsInPieces(const ExportPlan& plan, const ExportTable& table, P
   const std::vector<RowPiece> pieces = RowPieces(plan, table);
   std::vector<Slot> slots;
   for (int s = 0; s < platform::kPiecesInFlight; ++s) {
-    slots.push_back({RowFormatter(plan, table), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table)])});
+    slots.push_back({RowFormatter(plan, table), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
   }
   PartFiles parts(plan, table);
   if (!parts.Open(1, message)) return RC_WRITE_FAILED;
@@ -282,7 +282,8 @@ std::vector<std::string> CsvFileNames(const ExportPlan& plan) {
 
 ResultCode WriteCsvFiles(const ExportPlan& plan, Progress& progress, std::string& message) {
   for (const ExportTable& table : plan.tables) {
-    const bool inOrder = plan.windowed && !plan.info.groups[table.group].uniformTimes;
+    // A sample log's rows are found by walking its frames from the first: one walk for the whole table.
+    const bool inOrder = !plan.info.groups[table.group].uniformTimes;
     const ResultCode code = inOrder ? WriteRowsInOrder(plan, table, progress, message)
                                     : WriteRowsInPieces(plan, table, progress, message);
     if (code != RC_OK) return code;

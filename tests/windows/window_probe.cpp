@@ -1,7 +1,7 @@
 // window_probe: looks at the windows of a program from outside, for the
 // smoke test of the dialog under Wine.
 //
-//   window_probe [--gone] [--timeout MS] DESKTOP TITLE
+//   window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE
 //
 // Joins the desktop DESKTOP (Wine's virtual desktop of that name) and waits
 // until a visible top-level window captioned TITLE exists, then prints one
@@ -9,7 +9,9 @@
 //   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT<tab>CHECK
 // where X,Y is the control's centre on the desktop and CHECK is checked or
 // unchecked for a button (a check box), else -. With --gone it waits
-// until no such window is left and prints nothing. Exit status 0, 1 when
+// until no such window is left and prints nothing. With --colour it also
+// prints "colour<tab>N": how many pixels of the window, as the desktop shows
+// it, have that colour. Exit status 0, 1 when
 // the wait timed out (10000 ms unless given), 2 for a usage error.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -82,8 +84,37 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   return TRUE;
 }
 
+// Pixels of `window`'s rectangle on the screen that have colour `rgb`.
+long CountColour(HWND window, unsigned long rgb) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return 0;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  long count = 0;
+  const auto* pixels = static_cast<const unsigned long*>(bits);
+  for (long i = 0; i < static_cast<long>(width) * height; ++i) count += (pixels[i] & 0xFFFFFF) == rgb ? 1 : 0;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
 int Usage() {
-  std::fputs("usage: window_probe [--gone] [--timeout MS] DESKTOP TITLE\n", stderr);
+  std::fputs("usage: window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE\n", stderr);
   return 2;
 }
 
@@ -92,12 +123,15 @@ int Usage() {
 int main(int argc, char** argv) {
   bool gone = false;
   DWORD timeout = 10000;
+  long colour = -1;
   int at = 1;
   for (; at < argc && argv[at][0] == '-'; ++at) {
     if (std::strcmp(argv[at], "--gone") == 0) {
       gone = true;
     } else if (std::strcmp(argv[at], "--timeout") == 0 && at + 1 < argc) {
       timeout = static_cast<DWORD>(std::strtoul(argv[++at], nullptr, 10));
+    } else if (std::strcmp(argv[at], "--colour") == 0 && at + 1 < argc) {
+      colour = static_cast<long>(std::strtoul(argv[++at], nullptr, 16));
     } else {
       return Usage();
     }
@@ -128,6 +162,7 @@ int main(int argc, char** argv) {
     if (gone && window == nullptr) return 0;
     if (!gone && window != nullptr) {
       EnumChildWindows(window, PrintChild, 0);
+      if (colour >= 0) std::printf("colour\t%ld\n", CountColour(window, static_cast<unsigned long>(colour)));
       return 0;
     }
     if (timedOut()) return 1;

@@ -9,6 +9,7 @@
 
 #include "app/wx/about_dlg.h"
 #include "app/wx/options_window.h"
+#include "app/wx/preview_window.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
 
@@ -51,6 +52,11 @@ CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
   Bind(wxEVT_CONTEXT_MENU, &CQuandelDlg::OnContextMenu, this);
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_OPTIONS);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPreview(); }, IDM_PREVIEW);
+  m_editPath->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+    OnPreview();
+    event.Skip();
+  });
   Centre();
 }
 
@@ -94,10 +100,15 @@ void CQuandelDlg::OnContextMenu(wxContextMenuEvent&) {
   wxMenu menu;
   menu.Append(IDM_ABOUTBOX, ToWx(dialog::ABOUT_MENU_TEXT));
   menu.Append(IDM_OPTIONS, ToWx(dialog::OPTIONS_MENU_TEXT));
+  menu.Append(IDM_PREVIEW, PREVIEW_MENU_TEXT);
   PopupMenu(&menu);
 }
 
 void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == 'P' && event.GetModifiers() == wxMOD_CONTROL) {
+    OnPreview();
+    return;
+  }
   switch (event.GetKeyCode()) {
     case WXK_ESCAPE:
       if (IsModal()) EndModal(wxID_CANCEL);
@@ -111,6 +122,12 @@ void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
     default:
       event.Skip();
   }
+}
+
+CPreviewWindow* CQuandelDlg::OnPreview() {
+  auto* preview = new CPreviewWindow(this, FirstPreviewPath(m_editPath->GetValue()));
+  preview->Show();
+  return preview;
 }
 
 void CQuandelDlg::OnBrowse() {
