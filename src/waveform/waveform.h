@@ -10,13 +10,20 @@
 inline constexpr std::uint32_t WAVEFORM_MARKER = 56506;  // word at byte 36 of the marked layout
 inline constexpr std::size_t WAVEFORM_PROBE_BYTES = 60;
 
-struct DecodedWaveform;
+#include "waveform/decoded_waveform.h"
 
 // What a reader hands its decoded capture to: WriteWaveformCsv, or another
 // writer of the same files (the benchmark's reference writer).
 using WaveformWriter = ResultCode (*)(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
 
 ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
+
+// The layout that the first WAVEFORM_PROBE_BYTES bytes of a capture announce
+// (`probe` holds them, bytes past the end of a short file as 0): the marker
+// word at byte 36 first, then the version word at byte 0, else legacy.
+WaveformLayout WaveformLayoutOf(const std::uint8_t* probe);
+// The layout of the capture at `path`; RC_OPEN_FAILED when it cannot be opened.
+ResultCode ProbeWaveformLayout(const char* path, WaveformLayout& layout);
 ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer);
 
 // One reader per layout; each reports progress 0, reads the whole capture,

@@ -1,0 +1,194 @@
+// The capture model: what any input holds, in SI units, for programs rather
+// than for the classic text. Facts come from the headers alone
+// (ReadCaptureInfo); samples and times are streamed in pieces of rows
+// (StreamSamples), so memory stays fixed whatever the capture's length.
+//
+// Values are volts for analog and math channels (the header's magnitudes
+// applied), 0 or 1 for digital lines, and the log's own unit for log
+// channels; times are seconds. Nothing here prints or parses text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "job/recognise.h"
+#include "job/result_code.h"
+#include "waveform/decoded_waveform.h"
+
+namespace capture {
+
+// The kind of a group, and with it how its rows are timed and valued.
+enum class GroupKind {
+  Analog,       // "analog": CH1..CH4
+  Digital,      // "digital": D0..D15, values 0 or 1
+  Math,         // "math": "Math" (legacy) or F1..F4 (version layouts)
+  LogTraces,    // "traces": the enabled traces of a measurement log
+  LogChannels,  // "channels": the enabled channels of a sample log
+};
+
+inline constexpr std::uint64_t kAllRows = std::numeric_limits<std::uint64_t>::max();
+
+// One column of a group, in file order.
+struct ChannelInfo {
+  std::string name;             // "CH1", "D0", "F1", "Math", a log's source ("CH1")
+  std::string unit;             // "V" for analog and math; "" for digital lines; a log's unit text
+  int number = 0;               // 0-based place among the group's possible channels (CH3: 2, D15: 15, trace 5: 4)
+  bool scaled = false;          // whether the scale and offset below apply (analog, math, sample-log channels)
+  double voltsPerDivision = 0;  // SI: the header's magnitude applied (a sample log's vertical scale as stored)
+  double offset = 0;            // SI, subtracted after scaling (volts, or a sample log's unit)
+
+  // How the classic rows turn a code into a value, with the numbers as they
+  // use them: (code - centreCode) * storedScale / codesPerDivision - storedOffset.
+  // For the legacy and version layouts storedScale and storedOffset lack the
+  // records' magnitudes; a sample log's codeStep is storedScale with
+  // codesPerDivision 1.
+  int centreCode = 0;
+  double storedScale = 0;
+  double storedOffset = 0;
+  double codesPerDivision = 1;
+
+  // A math channel of the version layouts has a time base of its own; so
+  // do all channels whose rows, first time and interval follow.
+  bool ownTimeBase = false;
+  std::uint64_t rows = 0;
+  double firstTime = 0;
+  double sampleInterval = 0;
+
+  // A measurement log's trace: its measurement ("Vpp") and sources ("CH1", "CH1-CH2").
+  std::string measureType;
+  std::string measureSource;
+};
+
+struct GroupInfo {
+  std::string name;  // "analog", "digital", "math", "traces", "channels"
+  GroupKind kind = GroupKind::Analog;
+  // Rows the classic file gets. A sample log's rows are known only after
+  // its frames were read (CountGroupRows); until then rowsKnown is false.
+  std::uint64_t rows = 0;
+  bool rowsKnown = true;
+  // Row i is at firstTime + i * sampleInterval when uniformTimes; a sample
+  // log's rows follow each frame's first sample index instead. A math group
+  // of the version layouts takes the time base of its first channel here.
+  bool uniformTimes = true;
+  double firstTime = 0;
+  double sampleInterval = 0;
+  std::vector<ChannelInfo> channels;
+  std::string output;  // the classic file this group goes to ("NAME_Analog_Trace.csv", "NAME.csv")
+};
+
+// The dates of a log's header, as stored.
+struct LogDate {
+  std::int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// What a measurement log or a sample log says about itself.
+struct LogInfo {
+  std::int32_t fileVersion = 0;
+  std::string modelNumber;
+  std::string serialNumber;
+  std::string softwareVersion;
+  LogDate startTime;
+  LogDate stopTime;              // measurement logs
+  std::uint64_t records = 0;     // measurement logs
+  double intervalSeconds = 0;    // measurement logs: between two records
+  std::uint64_t frames = 0;      // sample logs
+  double sampleRate = 0;         // sample logs: samples per second
+  std::int32_t pointCount = 0;   // sample logs: the header's point count, as stored
+};
+
+enum class WarningKind {
+  TooManyRows,   // a group has more rows than a spreadsheet holds (kSpreadsheetRows)
+  PastTheEnd,    // a group or the records are announced longer than the file
+  NothingToWrite // no group enabled: a conversion writes no file
+};
+inline constexpr std::uint64_t kSpreadsheetRows = 1048576;
+
+struct Warning {
+  WarningKind kind;
+  std::string group;  // the group's name, or "" for the whole file
+};
+
+struct CaptureInfo {
+  InputFamily family = FAMILY_UNKNOWN;
+  WaveformLayout layout = LAYOUT_LEGACY;  // waveforms only
+  // What a conversion of the file would end with, as far as the headers
+  // tell: RC_OK, or RC_OPEN_FAILED, RC_READ_FAILED (short file),
+  // RC_UNKNOWN_FILE, RC_BAD_WAVEFORM_PARAMETER (counts against flags).
+  ResultCode code = RC_OK;
+  std::vector<GroupInfo> groups;     // the groups a conversion writes, in the order it writes them
+  LogInfo log;                       // logs only
+  std::vector<std::string> outputs;  // file names a classic conversion writes, in order
+  std::vector<Warning> warnings;
+};
+
+// Reads the facts of `path` from its headers alone (a few kilobytes,
+// whatever the file's size). Never fails: info.code tells what went wrong.
+// The path is taken as the conversion job takes it: a bare file name without
+// a folder is never a log there, so callers give full paths, as the command
+// line does.
+CaptureInfo ReadCaptureInfo(const char* path);
+
+// Reads a sample log's frame headers to count the rows of `group`, setting
+// rows and rowsKnown; nothing to do (RC_OK) for any other group.
+ResultCode CountGroupRows(const char* path, CaptureInfo& info, std::size_t group);
+
+// Rows [first, last) of a group.
+struct RowRange {
+  std::uint64_t first = 0;
+  std::uint64_t last = kAllRows;
+};
+
+// The rows of a uniformly timed group whose times lie in [from, to]
+// (either may be infinite); an empty range when none do. A group without
+// uniform times (a sample log) gives every row: such consumers keep the
+// rows whose piece times fall in the window.
+RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to);
+
+// What to stream: a group, its channels and a row range.
+struct SampleRequest {
+  std::size_t group = 0;             // index into CaptureInfo::groups
+  std::vector<std::size_t> channels; // indexes into that group's channels, in the order wanted; empty: all
+  RowRange rows;                     // clamped to the group's rows
+  std::size_t rowsPerPiece = 65536;  // at most this many rows per piece (1 to 1048576)
+};
+
+// One selected channel's part of a piece. Spans hold piece.rows entries.
+struct ChannelColumn {
+  std::size_t channel = 0;                 // index into the group's channels
+  std::span<const double> values;          // volts (log channels: their unit); NaN past the channel's own record
+  std::span<const double> times;           // this channel's times: piece.times, or its own time base
+  std::span<const std::uint16_t> codes;    // analog, math and sample-log channels: the raw codes; else empty
+  std::span<const std::uint8_t> levels;    // digital lines: 0 or 1; else empty
+};
+
+// Consecutive rows of a group.
+struct SamplePiece {
+  std::uint64_t firstRow = 0;            // index of the piece's first row in the group
+  std::size_t rows = 0;
+  std::span<const double> times;         // seconds, as the classic writer computes them
+  std::vector<ChannelColumn> columns;    // in the order of SampleRequest::channels
+};
+
+// Returns false to stop the stream early (StreamSamples then returns RC_OK).
+using SampleConsumer = std::function<bool(const SamplePiece& piece)>;
+
+// Calls `consume` with the requested rows, in order, in pieces; the spans
+// are valid only during the call. Memory: fixed buffers of the piece size,
+// whatever the capture's length. Returns RC_OK, or the code of a file that
+// cannot be read as its headers say (after the pieces before the fault),
+// or RC_BAD_WAVEFORM_PARAMETER for a request outside `info`.
+ResultCode StreamSamples(const char* path, const CaptureInfo& info, const SampleRequest& request,
+                         const SampleConsumer& consume);
+
+// Names of the families, layouts and groups as the JSON and the summary
+// print them: "waveform", "measurement-log", "sample-log", "unknown";
+// "legacy", "version2", "version3", "marked".
+const char* FamilyName(InputFamily family);
+const char* LayoutName(WaveformLayout layout);
+
+}  // namespace capture

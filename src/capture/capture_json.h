@@ -1,0 +1,22 @@
+// The capture model as JSON, for scripts: one object per input, the same for
+// `tarnwick-convert --info --json`, the exports and the Python module.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "capture/capture.h"
+
+namespace capture {
+
+// The object of one input: "file" (the path as given), "family", "code",
+// "message", then "layout" and "groups" for waveforms; "channels",
+// "records" or "frames", "interval" or "sampleRate", "startTime" for logs;
+// "outputs" and "warnings". Non-finite numbers become null.
+nlohmann::json CaptureInfoJson(const CaptureInfo& info, const std::string& file);
+
+// The same object on one line, without a line end (JSON Lines).
+std::string CaptureInfoJsonLine(const CaptureInfo& info, const std::string& file);
+
+}  // namespace capture
