@@ -12,6 +12,17 @@ void SetJobInputPath(const std::string& path) {
   g_inputPath = path;
 }
 
+namespace {
+options::OptionValues g_jobOptions;
+}  // namespace
+
+void SetJobOptions(const options::OptionValues& values) {
+  platform::Lock lock(g_pathMutex);
+  g_jobOptions = values;
+}
+
+const options::OptionValues& JobOptionsLocked() { return g_jobOptions; }
+
 void SetStatusWindow(ConversionStatusSink* sink) {
   platform::Lock lock(g_windowMutex);
   g_statusWindow = sink;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "options/option_table.h"
 #include "platform/platform.h"
 
 // Window message number of a status notification on Windows.
@@ -34,6 +35,11 @@ extern platform::Mutex g_windowMutex;
 
 // Stores the path for the next job (the Convert handler's step).
 void SetJobInputPath(const std::string& path);
+// Stores the export options for the next job, copied with the path; the
+// defaults (an empty set) give the classic output.
+void SetJobOptions(const options::OptionValues& values);
+// The options stored for the next job; hold g_pathMutex.
+const options::OptionValues& JobOptionsLocked();
 // Makes `sink` the receiver of every later notification; nullptr drops them.
 void SetStatusWindow(ConversionStatusSink* sink);
 
