@@ -60,8 +60,8 @@ struct ChannelInfo {
   double sampleInterval = 0;
 
   // A measurement log's trace: its measurement ("Vpp") and sources ("CH1", "CH1-CH2").
-  std::string measureType;
-  std::string measureSource;
+  std::string measureType{};
+  std::string measureSource{};
 };
 
 struct GroupInfo {

@@ -14,7 +14,7 @@ namespace capture {
 // "message", then "layout" and "groups" for waveforms; "channels",
 // "records" or "frames", "interval" or "sampleRate", "startTime" for logs;
 // "outputs" and "warnings". Non-finite numbers become null.
-nlohmann::json CaptureInfoJson(const CaptureInfo& info, const std::string& file);
+nlohmann::ordered_json CaptureInfoJson(const CaptureInfo& info, const std::string& file);
 
 // The same object on one line, without a line end (JSON Lines).
 std::string CaptureInfoJsonLine(const CaptureInfo& info, const std::string& file);

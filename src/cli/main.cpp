@@ -1,6 +1,7 @@
 // tarnwick-convert: the conversion job of the dialog, run from a script.
 //
 //   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] FILE...
+//   tarnwick-convert --info [--json] FILE...
 //
 // Each FILE is one job on its own worker thread; the outputs go to the
 // current directory, or to DIR.
@@ -12,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/info_command.h"
 #include "cli/status_queue.h"
 #include "job/conversion_job.h"
 #include "job/diagnostics.h"
@@ -37,6 +39,8 @@ struct CliOptions {
   bool trace = false;
   std::string directory;
   std::vector<std::string> files;
+  bool info = false;
+  bool json = false;
 };
 
 // Narrow paths are UTF-8 here (on Windows the manifest makes UTF-8 the ANSI
@@ -112,6 +116,8 @@ int main(int argc, char** argv) {
   app.add_flag("-q,--quiet", options.quiet, "Print no progress bar and no result messages");
   app.add_flag("--trace", options.trace, "Print the converters' developer diagnostics on standard error");
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
+  auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
+  app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
   app.add_option("FILE", options.files, "Input files, each converted as one job")->required();
   try {
     app.parse(argc, argv);
@@ -122,6 +128,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> absolutePaths;
   for (const std::string& file : options.files) absolutePaths.push_back(AbsolutePath(file));
+  if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
   if (!options.directory.empty()) {
     std::error_code error;
     std::filesystem::current_path(Utf8Path(options.directory), error);

@@ -7,10 +7,10 @@
 namespace {
 
 constexpr std::size_t kHeaderBytes = 816;
-constexpr std::int32_t kRecordsOffset = 2000;
+constexpr std::int32_t kRecordsOffset = kMeasureLogRecordsOffset;
 constexpr std::uint32_t kRawCapacity = 1024;
 constexpr std::uint32_t kTextCapacity = 32768;
-constexpr std::uint32_t kValueBytes = 4;
+constexpr std::uint32_t kValueBytes = kMeasureLogValueBytes;
 
 // Byte offsets of the header fields.
 enum : std::size_t {
@@ -52,9 +52,6 @@ void LoadHeader(const std::uint8_t* bytes, MeasureLogHeader& header) {
     LoadText(bytes, kUnit + kShortTextBytes * at, kShortTextBytes, header.unit[k]);
   }
 }
-
-// Lines 11 to 16 list every trace whose flag is not 0.
-bool HasColumn(const MeasureLogHeader& header, int k) { return header.traceEnabled[k] != 0; }
 
 template <std::size_t N>
 void AppendTraceTexts(TextBuffer& text, const MeasureLogHeader& header, const char* label,
@@ -118,11 +115,9 @@ void AppendRecordRows(TextBuffer& text, const MeasureLogHeader& header, const st
                       std::uint32_t count, std::uint64_t firstRecord) {
   const auto valuesPerRecord = static_cast<std::size_t>(header.traceCount);
   for (std::uint32_t k = 0; k < count; ++k) {
-    // The index times the interval is exact in 64 bits, so late records keep rising times.
-    const std::uint64_t elapsedMs = (firstRecord + k) * header.logIntervalMs;
     const std::uint8_t* record = records + k * valuesPerRecord * kValueBytes;
     AppendRow(text, [&](char* at) {
-      at = WriteRowTime(at, static_cast<double>(elapsedMs) / 1000.0);
+      at = WriteRowTime(at, RecordTime(firstRecord + k, header.logIntervalMs));
       for (std::size_t j = 0; j < valuesPerRecord; ++j) {
         at = WriteRowValue(at, static_cast<double>(platform::LoadF32(record, j * kValueBytes)));
       }

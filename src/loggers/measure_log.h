@@ -30,6 +30,19 @@ struct MeasureLogHeader {
   char unit[kMeasureLogTraces][16] = {};
 };
 
+// Where the records start, and the bytes of one value.
+inline constexpr std::int32_t kMeasureLogRecordsOffset = 2000;
+inline constexpr std::uint32_t kMeasureLogValueBytes = 4;
+
+// The elapsed time of record `record` in seconds: the index times the
+// interval, exact in 64 bits, over 1000.
+inline double RecordTime(std::uint64_t record, std::uint32_t logIntervalMs) {
+  return static_cast<double>(record * logIntervalMs) / 1000.0;
+}
+
+// Lines 11 to 16 list every trace whose flag is not 0.
+inline bool HasColumn(const MeasureLogHeader& header, int k) { return header.traceEnabled[k] != 0; }
+
 // Clears every field.
 void InitMeasureLogHeader(MeasureLogHeader& header);
 

@@ -40,11 +40,10 @@ enum : std::size_t {
 };
 
 // A frame: one block per enabled channel; only the first block's header counts.
-constexpr std::uint32_t kBlockBytes = 2560;
-constexpr std::size_t kBlockHeaderBytes = 60;
-constexpr std::size_t kFirstSampleIndex = 8;
-constexpr std::size_t kValidSamples = 24;
-constexpr std::uint32_t kMaxSamplesPerFrame = 2500;
+constexpr std::uint32_t kBlockBytes = kSampleLogBlockBytes;
+constexpr std::size_t kBlockHeaderBytes = kSampleLogBlockHeaderBytes;
+constexpr std::size_t kFirstSampleIndex = kSampleLogFirstSampleIndex;
+constexpr std::uint32_t kMaxSamplesPerFrame = kSampleLogMaxSamplesPerFrame;
 
 std::size_t ChannelAt(int k) { return kFirstChannel + kChannelStride * static_cast<std::size_t>(k); }
 
@@ -83,9 +82,6 @@ void LoadHeader(const std::uint8_t* bytes, SampleLogHeader& header) {
   header.startTime = LoadLogTime(bytes, kStartTime);
   for (int k = 0; k < kSampleLogChannels; ++k) header.channels[k] = LoadChannel(bytes, ChannelAt(k));
 }
-
-// Lines 10 to 14 and the conversion take every channel whose enabled is not 0.
-bool HasColumn(const SampleLogChannel& channel) { return channel.enabled != 0; }
 
 template <typename AppendCell>
 void AppendChannelLine(TextBuffer& text, const SampleLogHeader& header, const char* label, AppendCell appendCell) {
@@ -146,9 +142,8 @@ void FillCodeCells(const SampleLogHeader& header, std::array<ChannelCells, kSamp
   for (const SampleLogChannel& channel : header.channels) {
     if (!HasColumn(channel)) continue;
     for (int code = 0; code < 256; ++code) {
-      const auto steps = static_cast<double>(static_cast<std::int64_t>(code) - channel.centreCode);
       char scratch[numtext::kMaxNumberChars + 1];
-      const char* end = WriteRowValue(scratch, steps * channel.codeStep - channel.verticalOffset);
+      const char* end = WriteRowValue(scratch, SampleLogValue(static_cast<std::uint8_t>(code), channel));
       CodeCell& cell = cells[l][static_cast<std::size_t>(code)];
       cell.length = static_cast<std::uint8_t>(end - scratch);
       std::memcpy(cell.text, scratch, cell.length);
@@ -181,8 +176,7 @@ void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array
   for (std::uint32_t f = 0; f < count; ++f) {
     const std::uint8_t* frame = frames + f * kFrameBytes;
     const std::uint32_t first = platform::LoadU32(frame, kFirstSampleIndex);
-    std::uint32_t samples = platform::LoadU32(frame, kValidSamples);
-    if (samples > kMaxSamplesPerFrame) samples = kMaxSamplesPerFrame;
+    const std::uint32_t samples = FrameSampleCount(frame);
     const auto putRow = [&](char* at, std::uint32_t i) {
       // The index is summed in 64 bits, so a frame near the end of the index range keeps rising times.
       at = times.Write(at, static_cast<std::uint64_t>(first) + i);
@@ -219,6 +213,11 @@ void AppendFrameRows(TextBuffer& text, std::int32_t blocks, SampleTimeWriter& ti
 }
 
 }  // namespace
+
+std::uint32_t FrameSampleCount(const std::uint8_t* frame) {
+  const std::uint32_t samples = platform::LoadU32(frame, kSampleLogValidSamples);
+  return samples > kMaxSamplesPerFrame ? kMaxSamplesPerFrame : samples;
+}
 
 void InitSampleLogHeader(SampleLogHeader& header) {
   SampleLogHeader cleared;

@@ -42,6 +42,27 @@ struct SampleLogHeader {
   SampleLogChannel channels[kSampleLogChannels];
 };
 
+// The value of a sample code of a channel: (code - centreCode) * codeStep -
+// verticalOffset, the difference taken in 64 bits (no centre code overflows
+// it), the rest in double precision.
+inline double SampleLogValue(std::uint8_t code, const SampleLogChannel& channel) {
+  const auto steps = static_cast<double>(static_cast<std::int64_t>(code) - channel.centreCode);
+  return steps * channel.codeStep - channel.verticalOffset;
+}
+
+// Where frames lie and what their first block tells.
+inline constexpr std::uint32_t kSampleLogBlockBytes = 2560;
+inline constexpr std::size_t kSampleLogBlockHeaderBytes = 60;
+inline constexpr std::size_t kSampleLogFirstSampleIndex = 8;  // uint32 in the first block
+inline constexpr std::size_t kSampleLogValidSamples = 24;     // uint32 in the first block
+inline constexpr std::uint32_t kSampleLogMaxSamplesPerFrame = 2500;
+
+// The valid samples of a frame, as its first block counts them (at most 2500).
+std::uint32_t FrameSampleCount(const std::uint8_t* frame);
+
+// Lines 10 to 14 and the conversion take every channel whose enabled is not 0.
+inline bool HasColumn(const SampleLogChannel& channel) { return channel.enabled != 0; }
+
 // Clears every field outside the descriptors (sampleRate to 1.0, the last
 // carried word to 8) and each descriptor's enabled flag.
 void InitSampleLogHeader(SampleLogHeader& header);

@@ -15,7 +15,7 @@ constexpr int kLargestExactPower = static_cast<int>(std::size(kPowersOfTen)) - 1
 }  // namespace
 
 char* SampleTimeWriter::WriteAndRescale(char* at, std::uint64_t index) {
-  char* end = WriteRowTime(at, static_cast<double>(index) / rate_);
+  char* end = WriteRowTime(at, SampleIndexTime(index, rate_));
   factor_ = 0;
   // The quick path serves positive finite rates and times written in full.
   if (!(rate_ > 0) || !std::isfinite(rate_) || end - at != kRowTimeChars || at[0] != '+') return end;

@@ -13,6 +13,11 @@
 
 #include "text/time_column.h"
 
+// The time of sample `index` of a log: index / rate in double precision.
+inline double SampleIndexTime(std::uint64_t index, double sampleRate) {
+  return static_cast<double>(index) / sampleRate;
+}
+
 class SampleTimeWriter {
  public:
   explicit SampleTimeWriter(double sampleRate) : rate_(sampleRate) {}

@@ -8,6 +8,7 @@
 #include "platform/shared_work.h"
 
 #include "text/number_text.h"
+#include "waveform/time_base.h"
 
 std::shared_ptr<CellText> VoltageCells::Allocate(unsigned codes, bool complete) {
   const std::size_t bytes = codes * sizeof(CellText);
@@ -55,9 +56,8 @@ VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double code
 
 void VoltageCells::Make(CellText& cell, unsigned code) const {
   // Computed in double in this order, then printed from its single-precision value.
-  const auto volts = static_cast<float>(static_cast<double>(static_cast<int>(code) - centre_) * voltsPerDivision_ /
-                                            codesPerDivision_ -
-                                        offsetVolts_);
+  const auto volts =
+      static_cast<float>(CodeValue(static_cast<int>(code), centre_, voltsPerDivision_, codesPerDivision_, offsetVolts_));
   char text[numtext::kMaxNumberChars];
   text[0] = ',';
   char* end = numtext::WriteExpSigned(text + 1, static_cast<double>(volts));

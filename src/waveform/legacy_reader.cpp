@@ -139,27 +139,27 @@ void FillMath(const std::uint8_t* header, const ConversionOptions& options, Math
 
 }  // namespace
 
-ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
-  Diagnostic("leng1234=4\n");
-  WaveformInput input;
-  if (const ResultCode code = OpenWaveformInput(inputPath, input); code != RC_OK) return code;
+ResultCode DecodeLegacyHeader(WaveformInput& input, const ConversionOptions& options, DecodedWaveform& waveform,
+                              std::vector<BlockRead>& blocks) {
   std::array<std::uint8_t, kHeaderBytes> header;
   if (const ResultCode code = ReadWaveformHeader(input, header); code != RC_OK) return code;
-
-  DecodedWaveform waveform;
   waveform.layout = LAYOUT_LEGACY;
-  const std::vector<BlockRead> blocks = PlanBlocks(header.data(), waveform);
-  // A digital group without lines writes its time column alone: no more such
-  // rows than the file has bytes.
-  if (waveform.digital.present && !HasEnabledLine(waveform.digital) &&
-      !FileBacksRows(input, platform::LoadU32(header.data(), kDigitalRecordLength))) {
-    return RC_READ_FAILED;
-  }
-  if (const ResultCode code = ReadWaveformBlocks(input, blocks); code != RC_OK) return code;
-
+  blocks = PlanBlocks(header.data(), waveform);
   const bool analogPresent = HasEnabledChannel(waveform.analog);
   if (analogPresent) FillAnalog(header.data(), options, waveform.analog);
   if (waveform.digital.present) FillDigital(header.data(), options, waveform.analog, analogPresent, waveform.digital);
   if (waveform.math.channels[0].enabled) FillMath(header.data(), options, waveform.math);
-  return WriteDecodedWaveform(waveform, options, inputPath, writer);
+  // A digital group without lines writes its time column alone: no more such
+  // rows than the file has bytes.
+  if (waveform.digital.present && !HasEnabledLine(waveform.digital) &&
+      !FileBacksRows(input, platform::LoadU32(header.data(), kDigitalRecordLength))) {
+    input.Close();
+    return RC_READ_FAILED;
+  }
+  return RC_OK;
+}
+
+ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
+  Diagnostic("leng1234=4\n");
+  return ReadWaveformWith(inputPath, options, DecodeLegacyHeader, writer);
 }

@@ -125,20 +125,22 @@ void FillDigital(const MarkedFields& f, DigitalTrace& digital) {
 
 }  // namespace
 
-ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
-  WaveformInput input;
-  if (const ResultCode code = OpenWaveformInput(inputPath, input); code != RC_OK) return code;
+ResultCode DecodeMarkedHeader(WaveformInput& input, const ConversionOptions&, DecodedWaveform& waveform,
+                              std::vector<BlockRead>& blocks) {
   std::array<std::uint8_t, kHeaderBytes> header;
   if (const ResultCode code = ReadWaveformHeader(input, header); code != RC_OK) return code;
-
   const MarkedFields fields = DecodeHeader(header.data());
-  DecodedWaveform waveform;
   waveform.layout = LAYOUT_MARKED;
-  const std::vector<BlockRead> blocks = PlanBlocks(header.data(), fields, waveform);
-  if (!CountsFitTheFile(fields, waveform, input)) return RC_READ_FAILED;
-  if (const ResultCode code = ReadWaveformBlocks(input, blocks); code != RC_OK) return code;
-
+  blocks = PlanBlocks(header.data(), fields, waveform);
   FillAnalog(header.data(), fields, waveform.analog);
   if (waveform.digital.present) FillDigital(fields, waveform.digital);
-  return WriteDecodedWaveform(waveform, options, inputPath, writer);
+  if (!CountsFitTheFile(fields, waveform, input)) {
+    input.Close();
+    return RC_READ_FAILED;
+  }
+  return RC_OK;
+}
+
+ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
+  return ReadWaveformWith(inputPath, options, DecodeMarkedHeader, writer);
 }

@@ -17,6 +17,18 @@ inline double FirstPointTime(double horizontalOffset, double halfDivisions, doub
   return ScreenLeftTime(horizontalOffset, halfDivisions, horizontalScale) + surplus * sampleInterval;
 }
 
+// The time of a row: first + row * interval in double precision.
+inline double RowTime(double firstTime, double interval, std::int64_t row) {
+  return firstTime + static_cast<double>(row) * interval;
+}
+
+// The value of a sample code before the classic rows round it to single
+// precision: (code - centre) * voltsPerDivision / codesPerDivision - offset,
+// in double precision and in this order.
+inline double CodeValue(int code, int centre, double voltsPerDivision, double codesPerDivision, double offset) {
+  return static_cast<double>(code - centre) * voltsPerDivision / codesPerDivision - offset;
+}
+
 // A group whose rate is stored as 0, or scales to 0 or to no finite number,
 // has no time base: every row gets the same time.
 inline bool IsZeroRate(double storedRate, double scaledRate) {

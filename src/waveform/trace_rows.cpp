@@ -7,6 +7,7 @@
 
 #include "text/number_text.h"
 #include "text/time_column.h"
+#include "waveform/time_base.h"
 
 namespace {
 
@@ -15,11 +16,6 @@ constexpr std::size_t kTimeRoom = numtext::kMaxNumberChars;
 constexpr std::size_t kCellRoom = sizeof(CellText);
 // "+d.ddddddE+ddd" and " d.ddddddddddd": the usual length of a time.
 constexpr std::size_t kTypicalTimeBytes = 14;
-
-// The time of a row: first + row * interval in double precision.
-double RowTime(double firstTime, double interval, std::int64_t row) {
-  return firstTime + static_cast<double>(row) * interval;
-}
 
 // A voltage cell: of the usual length when every cell of the file's tables is.
 template <bool kUsualCells>

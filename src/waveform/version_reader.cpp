@@ -220,36 +220,44 @@ void FillDigital(const VersionFields& f, const Screen& screen, const DecodedWave
   else digital.firstTime = 0.0;
 }
 
-ResultCode ReadVersionWaveform(const char* inputPath, ConversionOptions& options, const VersionHeaderLayout& at,
-                               WaveformWriter writer) {
-  WaveformInput input;
-  if (const ResultCode code = OpenWaveformInput(inputPath, input); code != RC_OK) return code;
+ResultCode DecodeVersionHeader(WaveformInput& input, const VersionHeaderLayout& at, DecodedWaveform& waveform,
+                               std::vector<BlockRead>& blocks) {
   std::array<std::uint8_t, kLargestHeaderBytes> buffer;
   const std::span<std::uint8_t> header(buffer.data(), at.headerBytes);
   if (const ResultCode code = ReadWaveformHeader(input, header); code != RC_OK) return code;
 
   const VersionFields fields = DecodeHeader(header.data(), at);
-  DecodedWaveform waveform;
   waveform.layout = at.layout;
-  const std::vector<BlockRead> blocks = PlanBlocks(fields, waveform);
-  if (!FileBacksRows(input, UnbackedRows(fields, waveform))) return RC_READ_FAILED;
-  if (const ResultCode code = ReadWaveformBlocks(input, blocks); code != RC_OK) return code;
-
+  blocks = PlanBlocks(fields, waveform);
   const std::int32_t divisions = fields.horizontalDivisions;
   const Screen screen{ScaleValueWide(fields.horizontalScale), ScaleValueWide(fields.horizontalOffset), divisions,
                       static_cast<double>(divisions / 2)};
   FillAnalog(fields, screen, waveform.analog);
   FillMath(fields, screen, waveform.math);
   if (waveform.digital.present) FillDigital(fields, screen, waveform, waveform.digital);
-  return WriteDecodedWaveform(waveform, options, inputPath, writer);
+  if (!FileBacksRows(input, UnbackedRows(fields, waveform))) {
+    input.Close();
+    return RC_READ_FAILED;
+  }
+  return RC_OK;
 }
 
 }  // namespace
 
+ResultCode DecodeVersion2Header(WaveformInput& input, const ConversionOptions&, DecodedWaveform& waveform,
+                                std::vector<BlockRead>& blocks) {
+  return DecodeVersionHeader(input, kVersion2Header, waveform, blocks);
+}
+
+ResultCode DecodeVersion3Header(WaveformInput& input, const ConversionOptions&, DecodedWaveform& waveform,
+                                std::vector<BlockRead>& blocks) {
+  return DecodeVersionHeader(input, kVersion3Header, waveform, blocks);
+}
+
 ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
-  return ReadVersionWaveform(inputPath, options, kVersion2Header, writer);
+  return ReadWaveformWith(inputPath, options, DecodeVersion2Header, writer);
 }
 
 ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
-  return ReadVersionWaveform(inputPath, options, kVersion3Header, writer);
+  return ReadWaveformWith(inputPath, options, DecodeVersion3Header, writer);
 }

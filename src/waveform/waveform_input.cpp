@@ -17,9 +17,7 @@ void WaveformInput::Close() {
   file = nullptr;
 }
 
-namespace {
-
-std::uint64_t FileSize(std::FILE* file) {
+std::uint64_t CaptureFileSize(std::FILE* file) {
   if (std::fseek(file, 0, SEEK_END) != 0) return 0;
 #ifdef _WIN32
   const auto end = _ftelli64(file);
@@ -29,6 +27,8 @@ std::uint64_t FileSize(std::FILE* file) {
   std::rewind(file);
   return end < 0 ? 0 : static_cast<std::uint64_t>(end);
 }
+
+namespace {
 
 bool ReadExactly(std::FILE* file, std::uint8_t* target, std::uint64_t size) {
   return std::fread(target, 1, static_cast<std::size_t>(size), file) == size;
@@ -59,16 +59,52 @@ std::uint64_t ReadRegion(std::FILE* file, std::uint64_t offset, std::uint8_t* ta
 
 }  // namespace
 
+bool OpenCaptureFile(const char* path, WaveformInput& input) {
+  input.Close();
+  input.file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  if (input.file == nullptr) return false;
+  input.size = CaptureFileSize(input.file);
+  input.consumed = 0;
+  return true;
+}
+
 ResultCode OpenWaveformInput(const char* path, WaveformInput& input) {
   ReportProgress(0.0f);
-  input.file = std::fopen(path, "rb");
-  if (input.file == nullptr) {
+  if (!OpenCaptureFile(path, input)) {
     Diagnostic("open bin file error\n");
     return RC_OPEN_FAILED;
   }
-  input.size = FileSize(input.file);
-  input.consumed = 0;
   return RC_OK;
+}
+
+bool BlocksFitTheFile(const WaveformInput& input, std::span<const BlockRead> blocks) {
+  std::uint64_t available = input.size - input.consumed;
+  for (const BlockRead& block : blocks) {
+    if (block.size > UINT32_MAX || block.size > available) return false;
+    available -= block.size;
+  }
+  return true;
+}
+
+ResultCode ReadWaveformWith(const char* path, ConversionOptions& options, WaveformHeaderDecoder decode,
+                            WaveformWriter writer) {
+  WaveformInput input;
+  if (const ResultCode code = OpenWaveformInput(path, input); code != RC_OK) return code;
+  DecodedWaveform waveform;
+  std::vector<BlockRead> blocks;
+  if (const ResultCode code = decode(input, options, waveform, blocks); code != RC_OK) return code;
+  if (const ResultCode code = ReadWaveformBlocks(input, blocks); code != RC_OK) return code;
+  return WriteDecodedWaveform(waveform, options, path, writer);
+}
+
+WaveformHeaderDecoder HeaderDecoderOf(WaveformLayout layout) {
+  switch (layout) {
+    case LAYOUT_V2: return DecodeVersion2Header;
+    case LAYOUT_V3: return DecodeVersion3Header;
+    case LAYOUT_MARKED: return DecodeMarkedHeader;
+    case LAYOUT_LEGACY: break;
+  }
+  return DecodeLegacyHeader;
 }
 
 ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> header) {
@@ -81,16 +117,12 @@ ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> head
 }
 
 ResultCode ReadWaveformBlocks(WaveformInput& input, std::span<const BlockRead> blocks) {
-  std::uint64_t available = input.size - input.consumed;
-  std::uint64_t total = 0;
-  for (const BlockRead& block : blocks) {
-    if (block.size > UINT32_MAX || block.size > available) {
-      input.Close();
-      return RC_READ_FAILED;
-    }
-    available -= block.size;
-    total += block.size;
+  if (!BlocksFitTheFile(input, blocks)) {
+    input.Close();
+    return RC_READ_FAILED;
   }
+  std::uint64_t total = 0;
+  for (const BlockRead& block : blocks) total += block.size;
   // Every block in one buffer: one request for memory, in large pages.
   SampleBuffer buffer;
   try {
