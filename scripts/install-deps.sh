@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tarnwick needs. Groups: core (always), and any
-# of: dialog, windows, fuzz. "all" takes every group.
+# of: dialog, windows, fuzz, python. "all" takes every group.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
@@ -13,7 +13,10 @@ for group in "$@"; do
                             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
                             xvfb xauth xdotool imagemagick) ;;&
     fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
-    core|dialog|windows|fuzz|all) ;;
+    # The Python module, its tests and `pip install .` (offline, for Debian's python3).
+    python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-setuptools
+                           python3-pip python3-wheel) ;;&
+    core|dialog|windows|fuzz|python|all) ;;
     *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done
