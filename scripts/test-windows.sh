@@ -2,7 +2,8 @@
 # Builds Tarnwick for Windows into build-win/ and tests it under Wine:
 #   1. the unit tests of the portable code, built for Windows;
 #   2. the outputs: the same generated samples converted by
-#      tarnwick-convert.exe and by the Linux build give identical files;
+#      tarnwick-convert.exe and by the Linux build give identical files,
+#      and --info and --info --json say the same of them;
 #   3. the dialog: tarnwick.exe in Xvfb, driven from outside with xdotool.
 # Uses the Linux build in build/ (scripts/test.sh makes it first).
 set -euo pipefail
@@ -62,6 +63,22 @@ outputs=$(ls "$work/linux" | wc -l)
 [ "$outputs" -gt 0 ] || fail "no output files"
 diff -r "$work/linux" "$work/windows" || fail "the outputs differ"
 echo "$outputs files identical ($(ls "$work/samples" | wc -l) inputs, exit status $linux_status)"
+
+step "--info and --info --json of tarnwick-convert.exe against the Linux build"
+# A cut capture and a file that is no capture beside the samples.
+head -c 3000 "$work/samples/$sample" > "$work/samples/cut-$sample"
+echo "no capture" > "$work/samples/notes.txt"
+for options in "--info" "--info --json"; do
+  linux_status=0
+  (cd "$work/linux" && "$root/build/bin/tarnwick-convert" $options ../samples/*) > "$work/info-linux" || linux_status=$?
+  windows_status=0
+  (cd "$work/windows" && wine "$root/build-win/bin/tarnwick-convert.exe" $options ../samples/*) > "$work/info-windows" || windows_status=$?
+  [ "$linux_status" = "$windows_status" ] || fail "$options: exit status $windows_status on Windows, $linux_status on Linux"
+  # Standard output is in text mode on Windows: its lines end in CR LF.
+  tr -d '\r' < "$work/info-windows" | diff "$work/info-linux" - || fail "$options: the outputs differ"
+  echo "$options: $(wc -l < "$work/info-linux") lines identical (exit status $linux_status)"
+done
+rm "$work/samples/cut-$sample" "$work/samples/notes.txt"
 
 step "dialog under Wine in Xvfb"
 GUI_PROBE="$root/build-win/bin/window_probe.exe"

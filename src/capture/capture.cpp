@@ -122,6 +122,20 @@ void SetTimeBase(ChannelInfo& channel, const GroupInfo& group) {
   channel.sampleInterval = group.sampleInterval;
 }
 
+// An analog or math channel: volts from codes centred on the code width's middle.
+template <typename Channel>
+ChannelInfo VoltageChannel(std::string name, int number, const Channel& c, int sampleBytes, double codesPerDivision) {
+  ChannelInfo channel{.name = std::move(name), .unit = "V", .number = number};
+  channel.scaled = true;
+  channel.voltsPerDivision = c.scaleShown;
+  channel.offset = c.offsetShown;
+  channel.centreCode = CentreCode(sampleBytes);
+  channel.storedScale = c.voltsPerDivision;
+  channel.storedOffset = c.offsetVolts;
+  channel.codesPerDivision = codesPerDivision;
+  return channel;
+}
+
 GroupInfo AnalogGroup(const AnalogTrace& analog) {
   GroupInfo group;
   group.kind = GroupKind::Analog;
@@ -131,14 +145,7 @@ GroupInfo AnalogGroup(const AnalogTrace& analog) {
   for (int k = 0; k < 4; ++k) {
     const AnalogChannel& c = analog.channels[k];
     if (!c.enabled) continue;
-    ChannelInfo channel{.name = Numbered("CH", k + 1), .unit = "V", .number = k};
-    channel.scaled = true;
-    channel.voltsPerDivision = c.scaleShown;
-    channel.offset = c.offsetShown;
-    channel.centreCode = analog.sampleBytes == 2 ? 32768 : 128;
-    channel.storedScale = c.voltsPerDivision;
-    channel.storedOffset = c.offsetVolts;
-    channel.codesPerDivision = c.codesPerDivision;
+    ChannelInfo channel = VoltageChannel(Numbered("CH", k + 1), k, c, analog.sampleBytes, c.codesPerDivision);
     SetTimeBase(channel, group);
     group.channels.push_back(channel);
   }
@@ -181,14 +188,8 @@ GroupInfo MathGroup(const MathTrace& math) {
     if (!c.enabled) continue;
     if (first) group.sampleInterval = c.sampleInterval;
     first = false;
-    ChannelInfo channel{.name = single ? std::string("Math") : Numbered("F", k + 1), .unit = "V", .number = k};
-    channel.scaled = true;
-    channel.voltsPerDivision = c.scaleShown;
-    channel.offset = c.offsetShown;
-    channel.centreCode = math.sampleBytes == 2 ? 32768 : 128;
-    channel.storedScale = c.voltsPerDivision;
-    channel.storedOffset = c.offsetVolts;
-    channel.codesPerDivision = math.codesPerDivision;
+    ChannelInfo channel = VoltageChannel(single ? std::string("Math") : Numbered("F", k + 1), k, c, math.sampleBytes,
+                                         math.codesPerDivision);
     channel.ownTimeBase = !single;
     channel.rows = single ? group.rows : UnsignedRowsOf(c.recordLength);
     channel.firstTime = math.firstTime;
@@ -249,6 +250,8 @@ void ReadWaveformInfo(const char* path, CaptureInfo& info) {
   } else {
     WarnOfMissingBlocks(source, info);
   }
+  // A capture the reader refuses gets no file at all.
+  if (info.code != RC_OK) info.outputs.clear();
   if (info.groups.empty() && source.headerBytes > 0) AddWarning(info, WarningKind::NothingToWrite, "");
 }
 
@@ -324,9 +327,14 @@ void ReadMeasureLogInfo(const char* path, CaptureInfo& info) {
   GroupInfo group = MeasureLogGroup(header);
   group.output = LogOutputName(path);
   info.outputs.push_back(group.output);
+  // The writer seeks to the records (past the end is no error) and reads
+  // them in chunks: a record of no values, or a file that ends before the
+  // last record, stops it.
   const std::uint64_t recordBytes = static_cast<std::uint64_t>(header.traceCount) * kMeasureLogValueBytes;
-  if (recordBytes == 0 && header.pointCount > 0) info.code = RC_BAD_WAVEFORM_PARAMETER;
-  if (kMeasureLogRecordsOffset + recordBytes * header.pointCount > CaptureFileSize(log.file)) {
+  if (header.pointCount > 0 && recordBytes == 0) {
+    info.code = RC_BAD_WAVEFORM_PARAMETER;
+  } else if (header.pointCount > 0 &&
+             kMeasureLogRecordsOffset + recordBytes * header.pointCount > CaptureFileSize(log.file)) {
     info.code = RC_READ_FAILED;
     AddWarning(info, WarningKind::PastTheEnd, group.name);
   }
@@ -389,7 +397,6 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
   info.outputs.push_back(group.output);
   const std::uint64_t frameBytes = FrameBytes(header);
   const std::uint64_t size = CaptureFileSize(log.file);
-  if (frameBytes == 0 && header.frameCount > 0) info.code = RC_BAD_WAVEFORM_PARAMETER;
   // The first frame's first sample sets the first time.
   std::array<std::uint8_t, kSampleLogFirstSampleIndex + 4> first{};
   if (header.frameCount > 0 && frameBytes > 0 && header.dataOffset >= 0 &&
@@ -398,8 +405,13 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
     group.firstTime = SampleIndexTime(platform::LoadU32(first.data(), kSampleLogFirstSampleIndex), header.sampleRate);
     for (ChannelInfo& channel : group.channels) channel.firstTime = group.firstTime;
   }
-  if (header.dataOffset < 0 ||
-      static_cast<std::uint64_t>(header.dataOffset) + frameBytes * header.frameCount > size) {
+  // As for a measurement log, with the seek to a negative offset failing first.
+  if (header.dataOffset < 0) {
+    info.code = RC_READ_FAILED;
+  } else if (header.frameCount > 0 && frameBytes == 0) {
+    info.code = RC_BAD_WAVEFORM_PARAMETER;
+  } else if (header.frameCount > 0 &&
+             static_cast<std::uint64_t>(header.dataOffset) + frameBytes * header.frameCount > size) {
     info.code = RC_READ_FAILED;
     AddWarning(info, WarningKind::PastTheEnd, group.name);
   }

@@ -122,7 +122,7 @@ struct CaptureInfo {
   ResultCode code = RC_OK;
   std::vector<GroupInfo> groups;     // the groups a conversion writes, in the order it writes them
   LogInfo log;                       // logs only
-  std::vector<std::string> outputs;  // file names a classic conversion writes, in order
+  std::vector<std::string> outputs;  // file names a classic conversion writes, in order (none for a refused capture)
   std::vector<Warning> warnings;
 };
 

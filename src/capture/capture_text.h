@@ -13,7 +13,7 @@ namespace capture {
 std::string CaptureInfoSummary(const CaptureInfo& info, const std::string& file);
 
 // A quantity with an engineering prefix and its unit, to four significant
-// digits: 0.0005 and "V" give "500 mV", 1e-9 and "s" give "1 ns". Micro is
+// digits: 0.5 and "V" give "500 mV", 1e-9 and "s" give "1 ns". Micro is
 // written "u", so that every console shows it.
 std::string EngineeringText(double value, const char* unit);
 

@@ -20,7 +20,7 @@ std::shared_ptr<CellText> VoltageCells::Allocate(unsigned codes, bool complete) 
 bool VoltageCells::ConvertsAs(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
                               bool complete) const {
   const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
-  return centre_ == (sampleBytes == 2 ? 32768 : 128) && complete_ == complete && same(voltsPerDivision_, voltsPerDivision) &&
+  return centre_ == CentreCode(sampleBytes) && complete_ == complete && same(voltsPerDivision_, voltsPerDivision) &&
          same(codesPerDivision_, codesPerDivision) && same(offsetVolts_, offsetVolts);
 }
 
@@ -31,7 +31,7 @@ void VoltageCells::Free::operator()(CellText* cells) const {
 
 VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
                            bool complete)
-    : centre_(sampleBytes == 2 ? 32768 : 128),
+    : centre_(CentreCode(sampleBytes)),
       voltsPerDivision_(voltsPerDivision),
       codesPerDivision_(codesPerDivision),
       offsetVolts_(offsetVolts),

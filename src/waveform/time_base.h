@@ -22,6 +22,9 @@ inline double RowTime(double firstTime, double interval, std::int64_t row) {
   return firstTime + static_cast<double>(row) * interval;
 }
 
+// The code of 0 volts: the middle of 8-bit or 16-bit codes.
+inline int CentreCode(int sampleBytes) { return sampleBytes == 2 ? 32768 : 128; }
+
 // The value of a sample code before the classic rows round it to single
 // precision: (code - centre) * voltsPerDivision / codesPerDivision - offset,
 // in double precision and in this order.

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_meter.h"
+#include "capture/capture.h"
 #include "isolated_run.h"
 #include "job/conversion_job.h"
 #include "job/diagnostics.h"
@@ -111,6 +112,37 @@ JobReport RunJobMetered(const std::string& path) {
   return report;
 }
 
+// What the capture model makes of a case: the code its headers tell, the
+// first code other than RC_OK of streaming every row of every group, and
+// the heap that took.
+struct ModelReport {
+  std::int32_t infoCode = -1;
+  std::int32_t streamCode = -1;
+  std::int64_t peakHeap = 0;
+};
+
+// The model's fixed buffers: a megabyte of frames, pieces of 4096 rows.
+constexpr std::int64_t kModelBuffers = 4 << 20;
+
+ModelReport RunModelMetered(const std::string& path) {
+  testing_support::ResetHeapPeak();
+  ModelReport report;
+  capture::CaptureInfo info = capture::ReadCaptureInfo(path.c_str());
+  report.infoCode = info.code;
+  report.streamCode = RC_OK;
+  for (std::size_t g = 0; g < info.groups.size() && report.streamCode == RC_OK; ++g) {
+    report.streamCode = capture::CountGroupRows(path.c_str(), info, g);
+    capture::SampleRequest request;
+    request.group = g;
+    request.rowsPerPiece = 4096;
+    if (report.streamCode == RC_OK) {
+      report.streamCode = capture::StreamSamples(path.c_str(), info, request, [](const capture::SamplePiece&) { return true; });
+    }
+  }
+  report.peakHeap = testing_support::HeapPeakSinceReset();
+  return report;
+}
+
 int CountLines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 // The figures of one table, printed at its end.
@@ -118,6 +150,7 @@ struct TableFigures {
   int inputs = 0;
   std::map<ResultCode, int> codes;
   std::int64_t peakHeap = 0;
+  std::int64_t modelPeakHeap = 0;
   std::int64_t largestInput = 0;
   double slowestSeconds = 0.0;
 };
@@ -125,9 +158,10 @@ struct TableFigures {
 void PrintFigures(const std::string& family, const TableFigures& f) {
   std::string codes;
   for (const auto& [code, count] : f.codes) codes += " " + std::to_string(code) + "x" + std::to_string(count);
-  std::printf("[bad input] %s: %d inputs, codes%s, peak heap %lld bytes (largest input %lld bytes), slowest %.3f s\n",
+  std::printf("[bad input] %s: %d inputs, codes%s, peak heap %lld bytes (largest input %lld bytes), slowest %.3f s; "
+              "capture model's peak heap %lld bytes\n",
               family.c_str(), f.inputs, codes.c_str(), static_cast<long long>(f.peakHeap),
-              static_cast<long long>(f.largestInput), f.slowestSeconds);
+              static_cast<long long>(f.largestInput), f.slowestSeconds, static_cast<long long>(f.modelPeakHeap));
 }
 
 // Runs every case of a table as a job on `inputName` in a fresh folder.
@@ -167,9 +201,25 @@ void WalkTable(const std::string& family, const std::string& inputName, std::int
     EXPECT_EQ(left, c.outputs);
     EXPECT_EQ(testing_support::ReadFileText(path).size(), c.bytes.size()) << "the input changed";
 
+    // The model's headers tell the job's code; its stream fails only where the job does.
+    const testing_support::IsolatedRun modelRun = testing_support::RunIsolated(kCaseGuardSeconds, [&] {
+      const ModelReport model = RunModelMetered(path);
+      return std::string(reinterpret_cast<const char*>(&model), sizeof model);
+    });
+    ASSERT_EQ(modelRun.outcome, testing_support::IsolatedRun::kFinished) << "the model died: " << modelRun.how;
+    ASSERT_EQ(modelRun.report.size(), sizeof(ModelReport));
+    ModelReport model;
+    std::memcpy(&model, modelRun.report.data(), sizeof model);
+    EXPECT_EQ(model.infoCode, report.code) << "the model's headers tell another code";
+    if (report.code == RC_OK) {
+      EXPECT_EQ(model.streamCode, RC_OK);
+    }
+    EXPECT_LE(model.peakHeap, kModelBuffers) << "the model's heap grows with the file";
+
     ++figures.inputs;
     ++figures.codes[report.code];
     figures.peakHeap = std::max(figures.peakHeap, report.peakHeap);
+    figures.modelPeakHeap = std::max(figures.modelPeakHeap, model.peakHeap);
     figures.largestInput = std::max(figures.largestInput, static_cast<std::int64_t>(c.bytes.size()));
     figures.slowestSeconds = std::max(figures.slowestSeconds, run.seconds);
   }
