@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "child_run.h"
+#include "export_bench.h"
 #include "job/conversion_options.h"
 #include "job/diagnostics.h"
 #include "loggers/measure_log.h"
@@ -483,5 +484,14 @@ int main(int argc, char** argv) {
   PrintBars(rows);
   std::printf("\n");
   PrintMarkdown(rows);
+
+  // The exports of W1 and W2 (csv, npz, mat), each against a raw write of its bytes.
+  std::vector<ExportBenchRow> exportRows;
+  for (const Workload& w : workloads) {
+    if ((Is(w, "W1") || Is(w, "W2")) && !BenchExports(w.info, w.size, work, settings.runs, settings.verbose, exportRows)) {
+      return 1;
+    }
+  }
+  PrintExportTables(exportRows);
   return 0;
 }

@@ -15,10 +15,13 @@
 
 #include "cli/info_command.h"
 #include "cli/status_queue.h"
+#include "cli/table_flags.h"
+#include "export/export.h"
 #include "job/conversion_job.h"
 #include "job/diagnostics.h"
 #include "job/result_code.h"
 #include "job/status.h"
+#include "options/export_settings.h"
 #include "text/number_text.h"
 
 #ifdef _WIN32
@@ -41,6 +44,7 @@ struct CliOptions {
   std::vector<std::string> files;
   bool info = false;
   bool json = false;
+  options::OptionValues exportOptions;  // the options table's flags as given
 };
 
 // Narrow paths are UTF-8 here (on Windows the manifest makes UTF-8 the ANSI
@@ -88,6 +92,7 @@ ResultCode ConvertOne(const CliOptions& options, const std::string& file, const 
                       StatusQueue& queue) {
   const bool showBar = !options.quiet && isatty(fileno(stderr)) != 0;
   SetJobInputPath(absolutePath);
+  SetJobOptions(options.exportOptions);
   StartConversionJob();
   for (;;) {
     const StatusEvent event = queue.Next();
@@ -95,6 +100,10 @@ ResultCode ConvertOne(const CliOptions& options, const std::string& file, const 
     if (showBar && event.kind == STATUS_PROGRESS) DrawProgressBar(event.value);
     if (event.kind != STATUS_FINISHED) continue;
     if (showBar) std::fputs("\n", stderr);
+    // What the code alone cannot say (the file that exists, the channel not there).
+    if (const std::string message = exports::TakeJobMessage(); !message.empty()) {
+      std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
+    }
     if (!options.quiet) {
       const char* text = event.value == RC_OK ? "Convert finished!" : ResultCodeAnsiText(event.value);
       // With --events, standard output carries the notifications alone.
@@ -118,12 +127,19 @@ int main(int argc, char** argv) {
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
   auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
+  AddTableFlags(app, options.exportOptions);
   app.add_option("FILE", options.files, "Input files, each converted as one job")->required();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
     return status == 0 ? 0 : kUsageError;
+  }
+
+  options::ExportSettings settings;
+  if (std::string error; !options::ResolveSettings(options.exportOptions, settings, error)) {
+    std::fprintf(stderr, "tarnwick-convert: %s\n", error.c_str());
+    return kUsageError;
   }
 
   std::vector<std::string> absolutePaths;

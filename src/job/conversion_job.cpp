@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/export.h"
 #include "job/status.h"
 #include "loggers/logger_file.h"
 #include "loggers/measure_log.h"
@@ -20,6 +21,14 @@ bool IsLoggerFile(const char* path, const char* substring, const char* magic) {
   const std::size_t got = std::fread(head, 1, sizeof head, file);
   std::fclose(file);
   return got == sizeof head && HasLoggerMagic(head, magic);
+}
+
+// The exports go where the classic files go: the current directory.
+ResultCode ExportToCurrentDirectory(const std::string& input, const options::ExportSettings& settings,
+                                    std::string& message) {
+  const auto directory = platform::CurrentDirectory();
+  if (!directory) return RC_PATH_ERROR;
+  return exports::ExportCapture(input, *directory, settings, message);
 }
 
 }  // namespace
@@ -52,15 +61,23 @@ int ConversionWorker() {
   options.codesPerDivision = 25;
 
   std::string input;
+  options::OptionValues values;
   {
     platform::Lock lock(g_pathMutex);
     input = g_inputPath;
+    values = JobOptionsLocked();
   }
   PostStatus(STATUS_STARTED, 0);
 
+  options::ExportSettings settings;
+  std::string message;
   ResultCode code;
   std::string output;
-  if (MakeOutputPath(output, input.c_str()) != 0) {
+  if (!options::ResolveSettings(values, settings, message)) {
+    code = RC_BAD_WAVEFORM_PARAMETER;
+  } else if (settings.format != options::OutputFormat::Classic) {
+    code = ExportToCurrentDirectory(input, settings, message);
+  } else if (MakeOutputPath(output, input.c_str()) != 0) {
     code = ConvertWaveform(options, input.c_str());
   } else if (IsMeasureLogFile(input.c_str())) {
     code = ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
@@ -70,6 +87,7 @@ int ConversionWorker() {
     code = ConvertWaveform(options, input.c_str());
   }
 
+  exports::SetJobMessage(message);
   PostStatus(STATUS_FINISHED, code);
   return 0;
 }
