@@ -28,6 +28,8 @@
 #include "job/status.h"
 #include "options/export_settings.h"
 #include "options/option_table.h"
+#include "export/export.h"
+#include "export/export_plan.h"
 #include "python/capture_read.h"
 
 namespace py = pybind11;
@@ -46,7 +48,7 @@ PyObject* g_errorType = nullptr;
 [[noreturn]] void RaiseResult(ResultCode code, const std::string& file, const std::string& detail = {}) {
   const std::string text = ResultCodeAnsiText(code);
   std::string message = file + ": " + text;
-  if (!detail.empty()) message += " " + detail;
+  if (!detail.empty()) message += " (" + detail + ")";
   py::object error = py::reinterpret_borrow<py::object>(g_errorType)(message);
   error.attr("code") = code;
   error.attr("text") = text;
@@ -83,9 +85,9 @@ py::object Info(const fs::path& path) {
 struct Group {
   std::string name;
   py::object time;           // float64 seconds
-  py::dict channels;         // key -> float64 values or uint8 levels
-  py::dict channelTimes;     // key -> the time array of that channel (`time` itself for most)
-  py::dict units;            // key -> unit text
+  py::dict channels;         // name -> float64 values or uint8 levels
+  py::dict channelTimes;     // name -> the time array of that channel (`time` itself for most)
+  py::dict units;            // name -> unit text
   double sampleInterval = 0;
   double firstTime = 0;
 };
@@ -95,125 +97,108 @@ struct Capture {
   py::dict groups;
 };
 
-// Arrays for a run's rows, their memory handed to the run.
-struct RunArrays {
-  py::array_t<double> times;
-  std::vector<py::array> columns;
-};
+// The channel text of the exports ("CH1,CH3,D0-D7") from None, a string or
+// an iterable of names.
+std::string ChannelText(const py::object& channels) {
+  if (channels.is_none()) return {};
+  std::string text;
+  if (py::isinstance<py::str>(channels)) {
+    text = channels.cast<std::string>();
+  } else {
+    for (const py::handle name : channels) text += (text.empty() ? "" : ",") + py::str(name).cast<std::string>();
+  }
+  if (text.find_first_not_of(", ") == std::string::npos) throw py::value_error("channels: no channel named");
+  return text;
+}
 
-RunArrays MakeRunArrays(capture_read::TimeRun& run, bool digital) {
-  const auto rows = static_cast<py::ssize_t>(run.capacity);
-  RunArrays arrays{py::array_t<double>(rows), {}};
-  run.times = arrays.times.mutable_data();
-  for (std::size_t c = 0; c < run.channels.size(); ++c) {
-    if (digital) {
-      py::array_t<std::uint8_t> levels(rows);
-      run.columns.push_back(levels.mutable_data());
-      arrays.columns.push_back(levels);
-    } else {
-      py::array_t<double> values(rows);
-      run.columns.push_back(values.mutable_data());
-      arrays.columns.push_back(values);
-    }
+std::optional<double> WindowEnd(const std::optional<double>& value, const char* name) {
+  if (value && std::isnan(*value)) throw py::value_error(std::string(name) + " is NaN");
+  return value;
+}
+
+// Whether two time bases give the same rows at the same times.
+bool SameTimes(const exports::TimeBase& a, const exports::TimeBase& b) {
+  return a.rows.first == b.rows.first && a.rows.last == b.rows.last && a.count == b.count &&
+         a.firstTime == b.firstTime && a.sampleInterval == b.sampleInterval;
+}
+
+// Arrays for the plan's arrays, their memory in `targets`; a channel's own
+// time that equals its group's gets none (the group's time serves).
+std::vector<py::object> MakeArrays(const exports::ExportPlan& plan, std::vector<void*>& targets) {
+  std::vector<py::object> arrays(plan.arrays.size());
+  targets.assign(plan.arrays.size(), nullptr);
+  std::map<std::size_t, const exports::ExportArray*> groupTimes;
+  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+    const exports::ExportArray& array = plan.arrays[i];
+    if (array.isTime && !array.time.ownTimes) groupTimes[array.group] = &array;
+    if (array.isTime && array.time.ownTimes && SameTimes(array.time, groupTimes.at(array.group)->time)) continue;
+    const auto rows = static_cast<py::ssize_t>(array.time.count);
+    py::array made = array.isLevels ? py::array(py::array_t<std::uint8_t>(rows)) : py::array(py::array_t<double>(rows));
+    targets[i] = made.mutable_data();
+    arrays[i] = std::move(made);
   }
   return arrays;
 }
 
-// The rows written, as an array of its own when fewer than were made room for.
-py::object Written(const py::array& array, std::uint64_t rows) {
-  if (static_cast<std::uint64_t>(array.size()) == rows) return array;
-  return array[py::slice(0, static_cast<py::ssize_t>(rows), 1)].attr("copy")();
-}
-
-Group MakeGroup(const capture::GroupInfo& info, const capture_read::GroupRead& read,
-                const std::vector<RunArrays>& arrays) {
-  Group group;
-  group.name = info.name;
-  group.sampleInterval = info.sampleInterval;
-  for (std::size_t r = 0; r < read.runs.size(); ++r) {
-    const capture_read::TimeRun& run = read.runs[r];
-    py::object time = Written(arrays[r].times, run.filled);
-    if (r == 0) group.time = time;
-    for (std::size_t c = 0; c < run.channels.size(); ++c) {
-      const std::size_t channel = run.channels[c];
-      const std::string& key = read.keys[channel];
-      group.channels[py::str(key)] = Written(arrays[r].columns[c], run.filled);
-      group.channelTimes[py::str(key)] = time;
-      group.units[py::str(key)] = info.channels[channel].unit;
+// The groups of the plan's arrays, in the order of the capture's groups.
+py::dict MakeGroups(const exports::ExportPlan& plan, const std::vector<py::object>& arrays) {
+  std::map<std::size_t, Group> groups;
+  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+    const exports::ExportArray& array = plan.arrays[i];
+    const capture::GroupInfo& info = plan.info.groups[array.group];
+    Group& group = groups[array.group];
+    if (array.isTime && !array.time.ownTimes) {
+      group.name = info.name;
+      group.time = arrays[i];
+      group.sampleInterval = info.sampleInterval;
+      // The first row's time as the model computes it; the header's when no row is read.
+      group.firstTime = array.time.count > 0 ? arrays[i].cast<py::array_t<double>>().at(0) : info.firstTime;
+      continue;
     }
-  }
-  // The first row's time as the model computes it; the header's when no row is read.
-  const auto times = group.time.cast<py::array_t<double>>();
-  group.firstTime = times.size() > 0 ? times.at(0) : info.firstTime;
-  return group;
-}
-
-// Channel names from None, "CH1,CH3" or an iterable of names.
-std::vector<std::string> ChannelNames(const py::object& channels) {
-  std::vector<std::string> names;
-  if (channels.is_none()) return names;
-  if (py::isinstance<py::str>(channels)) {
-    const std::string text = channels.cast<std::string>();
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      const std::size_t end = std::min(text.find(',', start), text.size());
-      if (end > start) names.push_back(text.substr(start, end - start));
-      start = end + 1;
+    const py::str name(plan.channelNames[array.group][array.channel]);
+    if (array.isTime) {
+      group.channelTimes[name] = arrays[i] ? arrays[i] : group.time;
+      continue;
     }
-  } else {
-    for (const py::handle name : channels) names.push_back(py::str(name).cast<std::string>());
+    group.channels[name] = arrays[i];
+    group.channelTimes[name] = group.time;
+    group.units[name] = info.channels[array.channel].unit;
   }
-  if (names.empty()) throw py::value_error("channels: no channel named");
-  return names;
-}
-
-double WindowEnd(const std::optional<double>& value, double open, const char* name) {
-  if (!value) return open;
-  if (std::isnan(*value)) throw py::value_error(std::string(name) + " is NaN");
-  return *value;
+  py::dict result;
+  for (auto& [index, group] : groups) result[py::str(group.name)] = std::move(group);
+  return result;
 }
 
 Capture Read(const fs::path& path, const py::object& channels, std::optional<double> start,
              std::optional<double> stop) {
-  capture_read::ReadRequest request;
-  request.channels = ChannelNames(channels);
-  request.from = WindowEnd(start, -capture_read::kOpenEnd, "start");
-  request.to = WindowEnd(stop, capture_read::kOpenEnd, "stop");
   const std::string file = path.string();
-  const std::string absolute = AbsolutePathText(path);
+  exports::ExportPlan plan;
+  plan.inputPath = AbsolutePathText(path);
+  plan.settings.format = options::OutputFormat::Npz;
+  plan.settings.channels = ChannelText(channels);
+  plan.settings.from = WindowEnd(start, "start");
+  plan.settings.to = WindowEnd(stop, "stop");
 
-  capture::CaptureInfo info;
   std::string infoJson;
+  std::string message;
   ResultCode code = RC_OK;
   {
     py::gil_scoped_release release;
-    info = capture::ReadCaptureInfo(absolute.c_str());
-    infoJson = capture::CaptureInfoJsonLine(info, file);
-    code = capture_read::CountRows(absolute.c_str(), info);
+    infoJson = capture::CaptureInfoJsonLine(capture::ReadCaptureInfo(plan.inputPath.c_str()), file);
+    code = exports::MakePlan(plan, message);
   }
+  // A selection that names no channel is the caller's mistake, not the file's.
+  if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) throw py::value_error(file + ": " + message);
   if (code != RC_OK) RaiseResult(code, file);
-  std::vector<capture_read::GroupRead> plan;
-  std::string message;
-  if (!capture_read::PlanRead(info, request, plan, message)) throw py::value_error(file + ": " + message);
 
-  std::vector<std::vector<RunArrays>> arrays;
-  for (capture_read::GroupRead& read : plan) {
-    const bool digital = info.groups[read.group].kind == capture::GroupKind::Digital;
-    arrays.emplace_back();
-    for (capture_read::TimeRun& run : read.runs) arrays.back().push_back(MakeRunArrays(run, digital));
-  }
+  std::vector<void*> targets;
+  const std::vector<py::object> arrays = MakeArrays(plan, targets);
   {
     py::gil_scoped_release release;
-    code = capture_read::FillRuns(absolute.c_str(), info, request, plan);
+    code = capture_read::FillArrays(plan, targets);
   }
   if (code != RC_OK) RaiseResult(code, file);
-
-  Capture capture{JsonObject(infoJson), {}};
-  for (std::size_t g = 0; g < plan.size(); ++g) {
-    const capture::GroupInfo& group = info.groups[plan[g].group];
-    capture.groups[py::str(group.name)] = MakeGroup(group, plan[g], arrays[g]);
-  }
-  return capture;
+  return Capture{JsonObject(infoJson), MakeGroups(plan, arrays)};
 }
 
 // The tidy CSV's column names: "CH1 (V)", a digital line's bare name.
@@ -252,9 +237,6 @@ std::string GroupRepr(const Group& group) {
 
 // ---- convert ------------------------------------------------------------
 
-// The formats the conversion job writes in this build.
-constexpr std::array kJobFormats = {options::OutputFormat::Classic};
-
 // One job at a time: the job's state is shared, and the current directory
 // is the job's output folder while it runs.
 std::mutex g_jobMutex;
@@ -275,7 +257,9 @@ std::string OptionText(const py::handle value) {
 options::OptionValues JobOptions(const std::string& format, const py::kwargs& given) {
   options::OptionValues values{{"format", format}};
   for (const auto [key, value] : given) {
+    // from_=, max_rows=: Python's spelling of --from and --max-rows.
     std::string name = key.cast<std::string>();
+    if (name.ends_with('_')) name.pop_back();
     std::replace(name.begin(), name.end(), '_', '-');
     if (options::FindOption(name) == nullptr || name == "format") {
       throw py::type_error("convert() got an unknown option '" + key.cast<std::string>() + "'");
@@ -324,7 +308,7 @@ std::vector<std::string> ChangedFiles(const FolderState& before, const FolderSta
 struct JobOutcome {
   ResultCode code = RC_OK;
   std::vector<std::string> files;  // names in the output folder
-  std::string problem;             // why the job could not start
+  std::string problem;             // what went wrong beyond the code (the job's message)
 };
 
 // Makes `folder` the current directory for the life of the object, and the
@@ -358,7 +342,7 @@ JobOutcome RunJob(const std::string& input, const fs::path& folder, const option
   const CurrentDirectoryChange change(folder);
   if (change.error()) {
     outcome.code = RC_PATH_ERROR;
-    outcome.problem = "(cannot enter " + folder.string() + ": " + change.error().message() + ")";
+    outcome.problem = "cannot enter " + folder.string() + ": " + change.error().message();
     return outcome;
   }
   const FolderState before = classic ? FolderState{} : ReadFolder(".");
@@ -373,6 +357,7 @@ JobOutcome RunJob(const std::string& input, const fs::path& folder, const option
     break;
   }
   SetStatusWindow(nullptr);
+  outcome.problem = exports::TakeJobMessage();
   if (classic) {
     // The classic files are the model's outputs, appended to when they exist.
     for (const std::string& name : capture::ReadCaptureInfo(input.c_str()).outputs) {
@@ -390,9 +375,6 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
   options::ExportSettings settings;
   std::string message;
   if (!options::ResolveSettings(values, settings, message)) throw py::value_error("convert(): " + message);
-  if (std::find(kJobFormats.begin(), kJobFormats.end(), settings.format) == kJobFormats.end()) {
-    throw py::value_error("convert(): the format '" + format + "' is not available in this build (only classic)");
-  }
   const std::string file = path.string();
   const std::string absolute = AbsolutePathText(path);
   JobOutcome outcome;
@@ -433,7 +415,7 @@ PYBIND11_MODULE(tarnwick, module) {
       .def_readonly("time", &Group::time, "float64 seconds of the group's rows, as the capture model computes them.")
       .def_readonly("channels", &Group::channels,
                     "Channel name -> numpy array: float64 volts (a log channel: its own unit), uint8 0/1 for "
-                    "digital lines.")
+                    "digital lines. A name the group has had already gets \"_2\", \"_3\" (\"CH1_2\").")
       .def_readonly("channel_times", &Group::channelTimes,
                     "Channel name -> its time array: `time` itself, or the channel's own (math channels whose "
                     "interval differs).")
@@ -461,11 +443,13 @@ PYBIND11_MODULE(tarnwick, module) {
              "prints (its \"code\" and \"message\" tell whether the file can be converted).");
   module.def("read", &Read, py::arg("path"), py::arg("channels") = py::none(), py::arg("start") = py::none(),
              py::arg("stop") = py::none(),
-             "Reads a capture into numpy arrays. channels: names as info() shows them (a list, or one string "
-             "\"CH1,CH3\"); None for all. start, stop: seconds, inclusive; None for open. Raises tarnwick.Error "
+             "Reads a capture into numpy arrays. channels: names as info() shows them and ranges of numbered "
+             "names (a list, or one string \"CH1,CH3,D0-D7\"); None for all. start, stop: seconds, inclusive; "
+             "None for open. Raises tarnwick.Error "
              "with .code for a file that cannot be read, ValueError for a channel that is not there.");
   module.def("convert", &Convert, py::arg("path"), py::arg("out_dir") = ".", py::arg("format") = "classic",
              "Converts a capture with the conversion job into out_dir and returns the paths of the files written. "
-             "Options as the command line's (max_rows=, overwrite=True, channels=...). Raises tarnwick.Error with "
+             "Options as the command line's, \"_\" for \"-\" and from_ for --from (max_rows=100000, overwrite=True, "
+             "channels=\"CH1,D0-D7\", from_=0.001, to=0.002). Raises tarnwick.Error with "
              ".code when the job fails.");
 }

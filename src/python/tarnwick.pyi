@@ -33,8 +33,9 @@ class Group:
     @property
     def channels(self) -> dict[str, numpy.ndarray]:
         """Channel name -> values: float64 volts (a log channel: its own
-        unit), uint8 0/1 for digital lines. A measurement log's traces are
-        named with their measurement ("CH1 Vpp")."""
+        unit), uint8 0/1 for digital lines. Names as info() shows them; a
+        name the group has had already gets "_2", "_3" (a measurement log may
+        measure CH1 twice: "CH1", "CH1_2"), as in the exports."""
     @property
     def channel_times(self) -> dict[str, numpy.typing.NDArray[numpy.float64]]:
         """Channel name -> its time array: `time` itself, or the channel's
@@ -78,14 +79,15 @@ def read(
 ) -> Capture:
     """Reads a capture into numpy arrays.
 
-    channels: names as info() shows them (a list, or one string "CH1,CH3");
-    None for all. start, stop: seconds, inclusive; None for open ends.
+    channels: names as info() shows them and ranges of numbered names, as a
+    list or one string ("CH1,CH3,D0-D7"); None for all. start, stop: seconds, inclusive; None for open ends.
     Raises Error (with .code) for a file that cannot be read, ValueError for
     a channel that is not there."""
 
 def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **options: Any) -> list[str]:
     """Converts a capture with the conversion job into out_dir and returns
     the paths of the files written. Options are the command line's, with
-    "_" for "-" (max_rows=100000, overwrite=True, channels="CH1,D0-D7").
+    "_" for "-" and from_ for --from (max_rows=100000, overwrite=True,
+    channels="CH1,D0-D7", from_=0.001, to=0.002).
     Raises Error (with .code) when the job fails, ValueError for an option
     that cannot be used."""

@@ -102,7 +102,8 @@ SELECTIONS = [
     ("version3.bin", "CH1,F2,D3", 100, 1999),
     ("marked.bin", ("CH4", "D9"), 0, 4999),
     ("legacy.bin", ["Math"], 4990, 4999),
-    ("measure.mlg", ["CH3 RMS", "CH2"], 3, 7),
+    ("measure.mlg", ["CH3", "CH2"], 3, 7),
+    ("version2.bin", "D0-D7", 0, 0),
     ("samples.slg", ["CH2"], 2400, 2600),
 ]
 
@@ -112,9 +113,8 @@ def test_selection_by_channels_and_window(sample_dir, name, channels, first, las
     path = sample_dir / name
     full = tarnwick.read(path)
     # The window runs between two row times of the first selected group.
-    wanted = channels.split(",") if isinstance(channels, str) else list(channels)
-    first_group = next(g for g in full.groups.values() if any(c in g.channels or c.split()[0] in
-                                                                     [k.split()[0] for k in g.channels] for c in wanted))
+    part_groups = tarnwick.read(path, channels=channels).groups
+    first_group = full.groups[next(iter(part_groups))]
     start, stop = first_group.time[first], first_group.time[last]
     part = tarnwick.read(path, channels=channels, start=start, stop=stop)
     for group in part.groups.values():
@@ -126,8 +126,9 @@ def test_selection_by_channels_and_window(sample_dir, name, channels, first, las
             numpy.testing.assert_array_equal(values, whole.channels[key][inside])
     assert first_group.name in part.groups
     assert len(part.groups[first_group.name]) == last - first + 1
-    selected = [key for group in part.groups.values() for key in group.channels]
-    assert all(any(key == c or key.split()[0] == c for key in selected) for c in wanted)
+    assert [list(g.channels) for g in part.groups.values()] == [list(g.channels) for g in part_groups.values()]
+    for group in part_groups.values():
+        assert set(group.channels) <= set(full.groups[group.name].channels)
 
 
 def test_a_window_without_rows_and_an_unknown_channel(sample_dir):
@@ -139,12 +140,12 @@ def test_a_window_without_rows_and_an_unknown_channel(sample_dir):
 
 def test_a_measurement_log(sample_dir):
     traces = tarnwick.read(sample_dir / "measure.mlg").groups["traces"]
-    # Two traces measure CH1: their keys add the measurement.
-    assert list(traces.channels) == ["CH1 Vpp", "CH2 Frequency", "CH1 Mean", "CH3 RMS"]
-    assert traces.units["CH2 Frequency"] == "Hz"
+    # Two traces measure CH1: the second is named as the exports name it.
+    assert list(traces.channels) == ["CH1", "CH2", "CH1_2", "CH3"]
+    assert traces.units["CH2"] == "Hz"
     numpy.testing.assert_allclose(numpy.diff(traces.time), 0.5)
     both = tarnwick.read(sample_dir / "measure.mlg", channels=["CH1"]).groups["traces"]
-    assert list(both.channels) == ["CH1 Vpp", "CH1 Mean"]
+    assert list(both.channels) == ["CH1", "CH1_2"]
 
 
 def cut_copy(source, folder, keep):
@@ -232,3 +233,24 @@ def test_converts_from_several_threads_at_once(sample_dir, tmp_path):
     for folder in folders:
         assert [pathlib.Path(f).parent for f in results[folder]] == [folder, folder]
         assert (folder / "marked_Analog_Trace.csv").read_bytes() == (folders[0] / "marked_Analog_Trace.csv").read_bytes()
+
+
+def test_convert_to_an_export_format(sample_dir, tmp_path):
+    path = sample_dir / "version2.bin"
+    files = tarnwick.convert(path, tmp_path, format="npz", channels=["CH2", "F2"])
+    assert files == [str(tmp_path / "version2.npz")]
+    capture = tarnwick.read(path, channels="CH2,F2")
+    with numpy.load(files[0]) as archive:
+        numpy.testing.assert_array_equal(archive["analog_time"], capture.groups["analog"].time)
+        numpy.testing.assert_array_equal(archive["analog_CH2"], capture.groups["analog"].channels["CH2"])
+        numpy.testing.assert_array_equal(archive["math_F2"], capture.groups["math"].channels["F2"])
+        numpy.testing.assert_array_equal(archive["math_F2_time"], capture.groups["math"].channel_times["F2"])
+    # An existing output is replaced only when asked; the job's message says how.
+    with pytest.raises(tarnwick.Error, match="overwrite") as raised:
+        tarnwick.convert(path, tmp_path, format="npz")
+    assert raised.value.code == 8
+    assert tarnwick.convert(path, tmp_path, format="npz", overwrite=True) == files
+    parts = tarnwick.convert(sample_dir / "marked.bin", tmp_path, format="csv", max_rows=2000, channels="CH1",
+                             from_=-1.0, to=1.0)
+    assert sorted(pathlib.Path(p).name for p in parts) == [
+        "marked_analog_part1.csv", "marked_analog_part2.csv", "marked_analog_part3.csv", "marked_info.json"]
