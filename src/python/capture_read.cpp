@@ -1,5 +1,6 @@
 #include "python/capture_read.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -7,33 +8,67 @@ namespace capture_read {
 
 namespace {
 
-ResultCode FillArray(const exports::ExportPlan& plan, const exports::ExportArray& array, void* target) {
-  const std::size_t bytesPerRow = array.isLevels ? 1 : sizeof(double);
-  auto* bytes = static_cast<std::uint8_t*>(target);
+// The arrays one stream fills: one group's, of one time base.
+struct Stream {
+  std::size_t group = 0;
+  exports::TimeBase time;
+  std::vector<std::size_t> arrays;    // indexes into plan.arrays
+  std::vector<std::size_t> channels;  // the channels asked of the model, in order
+};
+
+std::vector<Stream> Streams(const exports::ExportPlan& plan, const std::vector<void*>& targets) {
+  std::vector<Stream> streams;
+  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+    if (targets[i] == nullptr) continue;
+    const exports::ExportArray& array = plan.arrays[i];
+    auto stream = std::find_if(streams.begin(), streams.end(), [&](const Stream& s) {
+      return s.group == array.group && s.time.ownTimes == array.time.ownTimes && SameTimes(s.time, array.time);
+    });
+    if (stream == streams.end()) stream = streams.insert(streams.end(), Stream{array.group, array.time, {}, {}});
+    stream->arrays.push_back(i);
+    if (!array.isTime) stream->channels.push_back(array.channel);
+  }
+  // A stream of times alone still asks for one channel.
+  for (Stream& stream : streams) {
+    if (stream.channels.empty()) stream.channels.push_back(plan.arrays[stream.arrays.front()].channel);
+  }
+  return streams;
+}
+
+ResultCode FillStream(const exports::ExportPlan& plan, const Stream& stream, const std::vector<void*>& targets) {
   std::uint64_t filled = 0;
   bool overflow = false;
   const ResultCode code = exports::StreamRows(
-      plan, array.group, {array.channel}, array.time,
+      plan, stream.group, stream.channels, stream.time,
       [&](const capture::SamplePiece& piece, std::size_t first, std::size_t rows, std::span<const double> times) {
-        if (rows > array.time.count - filled) return !(overflow = true);
-        const capture::ChannelColumn& column = piece.columns.front();
-        const void* source = array.isTime     ? static_cast<const void*>(times.data() + first)
-                             : array.isLevels ? static_cast<const void*>(column.levels.data() + first)
-                                              : static_cast<const void*>(column.values.data() + first);
-        std::memcpy(bytes + filled * bytesPerRow, source, rows * bytesPerRow);
+        if (rows > stream.time.count - filled) return !(overflow = true);
+        std::size_t column = 0;
+        for (const std::size_t i : stream.arrays) {
+          const exports::ExportArray& array = plan.arrays[i];
+          const std::size_t bytesPerRow = array.isLevels ? 1 : sizeof(double);
+          const void* source = array.isTime ? static_cast<const void*>(times.data() + first)
+                               : array.isLevels
+                                   ? static_cast<const void*>(piece.columns[column++].levels.data() + first)
+                                   : static_cast<const void*>(piece.columns[column++].values.data() + first);
+          std::memcpy(static_cast<std::uint8_t*>(targets[i]) + filled * bytesPerRow, source, rows * bytesPerRow);
+        }
         filled += rows;
         return true;
       });
   if (code != RC_OK) return code;
-  return overflow || filled != array.time.count ? RC_READ_FAILED : RC_OK;
+  return overflow || filled != stream.time.count ? RC_READ_FAILED : RC_OK;
 }
 
 }  // namespace
 
+bool SameTimes(const exports::TimeBase& a, const exports::TimeBase& b) {
+  return a.rows.first == b.rows.first && a.rows.last == b.rows.last && a.count == b.count &&
+         a.firstTime == b.firstTime && a.sampleInterval == b.sampleInterval;
+}
+
 ResultCode FillArrays(const exports::ExportPlan& plan, const std::vector<void*>& targets) {
-  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
-    if (targets[i] == nullptr) continue;
-    if (const ResultCode code = FillArray(plan, plan.arrays[i], targets[i]); code != RC_OK) return code;
+  for (const Stream& stream : Streams(plan, targets)) {
+    if (const ResultCode code = FillStream(plan, stream, targets); code != RC_OK) return code;
   }
   return RC_OK;
 }

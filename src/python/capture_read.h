@@ -11,11 +11,15 @@
 
 namespace capture_read {
 
+// Whether two time bases give the same rows at the same times.
+bool SameTimes(const exports::TimeBase& a, const exports::TimeBase& b);
+
 // Streams plan.arrays[i] into targets[i], which holds its time.count rows:
 // doubles, or bytes for digital lines (isLevels). A null target is skipped.
-// Returns RC_OK, or the capture model's code for a file that cannot be read
-// as its headers say (RC_READ_FAILED too when it holds other rows than
-// the plan counted).
+// The arrays of one group and one time base come from one stream of the
+// model. Returns RC_OK, or the capture model's code for a file that cannot
+// be read as its headers say (RC_READ_FAILED too when it holds other rows
+// than the plan counted).
 ResultCode FillArrays(const exports::ExportPlan& plan, const std::vector<void*>& targets);
 
 }  // namespace capture_read

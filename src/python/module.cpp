@@ -116,12 +116,6 @@ std::optional<double> WindowEnd(const std::optional<double>& value, const char* 
   return value;
 }
 
-// Whether two time bases give the same rows at the same times.
-bool SameTimes(const exports::TimeBase& a, const exports::TimeBase& b) {
-  return a.rows.first == b.rows.first && a.rows.last == b.rows.last && a.count == b.count &&
-         a.firstTime == b.firstTime && a.sampleInterval == b.sampleInterval;
-}
-
 // Arrays for the plan's arrays, their memory in `targets`; a channel's own
 // time that equals its group's gets none (the group's time serves).
 std::vector<py::object> MakeArrays(const exports::ExportPlan& plan, std::vector<void*>& targets) {
@@ -131,7 +125,7 @@ std::vector<py::object> MakeArrays(const exports::ExportPlan& plan, std::vector<
   for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
     const exports::ExportArray& array = plan.arrays[i];
     if (array.isTime && !array.time.ownTimes) groupTimes[array.group] = &array;
-    if (array.isTime && array.time.ownTimes && SameTimes(array.time, groupTimes.at(array.group)->time)) continue;
+    if (array.isTime && array.time.ownTimes && capture_read::SameTimes(array.time, groupTimes.at(array.group)->time)) continue;
     const auto rows = static_cast<py::ssize_t>(array.time.count);
     py::array made = array.isLevels ? py::array(py::array_t<std::uint8_t>(rows)) : py::array(py::array_t<double>(rows));
     targets[i] = made.mutable_data();
