@@ -20,14 +20,18 @@ import tarnwick
 REPO = pathlib.Path(__file__).resolve().parents[1]
 
 
-def median_seconds(work, runs):
-    work()  # once to warm the page cache and the allocator
-    times = []
-    for _ in range(runs):
-        start = time.perf_counter()
-        work()
-        times.append(time.perf_counter() - start)
-    return statistics.median(times), min(times), max(times)
+def timed_rounds(works, runs):
+    """Runs each work once to warm the page cache and the allocator, then
+    `runs` rounds of all in turn (so that each sees the same machine);
+    name -> (median, min, max) seconds."""
+    times = {name: [] for name in works}
+    for round_ in range(runs + 1):
+        for name, work in works.items():
+            start = time.perf_counter()
+            work()
+            if round_ > 0:
+                times[name].append(time.perf_counter() - start)
+    return {name: (statistics.median(t), min(t), max(t)) for name, t in times.items()}
 
 
 def main():
@@ -70,9 +74,8 @@ def main():
     print(f"W1: {args.points} points, {len(analog.channels)} channels; "
           f"capture {os.path.getsize(capture_path) / 2**20:.1f} MiB, .npy {os.path.getsize(npy_path) / 2**20:.1f} MiB, "
           f"classic CSV {os.path.getsize(csv_path) / 2**20:.1f} MiB")
-    results = {"tarnwick.read": median_seconds(read, args.runs), "numpy.load (.npy)": median_seconds(load_npy, args.runs),
-               "numpy.loadtxt (CSV)": median_seconds(loadtxt, text_runs),
-               "pandas.read_csv (CSV)": median_seconds(read_csv, text_runs)}
+    results = timed_rounds({"tarnwick.read": read, "numpy.load (.npy)": load_npy}, args.runs)
+    results.update(timed_rounds({"numpy.loadtxt (CSV)": loadtxt, "pandas.read_csv (CSV)": read_csv}, text_runs))
     for name, (median, low, high) in results.items():
         print(f"{name:24} median {median * 1000:9.1f} ms  (min {low * 1000:.1f}, max {high * 1000:.1f})")
     ours = results["tarnwick.read"][0]

@@ -9,7 +9,6 @@
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -22,14 +21,14 @@
 #include "capture/capture.h"
 #include "capture/capture_json.h"
 #include "cli/status_queue.h"
+#include "export/export.h"
+#include "export/export_plan.h"
 #include "job/conversion_job.h"
 #include "job/diagnostics.h"
 #include "job/result_code.h"
 #include "job/status.h"
 #include "options/export_settings.h"
 #include "options/option_table.h"
-#include "export/export.h"
-#include "export/export_plan.h"
 #include "python/capture_read.h"
 
 namespace py = pybind11;
@@ -125,9 +124,12 @@ std::vector<py::object> MakeArrays(const exports::ExportPlan& plan, std::vector<
   for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
     const exports::ExportArray& array = plan.arrays[i];
     if (array.isTime && !array.time.ownTimes) groupTimes[array.group] = &array;
-    if (array.isTime && array.time.ownTimes && capture_read::SameTimes(array.time, groupTimes.at(array.group)->time)) continue;
+    const bool sharesGroupTime =
+        array.isTime && array.time.ownTimes && capture_read::SameTimes(array.time, groupTimes.at(array.group)->time);
+    if (sharesGroupTime) continue;
     const auto rows = static_cast<py::ssize_t>(array.time.count);
-    py::array made = array.isLevels ? py::array(py::array_t<std::uint8_t>(rows)) : py::array(py::array_t<double>(rows));
+    py::array made =
+        array.isLevels ? py::array(py::array_t<std::uint8_t>(rows)) : py::array(py::array_t<double>(rows));
     targets[i] = made.mutable_data();
     arrays[i] = std::move(made);
   }
@@ -196,8 +198,8 @@ Capture Read(const fs::path& path, const py::object& channels, std::optional<dou
 }
 
 // The tidy CSV's column names: "CH1 (V)", a digital line's bare name.
-std::string ColumnName(const std::string& key, const std::string& unit) {
-  return unit.empty() ? key : key + " (" + unit + ")";
+std::string ColumnName(const std::string& name, const std::string& unit) {
+  return unit.empty() ? name : name + " (" + unit + ")";
 }
 
 // One frame per time array, the channels that share it as columns; frames

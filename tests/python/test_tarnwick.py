@@ -232,7 +232,8 @@ def test_converts_from_several_threads_at_once(sample_dir, tmp_path):
         thread.join()
     for folder in folders:
         assert [pathlib.Path(f).parent for f in results[folder]] == [folder, folder]
-        assert (folder / "marked_Analog_Trace.csv").read_bytes() == (folders[0] / "marked_Analog_Trace.csv").read_bytes()
+        first = (folders[0] / "marked_Analog_Trace.csv").read_bytes()
+        assert (folder / "marked_Analog_Trace.csv").read_bytes() == first
 
 
 def test_convert_to_an_export_format(sample_dir, tmp_path):
