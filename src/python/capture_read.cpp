@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <thread>
+
+#include "platform/platform.h"
 
 namespace capture_read {
 
 namespace {
+
+// From this many rows on, a stream's two halves are read at once on two
+// threads (each copies half the values and touches half the fresh pages).
+constexpr std::uint64_t kRowsWorthTwoThreads = 262144;
 
 // The arrays one stream fills: one group's, of one time base.
 struct Stream {
@@ -35,13 +43,17 @@ std::vector<Stream> Streams(const exports::ExportPlan& plan, const std::vector<v
   return streams;
 }
 
-ResultCode FillStream(const exports::ExportPlan& plan, const Stream& stream, const std::vector<void*>& targets) {
+// Streams rows `part` of a stream's time base into its arrays, from row
+// `offset` of them on.
+ResultCode FillRows(const exports::ExportPlan& plan, const Stream& stream, const exports::TimeBase& part,
+                    std::uint64_t offset, const std::vector<void*>& targets) {
   std::uint64_t filled = 0;
   bool overflow = false;
   const ResultCode code = exports::StreamRows(
-      plan, stream.group, stream.channels, stream.time,
+      plan, stream.group, stream.channels, part,
       [&](const capture::SamplePiece& piece, std::size_t first, std::size_t rows, std::span<const double> times) {
-        if (rows > stream.time.count - filled) return !(overflow = true);
+        if (rows > part.count - filled) return !(overflow = true);
+        const std::uint64_t row = offset + filled;
         std::size_t column = 0;
         for (const std::size_t i : stream.arrays) {
           const exports::ExportArray& array = plan.arrays[i];
@@ -50,13 +62,41 @@ ResultCode FillStream(const exports::ExportPlan& plan, const Stream& stream, con
                                : array.isLevels
                                    ? static_cast<const void*>(piece.columns[column++].levels.data() + first)
                                    : static_cast<const void*>(piece.columns[column++].values.data() + first);
-          std::memcpy(static_cast<std::uint8_t*>(targets[i]) + filled * bytesPerRow, source, rows * bytesPerRow);
+          std::memcpy(static_cast<std::uint8_t*>(targets[i]) + row * bytesPerRow, source, rows * bytesPerRow);
         }
         filled += rows;
         return true;
       });
   if (code != RC_OK) return code;
-  return overflow || filled != stream.time.count ? RC_READ_FAILED : RC_OK;
+  return overflow || filled != part.count ? RC_READ_FAILED : RC_OK;
+}
+
+// A long stream whose rows are known in advance (all but a sample log's in a
+// window) is read in two halves at once.
+ResultCode FillStream(const exports::ExportPlan& plan, const Stream& stream, const std::vector<void*>& targets) {
+  const exports::TimeBase& whole = stream.time;
+  const std::uint64_t rows = whole.rows.last > whole.rows.first ? whole.rows.last - whole.rows.first : 0;
+  if (rows != whole.count || rows < kRowsWorthTwoThreads) return FillRows(plan, stream, whole, 0, targets);
+  exports::TimeBase front = whole;
+  exports::TimeBase back = whole;
+  front.rows.last = back.rows.first = whole.rows.first + rows / 2;
+  front.count = rows / 2;
+  back.count = rows - rows / 2;
+  ResultCode backCode = RC_OK;
+  std::thread helper = platform::StartHelperThread([&] {
+    try {
+      backCode = FillRows(plan, stream, back, front.count, targets);
+    } catch (const std::bad_alloc&) {
+      backCode = RC_MALLOC_FAILED;
+    }
+  });
+  const ResultCode frontCode = FillRows(plan, stream, front, 0, targets);
+  if (helper.joinable()) {
+    helper.join();
+  } else {
+    backCode = FillRows(plan, stream, back, front.count, targets);
+  }
+  return frontCode != RC_OK ? frontCode : backCode;
 }
 
 }  // namespace

@@ -255,3 +255,25 @@ def test_convert_to_an_export_format(sample_dir, tmp_path):
                              from_=-1.0, to=1.0)
     assert sorted(pathlib.Path(p).name for p in parts) == [
         "marked_analog_part1.csv", "marked_analog_part2.csv", "marked_analog_part3.csv", "marked_info.json"]
+
+
+def test_a_long_capture_read_in_two_halves_equals_the_npz_export(tmp_path):
+    # From 262144 rows on, each half of a group is read on a thread of its own.
+    path = tmp_path / "long.bin"
+    run_tool("tarnwick-samplegen", "workload", "W2", 300001, path)
+    capture = tarnwick.read(path)
+    [npz] = tarnwick.convert(path, tmp_path, format="npz")
+    with numpy.load(npz) as archive:
+        names = [name for name in archive.files if name != "info"]
+        assert len(names) > 4
+        for name in names:
+            group, _, channel = name.partition("_")
+            read = capture.groups[group]
+            if channel == "time":
+                expected = read.time
+            elif channel.endswith("_time"):
+                expected = read.channel_times[channel[:-len("_time")]]
+            else:
+                expected = read.channels[channel]
+            assert len(expected) > 262144 or group == "math"
+            numpy.testing.assert_array_equal(archive[name], expected, err_msg=name)
