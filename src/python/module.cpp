@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@
 #include "job/status.h"
 #include "options/export_settings.h"
 #include "options/option_table.h"
+#include "platform/platform.h"
 #include "python/capture_read.h"
 
 namespace py = pybind11;
@@ -115,6 +117,26 @@ std::optional<double> WindowEnd(const std::optional<double>& value, const char* 
   return value;
 }
 
+// A numpy array in the platform's buffer memory: large pages from a
+// megabyte on, so that filling it costs a few page faults, not thousands.
+struct Buffer {
+  void* memory;
+  std::size_t bytes;
+};
+
+template <typename T>
+py::array LargeArray(std::uint64_t rows) {
+  const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(rows) * sizeof(T), 1);
+  auto buffer = std::make_unique<Buffer>(Buffer{platform::AllocateBuffer(bytes), bytes});
+  auto* memory = static_cast<T*>(buffer->memory);
+  const py::capsule owner(buffer.get(), [](void* pointer) {
+    const std::unique_ptr<Buffer> owned(static_cast<Buffer*>(pointer));
+    platform::FreeBuffer(owned->memory, owned->bytes);
+  });
+  buffer.release();
+  return py::array_t<T>({static_cast<py::ssize_t>(rows)}, {static_cast<py::ssize_t>(sizeof(T))}, memory, owner);
+}
+
 // Arrays for the plan's arrays, their memory in `targets`; a channel's own
 // time that equals its group's gets none (the group's time serves).
 std::vector<py::object> MakeArrays(const exports::ExportPlan& plan, std::vector<void*>& targets) {
@@ -127,9 +149,8 @@ std::vector<py::object> MakeArrays(const exports::ExportPlan& plan, std::vector<
     const bool sharesGroupTime =
         array.isTime && array.time.ownTimes && capture_read::SameTimes(array.time, groupTimes.at(array.group)->time);
     if (sharesGroupTime) continue;
-    const auto rows = static_cast<py::ssize_t>(array.time.count);
     py::array made =
-        array.isLevels ? py::array(py::array_t<std::uint8_t>(rows)) : py::array(py::array_t<double>(rows));
+        array.isLevels ? LargeArray<std::uint8_t>(array.time.count) : LargeArray<double>(array.time.count);
     targets[i] = made.mutable_data();
     arrays[i] = std::move(made);
   }
