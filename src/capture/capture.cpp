@@ -4,16 +4,15 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <new>
 
+#include "capture/capture_source.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "loggers/sample_time.h"
 #include "platform/byte_order.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
-#include "waveform/cell_tables.h"
 #include "waveform/csv_writer.h"
 #include "waveform/time_base.h"
 #include "waveform/waveform.h"
@@ -23,13 +22,12 @@ namespace capture {
 
 namespace {
 
-constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
-// Frames of a sample log read at once while streaming.
-constexpr std::size_t kFrameReadBytes = std::size_t{1} << 20;
-
-// The screen geometry the conversion job gives the legacy layout.
-ConversionOptions JobOptions() { return ConversionOptions{7, 25, {}}; }
+using detail::BlocksPerFrame;
+using detail::ForEachFrame;
+using detail::FrameBytes;
+using detail::JobOptions;
+using detail::LogFile;
+using detail::WaveformSource;
 
 std::uint64_t RowsOf(std::int32_t length) { return length < 0 ? 0 : static_cast<std::uint64_t>(length); }
 std::uint64_t UnsignedRowsOf(std::int32_t length) { return static_cast<std::uint32_t>(length); }
@@ -51,40 +49,6 @@ template <std::size_t N>
 std::string SlotText(const char (&slot)[N]) {
   return std::string(slot, std::find(slot, slot + N, '\0'));
 }
-
-// ---------------------------------------------------------------- waveforms
-
-// A capture's header decoded by its layout's reader, with the file open for
-// the blocks. Stays where it is made: the blocks point into the waveform.
-struct WaveformSource {
-  WaveformInput input;
-  DecodedWaveform waveform;
-  std::vector<BlockRead> blocks;
-  std::uint64_t headerBytes = 0;
-  ResultCode code = RC_OK;
-
-  WaveformSource(const char* path, WaveformLayout layout) {
-    if (!OpenCaptureFile(path, input)) {
-      code = RC_OPEN_FAILED;
-      return;
-    }
-    const ConversionOptions options = JobOptions();
-    code = HeaderDecoderOf(layout)(input, options, waveform, blocks);
-    headerBytes = input.consumed;
-  }
-  WaveformSource(const WaveformSource&) = delete;
-  WaveformSource& operator=(const WaveformSource&) = delete;
-
-  // Where the block of `target` starts in the file; 0 when it has none.
-  std::uint64_t BlockOffset(const SampleBlock* target) const {
-    std::uint64_t offset = headerBytes;
-    for (const BlockRead& block : blocks) {
-      if (block.target == target) return offset;
-      offset += block.size;
-    }
-    return 0;
-  }
-};
 
 // The group whose block `target` is.
 GroupKind GroupOfBlock(const DecodedWaveform& waveform, const SampleBlock* target) {
@@ -136,12 +100,19 @@ ChannelInfo VoltageChannel(std::string name, int number, const Channel& c, int s
   return channel;
 }
 
-GroupInfo AnalogGroup(const AnalogTrace& analog) {
+// A group of one time base, without channels yet.
+template <typename Trace>
+GroupInfo TimedGroup(GroupKind kind, const Trace& trace) {
   GroupInfo group;
-  group.kind = GroupKind::Analog;
-  group.rows = RowsOf(analog.recordLength);
-  group.firstTime = analog.firstTime;
-  group.sampleInterval = analog.sampleInterval;
+  group.kind = kind;
+  group.rows = RowsOf(trace.recordLength);
+  group.firstTime = trace.firstTime;
+  group.sampleInterval = trace.sampleInterval;
+  return group;
+}
+
+GroupInfo AnalogGroup(const AnalogTrace& analog) {
+  GroupInfo group = TimedGroup(GroupKind::Analog, analog);
   for (int k = 0; k < 4; ++k) {
     const AnalogChannel& c = analog.channels[k];
     if (!c.enabled) continue;
@@ -153,11 +124,7 @@ GroupInfo AnalogGroup(const AnalogTrace& analog) {
 }
 
 GroupInfo DigitalGroup(const DigitalTrace& digital) {
-  GroupInfo group;
-  group.kind = GroupKind::Digital;
-  group.rows = RowsOf(digital.recordLength);
-  group.firstTime = digital.firstTime;
-  group.sampleInterval = digital.sampleInterval;
+  GroupInfo group = TimedGroup(GroupKind::Digital, digital);
   for (int j = 0; j < 16; ++j) {
     if (!digital.lines[j].enabled) continue;
     ChannelInfo channel;
@@ -255,8 +222,6 @@ void ReadWaveformInfo(const char* path, CaptureInfo& info) {
   if (info.groups.empty() && source.headerBytes > 0) AddWarning(info, WarningKind::NothingToWrite, "");
 }
 
-// --------------------------------------------------------------------- logs
-
 std::string LogOutputName(const char* path) {
   std::string name(FileNameOf(path));
   const std::size_t dot = name.rfind('.');
@@ -276,17 +241,6 @@ void SetIdentity(const Header& header, LogInfo& log) {
   log.softwareVersion = SlotText(header.softwareVersion);
   log.startTime = DateOf(header.startTime);
 }
-
-// An open log file, closed on leaving.
-struct LogFile {
-  std::FILE* file;
-  explicit LogFile(const char* path) : file(path != nullptr ? std::fopen(path, "rb") : nullptr) {}
-  ~LogFile() {
-    if (file != nullptr) std::fclose(file);
-  }
-  LogFile(const LogFile&) = delete;
-  LogFile& operator=(const LogFile&) = delete;
-};
 
 // The column of value j of a record or frame: the j-th trace or channel with
 // a column. A header whose flags are all 0 or 1 gives one value per column.
@@ -341,15 +295,6 @@ void ReadMeasureLogInfo(const char* path, CaptureInfo& info) {
   info.groups.push_back(std::move(group));
 }
 
-// Blocks per frame that the conversion reads: channelCount, when the
-// descriptors have that many columns; else none.
-std::uint32_t BlocksPerFrame(const SampleLogHeader& header) {
-  int columns = 0;
-  for (const SampleLogChannel& channel : header.channels) columns += HasColumn(channel);
-  const bool plausible = header.channelCount >= 0 && header.channelCount <= columns;
-  return plausible ? static_cast<std::uint32_t>(header.channelCount) : 0;
-}
-
 GroupInfo SampleLogGroup(const SampleLogHeader& header) {
   GroupInfo group;
   group.name = GroupName(GroupKind::LogChannels);
@@ -376,10 +321,6 @@ GroupInfo SampleLogGroup(const SampleLogHeader& header) {
     group.channels.push_back(channel);
   }
   return group;
-}
-
-std::uint64_t FrameBytes(const SampleLogHeader& header) {
-  return std::uint64_t{BlocksPerFrame(header)} * kSampleLogBlockBytes;
 }
 
 void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
@@ -422,222 +363,6 @@ void WarnOfLongGroups(CaptureInfo& info) {
   for (const GroupInfo& group : info.groups) {
     if (group.rowsKnown && group.rows > kSpreadsheetRows) AddWarning(info, WarningKind::TooManyRows, group.name);
   }
-}
-
-// ---------------------------------------------------------------- streaming
-
-// The buffers of one piece: times, and per column its values, codes or
-// levels and, for a channel of its own time base, its times.
-struct PieceBuffers {
-  std::vector<double> times;
-  std::vector<std::vector<double>> values;
-  std::vector<std::vector<double>> ownTimes;
-  std::vector<std::vector<std::uint16_t>> codes;
-  std::vector<std::vector<std::uint8_t>> levels;
-  std::vector<std::uint8_t> raw;  // bytes read for one column
-  SamplePiece piece;
-
-  PieceBuffers(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows)
-      : times(rows), values(channels.size()), ownTimes(channels.size()), codes(channels.size()),
-        levels(channels.size()) {
-    piece.columns.resize(channels.size());
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      const ChannelInfo& channel = group.channels[channels[c]];
-      values[c].resize(rows);
-      if (channel.ownTimeBase) ownTimes[c].resize(rows);
-      if (group.kind == GroupKind::Digital) levels[c].resize(rows);
-      else if (channel.scaled) codes[c].resize(rows);
-      piece.columns[c].channel = channels[c];
-    }
-  }
-
-  // Points the piece's spans at the first `rows` entries.
-  const SamplePiece& Piece(std::uint64_t firstRow, std::size_t rows) {
-    piece.firstRow = firstRow;
-    piece.rows = rows;
-    piece.times = std::span<const double>(times.data(), rows);
-    for (std::size_t c = 0; c < piece.columns.size(); ++c) {
-      ChannelColumn& column = piece.columns[c];
-      column.values = std::span<const double>(values[c].data(), rows);
-      column.times = ownTimes[c].empty() ? piece.times : std::span<const double>(ownTimes[c].data(), rows);
-      column.codes = codes[c].empty() ? std::span<const std::uint16_t>() : std::span<const std::uint16_t>(codes[c].data(), rows);
-      column.levels = levels[c].empty() ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(levels[c].data(), rows);
-    }
-    return piece;
-  }
-};
-
-// Reads `bytes` bytes at `offset` into `raw`; false when the file holds fewer.
-bool ReadBytes(std::FILE* file, std::uint64_t offset, std::size_t bytes, std::vector<std::uint8_t>& raw) {
-  if (raw.size() < bytes) raw.resize(bytes);
-  return platform::ReadAt(file, offset, raw.data(), bytes) == bytes;
-}
-
-// The block of channel `number` of a waveform group.
-const SampleBlock* BlockOf(const DecodedWaveform& waveform, GroupKind kind, int number) {
-  switch (kind) {
-    case GroupKind::Digital: return &waveform.digital.lines[static_cast<std::size_t>(number)].bits;
-    case GroupKind::Math: return &waveform.math.channels[static_cast<std::size_t>(number)].samples;
-    default: return &waveform.analog.channels[static_cast<std::size_t>(number)].samples;
-  }
-}
-
-int SampleBytesOf(const DecodedWaveform& waveform, GroupKind kind) {
-  return kind == GroupKind::Math ? waveform.math.sampleBytes : waveform.analog.sampleBytes;
-}
-
-// Fills column c of the rows [first, first + rows) of a waveform group.
-bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, const ChannelInfo& channel,
-                        std::size_t c, std::uint64_t first, std::size_t rows, PieceBuffers& buffers) {
-  const std::uint64_t offset = source.BlockOffset(BlockOf(source.waveform, group.kind, channel.number));
-  std::vector<double>& values = buffers.values[c];
-  if (group.kind == GroupKind::Digital) {
-    const std::uint64_t firstByte = first / 8;
-    const std::size_t bytes = static_cast<std::size_t>((first + rows - 1) / 8 - firstByte + 1);
-    if (!ReadBytes(source.input.file, offset + firstByte, bytes, buffers.raw)) return false;
-    for (std::size_t i = 0; i < rows; ++i) {
-      const std::uint64_t row = first + i;
-      const auto level = static_cast<std::uint8_t>((buffers.raw[row / 8 - firstByte] >> (row % 8)) & 1u);
-      buffers.levels[c][i] = level;
-      values[i] = level;
-    }
-    return true;
-  }
-  // Rows past the channel's own record (a math channel shorter than its group) have no value.
-  const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(rows, channel.rows > first ? channel.rows - first : 0));
-  const int sampleBytes = SampleBytesOf(source.waveform, group.kind);
-  if (held > 0 && !ReadBytes(source.input.file, offset + first * static_cast<std::uint64_t>(sampleBytes),
-                             held * static_cast<std::size_t>(sampleBytes), buffers.raw)) {
-    return false;
-  }
-  for (std::size_t i = 0; i < rows; ++i) {
-    const bool has = i < held;
-    const unsigned code = has ? SampleCode(buffers.raw.data(), sampleBytes, static_cast<std::int64_t>(i)) : 0;
-    buffers.codes[c][i] = static_cast<std::uint16_t>(code);
-    values[i] = has ? CodeValue(static_cast<int>(code), channel.centreCode, channel.voltsPerDivision,
-                                channel.codesPerDivision, channel.offset)
-                    : kNoValue;
-    if (channel.ownTimeBase) {
-      buffers.ownTimes[c][i] =
-          has ? RowTime(channel.firstTime, channel.sampleInterval, static_cast<std::int64_t>(first + i)) : kNoValue;
-    }
-  }
-  return true;
-}
-
-ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const GroupInfo& group, const SampleRequest& request,
-                          const std::vector<std::size_t>& channels, std::uint64_t first, std::uint64_t last,
-                          PieceBuffers& buffers, const SampleConsumer& consume) {
-  const WaveformSource source(path, info.layout);
-  if (source.code != RC_OK) return source.code;
-  for (std::uint64_t row = first; row < last;) {
-    const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
-    for (std::size_t i = 0; i < rows; ++i) {
-      buffers.times[i] = RowTime(group.firstTime, group.sampleInterval, static_cast<std::int64_t>(row + i));
-    }
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      if (!FillWaveformColumn(source, group, group.channels[channels[c]], c, row, rows, buffers)) {
-        return RC_READ_FAILED;
-      }
-    }
-    if (!consume(buffers.Piece(row, rows))) return RC_OK;
-    row += rows;
-  }
-  return RC_OK;
-}
-
-ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
-                            const std::vector<std::size_t>& channels, std::uint64_t first, std::uint64_t last,
-                            PieceBuffers& buffers, const SampleConsumer& consume) {
-  LogFile log(path);
-  MeasureLogHeader header;
-  if (log.file == nullptr) return RC_OPEN_FAILED;
-  if (const ResultCode code = ReadMeasureLogHeader(log.file, header); code != RC_OK) return code;
-  const std::uint64_t values = static_cast<std::uint64_t>(header.traceCount);
-  const std::uint64_t recordBytes = values * kMeasureLogValueBytes;
-  for (std::uint64_t row = first; row < last;) {
-    const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
-    if (!ReadBytes(log.file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
-                   buffers.raw)) {
-      return RC_READ_FAILED;
-    }
-    for (std::size_t i = 0; i < rows; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      const std::size_t j = channels[c];  // the j-th column holds the j-th value of a record
-      for (std::size_t i = 0; i < rows; ++i) {
-        buffers.values[c][i] =
-            j < values ? static_cast<double>(platform::LoadF32(buffers.raw.data(), (i * values + j) * kMeasureLogValueBytes))
-                       : kNoValue;
-      }
-    }
-    if (!consume(buffers.Piece(row, rows))) return RC_OK;
-    row += rows;
-  }
-  return RC_OK;
-}
-
-// Visits the frames of a sample log in order: visit(frame) with each frame's
-// bytes; false from visit stops. RC_READ_FAILED when a frame is cut short.
-template <typename Visit>
-ResultCode ForEachFrame(std::FILE* file, const SampleLogHeader& header, std::uint64_t frameBytes,
-                        std::vector<std::uint8_t>& chunk, Visit visit) {
-  if (header.dataOffset < 0) return RC_READ_FAILED;
-  if (frameBytes == 0) return header.frameCount == 0 ? RC_OK : RC_BAD_WAVEFORM_PARAMETER;
-  const std::uint64_t framesPerRead = std::max<std::uint64_t>(1, kFrameReadBytes / frameBytes);
-  for (std::uint64_t frame = 0; frame < header.frameCount;) {
-    const std::uint64_t count = std::min<std::uint64_t>(framesPerRead, header.frameCount - frame);
-    const std::uint64_t offset = static_cast<std::uint64_t>(header.dataOffset) + frame * frameBytes;
-    if (!ReadBytes(file, offset, static_cast<std::size_t>(count * frameBytes), chunk)) return RC_READ_FAILED;
-    for (std::uint64_t f = 0; f < count; ++f) {
-      if (!visit(chunk.data() + f * frameBytes)) return RC_OK;
-    }
-    frame += count;
-  }
-  return RC_OK;
-}
-
-ResultCode StreamSampleLog(const char* path, const std::vector<std::size_t>& channels,
-                           std::uint64_t first, std::uint64_t last, PieceBuffers& buffers,
-                           const SampleConsumer& consume) {
-  LogFile log(path);
-  SampleLogHeader header;
-  InitSampleLogHeader(header);
-  if (log.file == nullptr) return RC_OPEN_FAILED;
-  if (const ResultCode code = ReadSampleLogHeader(log.file, header); code != RC_OK) return code;
-  std::vector<const SampleLogChannel*> columns;  // the descriptor of each column, in order
-  for (const SampleLogChannel& channel : header.channels) {
-    if (HasColumn(channel)) columns.push_back(&channel);
-  }
-  const std::uint32_t blocks = BlocksPerFrame(header);
-  std::vector<std::uint8_t> chunk;
-  std::uint64_t frameRow = 0;    // the group's row of the frame's first sample
-  std::uint64_t pieceFirst = 0;  // the group's row of the piece's first row
-  std::size_t filled = 0;        // rows in the piece so far
-  bool stopped = false;
-  const auto putRow = [&](const std::uint8_t* frame, std::uint32_t firstIndex, std::uint32_t i) {
-    if (filled == 0) pieceFirst = frameRow + i;
-    buffers.times[filled] = SampleIndexTime(std::uint64_t{firstIndex} + i, header.sampleRate);
-    for (std::size_t c = 0; c < channels.size(); ++c) {
-      const std::size_t l = channels[c];  // the l-th column is block l of every frame
-      const std::uint8_t code = l < blocks ? frame[l * kSampleLogBlockBytes + kSampleLogBlockHeaderBytes + i] : 0;
-      buffers.codes[c][filled] = code;
-      buffers.values[c][filled] = l < blocks ? SampleLogValue(code, *columns[l]) : kNoValue;
-    }
-    if (++filled < buffers.times.size()) return;
-    stopped = !consume(buffers.Piece(pieceFirst, filled));
-    filled = 0;
-  };
-  const ResultCode code = ForEachFrame(log.file, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
-    const std::uint32_t firstIndex = platform::LoadU32(frame, kSampleLogFirstSampleIndex);
-    const std::uint32_t samples = FrameSampleCount(frame);
-    const std::uint64_t begin = std::max(first, frameRow) - frameRow;
-    const std::uint64_t end = std::min<std::uint64_t>(samples, last > frameRow ? last - frameRow : 0);
-    for (std::uint64_t i = begin; i < end && !stopped; ++i) putRow(frame, firstIndex, static_cast<std::uint32_t>(i));
-    frameRow += samples;
-    return !stopped && frameRow < last;
-  });
-  if (code == RC_OK && !stopped && filled > 0) consume(buffers.Piece(pieceFirst, filled));
-  return code;
 }
 
 }  // namespace
@@ -712,36 +437,6 @@ RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to) {
     range.last = firstWhere([&](double t) { return t < from; });
   }
   return range.first < range.last ? range : RowRange{0, 0};
-}
-
-ResultCode StreamSamples(const char* path, const CaptureInfo& info, const SampleRequest& request,
-                         const SampleConsumer& consume) {
-  if (request.group >= info.groups.size() || request.rowsPerPiece == 0 || request.rowsPerPiece > kLargestPiece) {
-    return RC_BAD_WAVEFORM_PARAMETER;
-  }
-  const GroupInfo& group = info.groups[request.group];
-  std::vector<std::size_t> channels = request.channels;
-  if (channels.empty()) {
-    for (std::size_t c = 0; c < group.channels.size(); ++c) channels.push_back(c);
-  }
-  for (std::size_t c : channels) {
-    if (c >= group.channels.size()) return RC_BAD_WAVEFORM_PARAMETER;
-  }
-  const std::uint64_t last = group.rowsKnown ? std::min(request.rows.last, group.rows) : request.rows.last;
-  const std::uint64_t first = request.rows.first;
-  if (first >= last) return RC_OK;
-  try {
-    PieceBuffers buffers(group, channels, static_cast<std::size_t>(std::min<std::uint64_t>(request.rowsPerPiece, last - first)));
-    switch (info.family) {
-      case FAMILY_WAVEFORM: return StreamWaveform(path, info, group, request, channels, first, last, buffers, consume);
-      case FAMILY_MEASURE_LOG: return StreamMeasureLog(path, request, channels, first, last, buffers, consume);
-      case FAMILY_SAMPLE_LOG: return StreamSampleLog(path, channels, first, last, buffers, consume);
-      case FAMILY_UNKNOWN: break;
-    }
-  } catch (const std::bad_alloc&) {
-    return RC_MALLOC_FAILED;
-  }
-  return RC_UNKNOWN_FILE;
 }
 
 const char* FamilyName(InputFamily family) {

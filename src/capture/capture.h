@@ -6,6 +6,17 @@
 // Values are volts for analog and math channels (the header's magnitudes
 // applied), 0 or 1 for digital lines, and the log's own unit for log
 // channels; times are seconds. Nothing here prints or parses text.
+//
+//   capture::CaptureInfo info = capture::ReadCaptureInfo(path);
+//   if (info.code != RC_OK) ...;                        // what a conversion would end with
+//   capture::SampleRequest request;
+//   request.group = 0;                                  // info.groups[0]
+//   request.channels = {0, 2};                          // its first and third channel
+//   request.rows = capture::RowsInTimeWindow(info.groups[0], -1e-3, 1e-3);
+//   ResultCode code = capture::StreamSamples(path, info, request, [&](const capture::SamplePiece& piece) {
+//     // piece.times[i], piece.columns[c].values[i] for i < piece.rows
+//     return true;                                      // false: stop here
+//   });
 #pragma once
 
 #include <cstddef>
@@ -41,6 +52,9 @@ struct ChannelInfo {
   bool scaled = false;          // whether the scale and offset below apply (analog, math, sample-log channels)
   double voltsPerDivision = 0;  // SI: the header's magnitude applied (a sample log's vertical scale as stored)
   double offset = 0;            // SI, subtracted after scaling (volts, or a sample log's unit)
+  // A streamed value is CodeValue(code, centreCode, voltsPerDivision,
+  // codesPerDivision, offset) (waveform/time_base.h); a sample log's is
+  // SampleLogValue (loggers/sample_log.h), in its unit.
 
   // How the classic rows turn a code into a value, with the numbers as they
   // use them: (code - centreCode) * storedScale / codesPerDivision - storedOffset.
@@ -52,8 +66,9 @@ struct ChannelInfo {
   double storedOffset = 0;
   double codesPerDivision = 1;
 
-  // A math channel of the version layouts has a time base of its own; so
-  // do all channels whose rows, first time and interval follow.
+  // The channel's time base: its group's, except for a math channel of the
+  // version layouts (ownTimeBase), whose rows, first time and interval are
+  // its own (its rows past `rows` stream as NaN).
   bool ownTimeBase = false;
   std::uint64_t rows = 0;
   double firstTime = 0;

@@ -1,0 +1,109 @@
+// What the capture model's facts and its stream share: a capture's header
+// decoded by its layout's reader with the file left open, an open log, and
+// the walk over a sample log's frames. Internal to src/capture.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "job/conversion_options.h"
+#include "job/result_code.h"
+#include "loggers/sample_log.h"
+#include "platform/platform.h"
+#include "waveform/decoded_waveform.h"
+#include "waveform/waveform_input.h"
+
+namespace capture::detail {
+
+// Frames of a sample log read at once.
+inline constexpr std::size_t kFrameReadBytes = std::size_t{1} << 20;
+
+// The screen geometry the conversion job gives the legacy layout.
+inline ConversionOptions JobOptions() { return ConversionOptions{7, 25, {}}; }
+
+// A capture's header decoded by its layout's reader, with the file open for
+// the blocks. Stays where it is made: the blocks point into the waveform.
+struct WaveformSource {
+  WaveformInput input;
+  DecodedWaveform waveform;
+  std::vector<BlockRead> blocks;
+  std::uint64_t headerBytes = 0;
+  ResultCode code = RC_OK;
+
+  WaveformSource(const char* path, WaveformLayout layout) {
+    if (!OpenCaptureFile(path, input)) {
+      code = RC_OPEN_FAILED;
+      return;
+    }
+    const ConversionOptions options = JobOptions();
+    code = HeaderDecoderOf(layout)(input, options, waveform, blocks);
+    headerBytes = input.consumed;
+  }
+  WaveformSource(const WaveformSource&) = delete;
+  WaveformSource& operator=(const WaveformSource&) = delete;
+
+  // Where the block of `target` starts in the file; 0 when it has none.
+  std::uint64_t BlockOffset(const SampleBlock* target) const {
+    std::uint64_t offset = headerBytes;
+    for (const BlockRead& block : blocks) {
+      if (block.target == target) return offset;
+      offset += block.size;
+    }
+    return 0;
+  }
+};
+
+// An open log file, closed on leaving.
+struct LogFile {
+  std::FILE* file;
+  explicit LogFile(const char* path) : file(path != nullptr ? std::fopen(path, "rb") : nullptr) {}
+  ~LogFile() {
+    if (file != nullptr) std::fclose(file);
+  }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+};
+
+// Blocks per frame that the conversion reads: channelCount, when the
+// descriptors have that many columns; else none.
+inline std::uint32_t BlocksPerFrame(const SampleLogHeader& header) {
+  int columns = 0;
+  for (const SampleLogChannel& channel : header.channels) columns += HasColumn(channel);
+  const bool plausible = header.channelCount >= 0 && header.channelCount <= columns;
+  return plausible ? static_cast<std::uint32_t>(header.channelCount) : 0;
+}
+
+// The bytes of one frame: a block per channel the conversion reads.
+inline std::uint64_t FrameBytes(const SampleLogHeader& header) {
+  return std::uint64_t{BlocksPerFrame(header)} * kSampleLogBlockBytes;
+}
+
+// Reads `bytes` bytes at `offset` into `raw`; false when the file holds fewer.
+inline bool ReadBytes(std::FILE* file, std::uint64_t offset, std::size_t bytes, std::vector<std::uint8_t>& raw) {
+  if (raw.size() < bytes) raw.resize(bytes);
+  return platform::ReadAt(file, offset, raw.data(), bytes) == bytes;
+}
+
+// Visits the frames of a sample log in order: visit(frame) with each frame's
+// bytes; false from visit stops. RC_READ_FAILED when a frame is cut short.
+template <typename Visit>
+ResultCode ForEachFrame(std::FILE* file, const SampleLogHeader& header, std::uint64_t frameBytes,
+                        std::vector<std::uint8_t>& chunk, Visit visit) {
+  if (header.dataOffset < 0) return RC_READ_FAILED;
+  if (frameBytes == 0) return header.frameCount == 0 ? RC_OK : RC_BAD_WAVEFORM_PARAMETER;
+  const std::uint64_t framesPerRead = std::max<std::uint64_t>(1, kFrameReadBytes / frameBytes);
+  for (std::uint64_t frame = 0; frame < header.frameCount;) {
+    const std::uint64_t count = std::min<std::uint64_t>(framesPerRead, header.frameCount - frame);
+    const std::uint64_t offset = static_cast<std::uint64_t>(header.dataOffset) + frame * frameBytes;
+    if (!ReadBytes(file, offset, static_cast<std::size_t>(count * frameBytes), chunk)) return RC_READ_FAILED;
+    for (std::uint64_t f = 0; f < count; ++f) {
+      if (!visit(chunk.data() + f * frameBytes)) return RC_OK;
+    }
+    frame += count;
+  }
+  return RC_OK;
+}
+
+}  // namespace capture::detail
