@@ -2,10 +2,12 @@
 // as the shortest text that reads back as the same double, RFC 4180 lines.
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <memory>
 
 #include "export/export_plan.h"
 #include "export/output_file.h"
+#include "platform/piece_pipeline.h"
 #include "text/number_text.h"
 
 namespace exports {
@@ -64,61 +66,37 @@ std::string HeaderLine(const ExportPlan& plan, const ExportTable& table) {
   return line + "\r\n";
 }
 
-class CsvTableWriter {
+// A row's text is at most this long: the shortest text of a double takes at
+// most 24 characters ("-2.2250738585072014e-308"), then a separator or the
+// line end. The buffers keep a number writer's whole room after their last row.
+std::size_t RowBytes(const ExportTable& table) { return (table.channels.size() + 1) * 26; }
+
+// Formats rows; its tables of cell texts fill as the codes appear.
+class RowFormatter {
  public:
-  CsvTableWriter(const ExportPlan& plan, const ExportTable& table, Progress& progress)
-      : plan_(plan), table_(table), progress_(progress), header_(HeaderLine(plan, table)) {
+  RowFormatter(const ExportPlan& plan, const ExportTable& table) : plan_(plan) {
     const capture::GroupInfo& group = plan.info.groups[table.group];
     for (std::size_t c : table.channels) {
       // 16-bit codes centre at 32768, 8-bit ones at 128 or below.
       codes_.push_back(group.channels[c].centreCode > 255 ? 65536 : 256);
       cells_.emplace_back(nullptr);
     }
-    rowRoom_ = numtext::kMaxNumberChars * (table.channels.size() + 1) + 2;  // each number may use its writer's whole room
-    text_.reset(new char[kFlushBytes + rowRoom_]);
   }
 
-  ResultCode Write(std::string& message) {
-    if (!OpenPart(1, message)) return RC_WRITE_FAILED;
-    const ResultCode code = StreamRows(plan_, table_.group, table_.channels, table_.time,
-                                       [&](const capture::SamplePiece& piece, std::size_t first, std::size_t rows,
-                                           std::span<const double> times) {
-                                         return PutRows(piece, first, rows, times, message);
-                                       });
-    if (code != RC_OK) return code;
-    if (failed_ || !FinishPart(message)) return RC_WRITE_FAILED;
-    return RC_OK;
+  // Row i of the piece at `out`; returns its end.
+  char* Row(char* out, const capture::SamplePiece& piece, std::size_t i, std::span<const double> times) {
+    out = numtext::WriteShortest(out, times[i], plan_.settings.decimalMark);
+    for (std::size_t k = 0; k < piece.columns.size(); ++k) {
+      *out++ = plan_.settings.delimiter;
+      out = Cell(out, piece.columns[k], k, i);
+    }
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
   }
 
  private:
-  bool OpenPart(std::uint64_t part, std::string& message) {
-    part_ = part;
-    rowsInPart_ = 0;
-    file_ = std::make_unique<OutputFile>(plan_.folder, PartName(plan_, table_, part));
-    end_ = text_.get();
-    if (!file_->Open()) {
-      message = "cannot create a file beside " + file_->FinalPath();
-      return false;
-    }
-    return file_->Write(header_);
-  }
-
-  bool Flush() {
-    const bool written = file_->Write(text_.get(), static_cast<std::size_t>(end_ - text_.get()));
-    end_ = text_.get();
-    return written;
-  }
-
-  bool FinishPart(std::string& message) {
-    if (!Flush() || !file_->Commit(plan_.settings.overwrite)) {
-      message = "cannot write " + file_->FinalPath();
-      return false;
-    }
-    return true;
-  }
-
-  // The text of column k's value in row i at `out`; returns its end.
-  char* PutCell(char* out, const capture::ChannelColumn& column, std::size_t k, std::size_t i) {
+  char* Cell(char* out, const capture::ChannelColumn& column, std::size_t k, std::size_t i) {
     const double value = column.values[i];
     if (std::isnan(value)) return out;  // past a channel's own record: no value
     if (!column.levels.empty()) {
@@ -135,59 +113,159 @@ class CsvTableWriter {
       cells.length[code] = static_cast<std::uint8_t>(end - scratch_);
       std::copy(scratch_, end, cell);
     }
-    std::memcpy(out, cell, kCellStride);  // a whole slot: the next cell overwrites the rest
+    std::memcpy(out, cell, cells.length[code]);
     return out + cells.length[code];
   }
 
-  bool PutRows(const capture::SamplePiece& piece, std::size_t first, std::size_t rows, std::span<const double> times,
-               std::string& message) {
-    const char delimiter = plan_.settings.delimiter;
-    const std::uint64_t limit = plan_.settings.maxRows;
-    const char* full = text_.get() + kFlushBytes;
-    char* out = end_;
-    for (std::size_t i = first; i < first + rows; ++i) {
-      if (limit != 0 && rowsInPart_ == limit) {
-        end_ = out;
-        if (!FinishPart(message) || !OpenPart(part_ + 1, message)) return !(failed_ = true);
-        out = end_;
-      }
-      out = numtext::WriteShortest(out, times[i], plan_.settings.decimalMark);
-      for (std::size_t k = 0; k < piece.columns.size(); ++k) {
-        *out++ = delimiter;
-        out = PutCell(out, piece.columns[k], k, i);
-      }
-      *out++ = '\r';
-      *out++ = '\n';
-      ++rowsInPart_;
-      if (out >= full) {
-        end_ = out;
-        if (!Flush()) {
-          message = "cannot write " + file_->FinalPath();
-          return !(failed_ = true);
-        }
-        out = end_;
-      }
-    }
-    end_ = out;
-    progress_.Add(rows);
+  const ExportPlan& plan_;
+  std::vector<std::unique_ptr<CellTable>> cells_;
+  std::vector<std::size_t> codes_;  // each channel's count of possible codes
+  char scratch_[numtext::kMaxNumberChars] = {};
+};
+
+// The parts of one table: each opened with the header line, committed when whole.
+class PartFiles {
+ public:
+  PartFiles(const ExportPlan& plan, const ExportTable& table)
+      : plan_(plan), table_(table), header_(HeaderLine(plan, table)) {}
+
+  bool Open(std::uint64_t part, std::string& message) {
+    part_ = part;
+    file_ = std::make_unique<OutputFile>(plan_.folder, PartName(plan_, table_, part));
+    if (!file_->Open() || !file_->Write(header_)) return Failed(message);
     return true;
+  }
+  bool Write(const char* text, std::size_t size, std::string& message) {
+    return file_->Write(text, size) || Failed(message);
+  }
+  bool Commit(std::string& message) { return file_->Commit(plan_.settings.overwrite) || Failed(message); }
+  std::uint64_t Part() const { return part_; }
+
+ private:
+  bool Failed(std::string& message) {
+    message = "cannot write " + file_->FinalPath();
+    return false;
   }
 
   const ExportPlan& plan_;
   const ExportTable& table_;
-  Progress& progress_;
   std::string header_;
-  std::vector<std::unique_ptr<CellTable>> cells_;
-  std::vector<std::size_t> codes_;  // each channel's count of possible codes
-  std::size_t rowRoom_ = 0;         // the most one row can take
   std::unique_ptr<OutputFile> file_;
-  std::uint64_t part_ = 1;
-  std::uint64_t rowsInPart_ = 0;
-  std::unique_ptr<char[]> text_;  // rows not yet written: kFlushBytes and room for one more row
-  char* end_ = nullptr;
-  char scratch_[numtext::kMaxNumberChars];
-  bool failed_ = false;
+  std::uint64_t part_ = 0;
 };
+
+// A table whose rows come in one walk over the capture (a sample log's
+// frames): formatted and written on the job's thread.
+ResultCode WriteRowsInOrder(const ExportPlan& plan, const ExportTable& table, Progress& progress,
+                            std::string& message) {
+  PartFiles parts(plan, table);
+  RowFormatter formatter(plan, table);
+  const std::unique_ptr<char[]> text(new char[kFlushBytes + RowBytes(table) + numtext::kMaxNumberChars]);
+  char* out = text.get();
+  std::uint64_t rowsInPart = 0;
+  bool failed = !parts.Open(1, message);
+  const auto flush = [&] {
+    failed = failed || !parts.Write(text.get(), static_cast<std::size_t>(out - text.get()), message);
+    out = text.get();
+    return !failed;
+  };
+  const ResultCode code = StreamRows(plan, table.group, table.channels, table.time,
+                                     [&](const capture::SamplePiece& piece, std::size_t first, std::size_t rows,
+                                         std::span<const double> times) {
+    for (std::size_t i = first; i < first + rows && !failed; ++i) {
+      if (plan.settings.maxRows != 0 && rowsInPart == plan.settings.maxRows) {
+        failed = !flush() || !parts.Commit(message) || !parts.Open(parts.Part() + 1, message);
+        rowsInPart = 0;
+      }
+      out = formatter.Row(out, piece, i, times);
+      ++rowsInPart;
+      if (out >= text.get() + kFlushBytes) flush();
+    }
+    progress.Add(rows);
+    return !failed;
+  });
+  if (code != RC_OK) return code;
+  return !failed && flush() && parts.Commit(message) ? RC_OK : RC_WRITE_FAILED;
+}
+
+// Rows of a part, formatted at once.
+struct RowPiece {
+  std::uint64_t first = 0;
+  std::size_t rows = 0;
+  std::uint64_t part = 1;
+};
+
+constexpr std::size_t kPieceRows = 16384;
+
+std::vector<RowPiece> RowPieces(const ExportPlan& plan, const ExportTable& table) {
+  std::vector<RowPiece> pieces;
+  const std::uint64_t limit = plan.settings.maxRows == 0 ? table.time.count : plan.settings.maxRows;
+  for (std::uint64_t row = table.time.rows.first, inPart = 0, part = 1; row < table.time.rows.last;) {
+    if (inPart == limit) {
+      inPart = 0;
+      ++part;
+    }
+    const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>({kPieceRows, table.time.rows.last - row, limit - inPart}));
+    pieces.push_back({row, rows, part});
+    row += rows;
+    inPart += rows;
+  }
+  return pieces;
+}
+
+// A table of uniformly timed rows: pieces of rows read from the capture
+// model and formatted on two threads, written in order
+// (platform/piece_pipeline.h). Each slot has its own text and cell tables.
+ResultCode WriteRowsInPieces(const ExportPlan& plan, const ExportTable& table, Progress& progress,
+                             std::string& message) {
+  struct Slot {
+    RowFormatter formatter;
+    std::unique_ptr<char[]> text;
+    std::size_t size = 0;
+    ResultCode code = RC_OK;
+  };
+  const std::vector<RowPiece> pieces = RowPieces(plan, table);
+  std::vector<Slot> slots;
+  for (int s = 0; s < platform::kPiecesInFlight; ++s) {
+    slots.push_back({RowFormatter(plan, table), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
+  }
+  PartFiles parts(plan, table);
+  if (!parts.Open(1, message)) return RC_WRITE_FAILED;
+  platform::PieceWork work;
+  work.count = static_cast<std::int64_t>(pieces.size());
+  work.format = [&](std::int64_t p) {
+    Slot& slot = slots[static_cast<std::size_t>(platform::PieceSlot(p))];
+    const RowPiece& piece = pieces[static_cast<std::size_t>(p)];
+    TimeBase rows = table.time;
+    rows.rows = {piece.first, piece.first + piece.rows};
+    char* out = slot.text.get();
+    slot.code = StreamRows(plan, table.group, table.channels, rows,
+                           [&](const capture::SamplePiece& part, std::size_t first, std::size_t count,
+                               std::span<const double> times) {
+                             for (std::size_t i = first; i < first + count; ++i) out = slot.formatter.Row(out, part, i, times);
+                             return true;
+                           });
+    slot.size = static_cast<std::size_t>(out - slot.text.get());
+    return slot.code == RC_OK;
+  };
+  work.write = [&](std::int64_t p) {
+    const Slot& slot = slots[static_cast<std::size_t>(platform::PieceSlot(p))];
+    const RowPiece& piece = pieces[static_cast<std::size_t>(p)];
+    if (piece.part != parts.Part() && (!parts.Commit(message) || !parts.Open(piece.part, message))) return false;
+    return parts.Write(slot.text.get(), slot.size, message);
+  };
+  work.written = [&](std::int64_t p) { progress.Add(pieces[static_cast<std::size_t>(p)].rows); };
+  switch (platform::RunPieces(work)) {
+    case platform::PieceResult::Done: break;
+    case platform::PieceResult::WriteFailed: return RC_WRITE_FAILED;
+    case platform::PieceResult::FormatFailed:
+      for (const Slot& slot : slots) {
+        if (slot.code != RC_OK) return slot.code;
+      }
+      return RC_READ_FAILED;
+  }
+  return parts.Commit(message) ? RC_OK : RC_WRITE_FAILED;
+}
 
 }  // namespace
 
@@ -201,8 +279,11 @@ std::vector<std::string> CsvFileNames(const ExportPlan& plan) {
 
 ResultCode WriteCsvFiles(const ExportPlan& plan, Progress& progress, std::string& message) {
   for (const ExportTable& table : plan.tables) {
-    CsvTableWriter writer(plan, table, progress);
-    if (const ResultCode code = writer.Write(message); code != RC_OK) return code;
+    // A sample log's rows are found by walking its frames from the first: one walk for the whole table.
+    const bool inOrder = !plan.info.groups[table.group].uniformTimes;
+    const ResultCode code = inOrder ? WriteRowsInOrder(plan, table, progress, message)
+                                    : WriteRowsInPieces(plan, table, progress, message);
+    if (code != RC_OK) return code;
   }
   return RC_OK;
 }
