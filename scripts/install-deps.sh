@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tarnwick needs. Groups: core (always), and any
-# of: dialog, windows, fuzz, package, icon, test. "all" takes every group.
+# of: dialog, windows, fuzz, package, icon, test, python. "all" takes every group.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libcairo2-dev)
@@ -21,7 +21,10 @@ for group in "$@"; do
     icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
     # The independent readers of the exports' end-to-end tests.
     test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave) ;;&
-    core|dialog|windows|fuzz|package|icon|test|all) ;;
+    # The Python module, its tests and `pip install .` (offline, for Debian's python3).
+    python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-setuptools
+                           python3-pip python3-wheel) ;;&
+    core|dialog|windows|fuzz|package|icon|test|python|all) ;;
     *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

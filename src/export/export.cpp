@@ -153,6 +153,8 @@ ResultCode PlanGroup(ExportPlan& plan, std::size_t g, const std::vector<std::siz
   return RC_OK;
 }
 
+}  // namespace
+
 ResultCode MakePlan(ExportPlan& plan, std::string& message) {
   plan.info = capture::ReadCaptureInfo(plan.inputPath.c_str());
   if (plan.info.code != RC_OK) return plan.info.code;
@@ -176,6 +178,8 @@ ResultCode MakePlan(ExportPlan& plan, std::string& message) {
                   "\n";
   return RC_OK;
 }
+
+namespace {
 
 std::vector<std::string> FinalNames(const ExportPlan& plan) {
   std::vector<std::string> names;

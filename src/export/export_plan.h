@@ -59,6 +59,12 @@ struct ExportPlan {
   std::string infoJson;               // the object of --info --json, indented
 };
 
+// Reads the facts of plan.inputPath and works out the tables and arrays of
+// plan.settings (channels, window). A selection that names no channel gives
+// RC_BAD_WAVEFORM_PARAMETER with `message` naming it; a file that cannot be
+// read as its headers say, the model's code.
+ResultCode MakePlan(ExportPlan& plan, std::string& message);
+
 // The folder and a file name joined.
 std::string OutputPath(const ExportPlan& plan, const std::string& name);
 
