@@ -1,10 +1,11 @@
 // tarnwick-convert: the conversion job of the dialog, run from a script.
 //
-//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] FILE...
+//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] [-j N] [-r] FILE|FOLDER...
 //   tarnwick-convert --info [--json] FILE...
 //
-// Each FILE is one job on its own worker thread; the outputs go to the
-// current directory, or to DIR.
+// Each FILE is one job on a worker thread of its own, up to N at once; a
+// FOLDER stands for the files in it that Tarnwick converts (-r: and in its
+// subfolders). The outputs go to the current directory, or to DIR.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -13,13 +14,15 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/batch_run.h"
 #include "cli/info_command.h"
-#include "cli/status_queue.h"
+#include "cli/table_flags.h"
+#include "job/batch_inputs.h"
 #include "job/conversion_job.h"
 #include "job/diagnostics.h"
 #include "job/result_code.h"
-#include "job/status.h"
-#include "text/number_text.h"
+#include "options/option_table.h"
+#include "platform/platform.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -59,53 +62,6 @@ std::string AbsolutePath(const std::string& file) {
   return error ? file : std::string(absolute.begin(), absolute.end());
 }
 
-void DrawProgressBar(int percent) {
-  constexpr int kWidth = 40;
-  const int filled = percent < 0 ? 0 : (percent > 100 ? kWidth : percent * kWidth / 100);
-  std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                    std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
-  numtext::AppendInt(bar, percent, 3);
-  bar += "%";
-  std::fputs(bar.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-void PrintEvent(const StatusEvent& event) {
-  std::string line;
-  switch (event.kind) {
-    case STATUS_STARTED: line = "started"; break;
-    case STATUS_FINISHED: line = "finished " + numtext::IntText(event.value); break;
-    case STATUS_PROGRESS: line = "progress " + numtext::IntText(event.value); break;
-    default: line = "status " + numtext::IntText(event.kind) + " " + numtext::IntText(event.value); break;
-  }
-  line += '\n';
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-}
-
-// Runs one job and relays its notifications; returns its ResultCode.
-ResultCode ConvertOne(const CliOptions& options, const std::string& file, const std::string& absolutePath,
-                      StatusQueue& queue) {
-  const bool showBar = !options.quiet && isatty(fileno(stderr)) != 0;
-  SetJobInputPath(absolutePath);
-  StartConversionJob();
-  for (;;) {
-    const StatusEvent event = queue.Next();
-    if (options.events) PrintEvent(event);
-    if (showBar && event.kind == STATUS_PROGRESS) DrawProgressBar(event.value);
-    if (event.kind != STATUS_FINISHED) continue;
-    if (showBar) std::fputs("\n", stderr);
-    if (!options.quiet) {
-      const char* text = event.value == RC_OK ? "Convert finished!" : ResultCodeAnsiText(event.value);
-      // With --events, standard output carries the notifications alone.
-      std::FILE* stream = options.events ? stderr : stdout;
-      std::fprintf(stream, "%s: %s\n", file.c_str(), text);
-      std::fflush(stream);
-    }
-    return event.value;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +74,9 @@ int main(int argc, char** argv) {
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
   auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
-  app.add_option("FILE", options.files, "Input files, each converted as one job")->required();
+  options::OptionValues tableValues;
+  AddTableFlags(app, tableValues);
+  app.add_option("FILE", options.files, "Input files, each converted as one job, or folders of them")->required();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -126,9 +84,19 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
 
-  std::vector<std::string> absolutePaths;
-  for (const std::string& file : options.files) absolutePaths.push_back(AbsolutePath(file));
-  if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
+  if (options.info) {
+    std::vector<std::string> absolutePaths;
+    for (const std::string& file : options.files) absolutePaths.push_back(AbsolutePath(file));
+    return PrintCaptureInfo(options.files, absolutePaths, options.json);
+  }
+  std::size_t jobs = 1;
+  if (!ParseJobCount(std::string(options::OptionValue(tableValues, "jobs")), jobs)) {
+    std::fprintf(stderr, "tarnwick-convert: -j takes a count of jobs (0: one per processor)\n");
+    return kUsageError;
+  }
+  const bool recurse = options::OptionValue(tableValues, "recurse") == "1";
+  std::vector<BatchFile> files;
+  for (const std::string& file : ExpandFolders(options.files, recurse)) files.push_back({file, AbsolutePath(file)});
   if (!options.directory.empty()) {
     std::error_code error;
     std::filesystem::current_path(Utf8Path(options.directory), error);
@@ -140,13 +108,13 @@ int main(int argc, char** argv) {
   }
   SetDiagnosticStream(options.trace ? stderr : nullptr);
 
-  StatusQueue queue;
-  SetStatusWindow(&queue);
-  int exitStatus = 0;
-  for (std::size_t i = 0; i < options.files.size(); ++i) {
-    const ResultCode code = ConvertOne(options, options.files[i], absolutePaths[i], queue);
-    if (code != RC_OK && exitStatus == 0) exitStatus = code;
+  BatchPrinting printing;
+  printing.events = options.events;
+  printing.quiet = options.quiet;
+  printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
+  const std::vector<ResultCode> codes = RunBatch(files, platform::CurrentDirectory().value_or(""), tableValues, jobs, printing);
+  for (const ResultCode code : codes) {
+    if (code != RC_OK) return code;
   }
-  SetStatusWindow(nullptr);
-  return exitStatus;
+  return 0;
 }

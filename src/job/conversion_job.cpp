@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "job/job_request.h"
 #include "job/status.h"
 #include "loggers/logger_file.h"
 #include "loggers/measure_log.h"
@@ -27,7 +28,9 @@ bool IsLoggerFile(const char* path, const char* substring, const char* magic) {
 bool IsMeasureLogFile(const char* path) { return IsLoggerFile(path, ".mlg", "MSLG"); }
 bool IsSampleLogFile(const char* path) { return IsLoggerFile(path, ".slg", "SPLG"); }
 
-int MakeOutputPath(std::string& out, const char* in) {
+int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out, in, std::string()); }
+
+int MakeOutputPath(std::string& out, const char* in, const std::string& folder) {
   if (in == nullptr) return 1;
   const std::string_view path(in);
   const std::size_t separator = platform::LastFolderSeparator(path);
@@ -36,13 +39,13 @@ int MakeOutputPath(std::string& out, const char* in) {
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos) return 1;
   name.replace(dot, std::string::npos, ".csv");
-  const auto directory = platform::CurrentDirectory();
+  const auto directory = platform::OutputFolderOr(folder);
   if (!directory) return 1;
   out = *directory + platform::kFolderSeparator + name;
   return 0;
 }
 
-int ConversionWorker() {
+ResultCode ConvertInput(const std::string& input, const std::string& outputFolder) {
   MeasureLogHeader measureHeader;
   SampleLogHeader sampleHeader;
   InitMeasureLogHeader(measureHeader);
@@ -50,28 +53,32 @@ int ConversionWorker() {
   ConversionOptions options;
   options.horizontalHalfDivisions = 7;
   options.codesPerDivision = 25;
+  options.outputFolder = outputFolder;
 
+  std::string output;
+  if (MakeOutputPath(output, input.c_str(), outputFolder) != 0) return ConvertWaveform(options, input.c_str());
+  if (IsMeasureLogFile(input.c_str())) return ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
+  if (IsSampleLogFile(input.c_str())) return ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
+  return ConvertWaveform(options, input.c_str());
+}
+
+int ConversionWorker() {
   std::string input;
   {
     platform::Lock lock(g_pathMutex);
     input = g_inputPath;
   }
   PostStatus(STATUS_STARTED, 0);
-
-  ResultCode code;
-  std::string output;
-  if (MakeOutputPath(output, input.c_str()) != 0) {
-    code = ConvertWaveform(options, input.c_str());
-  } else if (IsMeasureLogFile(input.c_str())) {
-    code = ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
-  } else if (IsSampleLogFile(input.c_str())) {
-    code = ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
-  } else {
-    code = ConvertWaveform(options, input.c_str());
-  }
-
-  PostStatus(STATUS_FINISHED, code);
+  PostStatus(STATUS_FINISHED, ConvertInput(input, std::string()));
   return 0;
+}
+
+ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink) {
+  const ThreadStatusSink own(&sink);
+  PostStatus(STATUS_STARTED, 0);
+  const ResultCode code = ConvertInput(request.inputPath, request.outputFolder);
+  PostStatus(STATUS_FINISHED, code);
+  return code;
 }
 
 void StartConversionJob() {

@@ -33,6 +33,10 @@ constexpr std::array kTable = {
                "Split each csv file into parts that Excel opens whole (--max-rows 1048575)"},
     OptionSpec{"overwrite", "", "Replace existing files", OptionKind::Flag, {}, "0", "",
                "Replace output files that exist already (new formats only; classic files are appended to)"},
+    OptionSpec{"recurse", "r", "Folders: their subfolders too", OptionKind::Flag, {}, "0", "",
+               "A folder given or dropped converts the files of its subfolders too"},
+    OptionSpec{"jobs", "j", "Jobs at once", OptionKind::Text, {}, "1", "N",
+               "Run up to N jobs at once (0: one per processor)", IN_COMMAND_LINE},
 };
 
 }  // namespace

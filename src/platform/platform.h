@@ -37,6 +37,10 @@ std::size_t LastFolderSeparator(std::string_view path);
 // system cannot tell it.
 std::optional<std::string> CurrentDirectory();
 
+// `folder` when it is given, else the current directory: where a job's
+// outputs go.
+std::optional<std::string> OutputFolderOr(const std::string& folder);
+
 // True when both paths lead to one existing file (the same name, or a link
 // to it); false when either does not exist.
 bool IsSameFile(const char* a, const char* b);
