@@ -49,9 +49,13 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id) {
 void OnConvert(const std::string& path, ConversionStatusSink* sink) {
   SetJobInputPath(path);
   SetStatusWindow(sink);
+  StartTrackedJob([] { ConversionWorker(); });
+}
+
+void StartTrackedJob(std::function<void()> body) {
   ++g_runningJobs;
-  platform::StartDetachedThread([] {
-    ConversionWorker();
+  platform::StartDetachedThread([body = std::move(body)] {
+    body();
     --g_runningJobs;
   });
 }

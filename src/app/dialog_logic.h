@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -93,7 +94,10 @@ std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t v
 // a box captioned "Error".
 void ShowConversionResult(DialogView& view, ResultCode code);
 
-// Jobs started by OnConvert that have not yet returned. A front end that ends
+// Runs `body` on a new thread, counted among RunningJobs until it returns.
+void StartTrackedJob(std::function<void()> body);
+
+// Jobs started by OnConvert or StartTrackedJob that have not yet returned. A front end that ends
 // the process while one runs must not run the static destructors under it.
 int RunningJobs();
 

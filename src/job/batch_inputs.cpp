@@ -29,7 +29,34 @@ void CollectInputs(Iterator entries, std::vector<std::string>& found) {
   }
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 }  // namespace
+
+bool NaturalLess(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      std::size_t endA = i, endB = j;
+      while (endA < a.size() && IsDigit(a[endA])) ++endA;
+      while (endB < b.size() && IsDigit(b[endB])) ++endB;
+      std::size_t startA = i, startB = j;
+      while (startA + 1 < endA && a[startA] == '0') ++startA;
+      while (startB + 1 < endB && b[startB] == '0') ++startB;
+      const std::string_view numberA(a.data() + startA, endA - startA), numberB(b.data() + startB, endB - startB);
+      if (numberA.size() != numberB.size()) return numberA.size() < numberB.size();
+      if (numberA != numberB) return numberA < numberB;
+      i = endA;
+      j = endB;
+      continue;
+    }
+    if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;
+}
 
 bool HasInputExtension(const std::string& path) {
   static constexpr std::array<std::string_view, 3> kExtensions = {".bin", ".mlg", ".slg"};
@@ -55,7 +82,7 @@ std::vector<std::string> InputsInFolder(const std::string& folder, bool recurse)
     fs::directory_iterator entries(Utf8Path(folder), options, error);
     if (!error) CollectInputs(std::move(entries), found);
   }
-  std::sort(found.begin(), found.end());
+  std::sort(found.begin(), found.end(), NaturalLess);
   return found;
 }
 

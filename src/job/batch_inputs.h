@@ -13,7 +13,11 @@ bool HasInputExtension(const std::string& path);
 // Whether `path` names a folder.
 bool IsFolderPath(const std::string& path);
 
-// The files of `folder` that Tarnwick converts, sorted by path; with
+// Name order as people read it: runs of digits compare by their value
+// (run2 before run10), everything else byte by byte.
+bool NaturalLess(const std::string& a, const std::string& b);
+
+// The files of `folder` that Tarnwick converts, in NaturalLess order; with
 // `recurse`, those of every subfolder too. An unreadable folder gives none.
 std::vector<std::string> InputsInFolder(const std::string& folder, bool recurse);
 

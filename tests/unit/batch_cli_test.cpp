@@ -1,7 +1,9 @@
 // tarnwick-convert with several files: -j N, folder arguments and numbered
 // events.
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -128,3 +130,15 @@ TEST(BatchCli, AJobCountMustBeACount) {
 }  // namespace
 
 #endif
+
+#include "job/batch_inputs.h"
+
+TEST(BatchInputs, NamesInTheOrderPeopleReadThem) {
+  std::vector<std::string> names = {"run10.bin", "run2.bin", "Run1.bin", "run1.bin", "run02.bin", "a/run3.bin",
+                                    "run1.bin.bak"};
+  std::sort(names.begin(), names.end(), NaturalLess);
+  EXPECT_EQ(names, (std::vector<std::string>{"Run1.bin", "a/run3.bin", "run1.bin", "run1.bin.bak", "run02.bin",
+                                             "run2.bin", "run10.bin"}));
+  for (const char* name : {"x.bin", "X.BIN", "log.Mlg", "s.slg"}) EXPECT_TRUE(HasInputExtension(name)) << name;
+  for (const char* name : {"x.csv", "bin", "x.bin.txt", ""}) EXPECT_FALSE(HasInputExtension(name)) << name;
+}
