@@ -126,10 +126,10 @@ void CQuandelDlg::OnBrowse() {
   wxFileDialog fileDialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, BrowseWildcard(),
                           wxFD_OPEN | wxFD_MULTIPLE);
   if (fileDialog.ShowModal() != wxID_OK) return;
-  wxArrayString names;
-  fileDialog.GetFilenames(names);
+  wxArrayString chosen;
+  fileDialog.GetPaths(chosen);
   std::vector<std::string> paths;
-  for (const wxString& name : names) paths.push_back(Utf8Of(wxFileName(fileDialog.GetDirectory(), name).GetFullPath()));
+  for (const wxString& path : chosen) paths.push_back(Utf8Of(path));
   TakeInputs(paths);
 }
 
