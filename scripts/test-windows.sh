@@ -80,6 +80,47 @@ for options in "--info" "--info --json"; do
 done
 rm "$work/samples/cut-$sample" "$work/samples/notes.txt"
 
+step "tarnwick-convert.exe: wildcards, --version, Ctrl-C"
+mkdir -p "$work/wild"
+head -c 100 /dev/zero >"$work/wild/b.bin"     # too short for the legacy header: 5
+head -c 4096 /dev/zero >"$work/wild/A.bin"    # zeros, nothing enabled: 6
+head -c 4096 /dev/zero >"$work/wild/c.BIN"
+: >"$work/wild/notes.txt"
+# Quoted: the pattern reaches the program as a Windows shell would pass it.
+wild_status=0
+(cd "$work/wild" && wine "$root/build-win/bin/tarnwick-convert.exe" --quiet '*.bin' 2>"$work/wild.err") || wild_status=$?
+expected=$'A.bin: Unknown file.\nb.bin: Failed to read binary file.\nc.BIN: Unknown file.'
+[ "$(tr -d '\r' <"$work/wild.err")" = "$expected" ] || fail "*.bin gave: $(cat "$work/wild.err")"
+[ "$wild_status" = 6 ] || fail "*.bin exit status $wild_status"
+echo "*.bin: the three captures in sorted order, exit status 6"
+version=$(wine "$root/build-win/bin/tarnwick-convert.exe" --version | tr -d '\r')
+[ "$version" = "tarnwick-convert $(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
+  fail "--version says: $version"
+echo "--version: $version"
+for program in tarnwick tarnwick-convert; do
+  resource=$(strings -el "build-win/bin/$program.exe" | grep -A1 -x ProductVersion | tail -n 1)
+  [ "tarnwick-convert $resource" = "$version" ] || fail "$program.exe's version resource says: $resource"
+done
+echo "version resources: both programs"
+# Wine turns SIGINT into the console's Ctrl-C event.
+mkdir -p "$work/stop"
+build/bin/tarnwick-samplegen workload W1 20000000 "$work/stop/capture.bin" >/dev/null
+(cd "$work/stop" && exec wine "$root/build-win/bin/tarnwick-convert.exe" --events capture.bin >events 2>errors) &
+stop_pid=$!
+for _ in $(seq 600); do
+  grep -q '^progress [1-9]' "$work/stop/events" 2>/dev/null && break
+  sleep 0.1
+done
+grep -q '^progress [1-9]' "$work/stop/events" || fail "no progress after a minute"
+converter_pid=$(pgrep -n -f 'tarnwick-convert.exe --events capture.bin')
+kill -INT "$converter_pid"
+stop_status=0
+wait "$stop_pid" || stop_status=$?
+[ "$stop_status" = 130 ] || fail "Ctrl-C: exit status $stop_status, not 130"
+[ "$(tail -c 2 "$work/stop/capture_Analog_Trace.csv" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+  fail "Ctrl-C: the trace file does not end on a whole line"
+echo "Ctrl-C: exit status 130, the trace file ends on a whole line"
+
 step "dialog under Wine in Xvfb"
 GUI_PROBE="$root/build-win/bin/window_probe.exe"
 mkdir -p "$work/dialog"
@@ -160,7 +201,8 @@ xdotool key alt+space
 sleep 0.2
 xdotool key Up Return
 about=$(gui_window "About Tarnwick") || fail "the system menu did not open the About box"
-grep -q $'\tTarnwick, Version 3.5.0$' <<<"$about" || fail "the About box says: $about"
+grep -q $'\tTarnwick, Version '"$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"'$' <<<"$about" ||
+  fail "the About box says: $about"
 gui_click 1 "$about"
 gui_gone "About Tarnwick" || fail "the About box did not close"
 echo "system menu: the About box"

@@ -157,7 +157,8 @@ ResultCode ReferenceWriteSampleLogCsv(const SampleLogHeader& h, std::FILE* out, 
                        std::uint32_t count = U32At(frame, 24);
                        if (count > 2500) count = 2500;
                        for (std::uint32_t i = 0; i < count; ++i) {
-                         AppendPrintf(rows, "%+8.6E", static_cast<double>(std::uint64_t{first} + i) / h.sampleRate);
+                         const auto index = static_cast<std::uint32_t>(first + i);  // wraps as the frames' indices do
+                         AppendPrintf(rows, "%+8.6E", static_cast<double>(index) / h.sampleRate);
                          for (std::size_t l = 0; l < blocks; ++l) {
                            const int code = frame[l * kBlockBytes + 60 + i];
                            const SampleLogChannel& c = *columns[l];

@@ -52,7 +52,9 @@ void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
                        std::shared_ptr<DetachableSink> sink) {
   const std::string& input = batch.files[batch.codes.size()];
   JobRequest request{input, FolderOf(input), values};
-  StartTrackedJob([request = std::move(request), sink = std::move(sink)] { RunJob(request, *sink); });
+  if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
+    sink->Post(STATUS_FINISHED, RC_MALLOC_FAILED);
+  }
 }
 
 std::string BatchSummaryText(const Batch& batch) {

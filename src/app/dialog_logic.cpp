@@ -2,9 +2,14 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <exception>
+#include <thread>
 
 #include "job/conversion_job.h"
+#include "job/job_stop.h"
 #include "platform/platform.h"
+#include "tarnwick_version.h"
 
 namespace dialog {
 namespace {
@@ -25,13 +30,15 @@ constexpr std::array TIP_CONTROLS{
 
 constexpr std::array ABOUT_CONTROLS{
     ControlTemplate{IDR_MAINFRAME, CONTROL_ICON, u"", 14, 14, 20, 20, false, true},
-    ControlTemplate{CONTROL_NO_ID, CONTROL_LABEL, u"Tarnwick, Version 3.5.0", 42, 14, 114, 8, false, true},
+    ControlTemplate{CONTROL_NO_ID, CONTROL_LABEL, u"" TARNWICK_ABOUT_VERSION, 42, 14, 114, 8, false, true},
     ControlTemplate{CONTROL_NO_ID, CONTROL_LABEL, u"Instrument files to CSV", 42, 26, 114, 8, false, true},
     ControlTemplate{BUTTON_OK, CONTROL_DEFAULT_BUTTON, u"OK", 113, 41, 50, 14, true, true},
 };
 
 // Jobs started here and not yet returned.
 std::atomic<int> g_runningJobs{0};
+
+JobThreadStarter g_startJobThread = platform::StartDetachedThread;
 
 }  // namespace
 
@@ -46,18 +53,33 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id) {
   return nullptr;
 }
 
-void OnConvert(const std::string& path, ConversionStatusSink* sink) {
-  SetJobInputPath(path);
+void OnConvert(DialogView& view, const std::string& path, ConversionStatusSink* sink) {
+  // Only the dialog's thread starts jobs: no second one can slip in between.
+  if (g_runningJobs.load() > 0) return;
+  SetJobInputPath(platform::AbsolutePath(path));
   SetStatusWindow(sink);
-  StartTrackedJob([] { ConversionWorker(); });
+  if (!StartTrackedJob([] { ConversionWorker(); })) {
+    view.EnableInputs(true);
+    view.ShowError(ResultCodeText(RC_MALLOC_FAILED), ERROR_CAPTION);
+  }
 }
 
-void StartTrackedJob(std::function<void()> body) {
+bool StartTrackedJob(std::function<void()> body) {
   ++g_runningJobs;
-  platform::StartDetachedThread([body = std::move(body)] {
-    body();
+  try {
+    g_startJobThread([body = std::move(body)] {
+      body();
+      --g_runningJobs;
+    });
+  } catch (const std::exception&) {  // std::system_error, std::bad_alloc
     --g_runningJobs;
-  });
+    return false;
+  }
+  return true;
+}
+
+void SetJobThreadStarter(JobThreadStarter starter) {
+  g_startJobThread = starter != nullptr ? starter : platform::StartDetachedThread;
 }
 
 std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value) {
@@ -91,5 +113,15 @@ void ShowConversionResult(DialogView& view, ResultCode code) {
 }
 
 int RunningJobs() { return g_runningJobs.load(); }
+
+bool StopRunningJobs(int waitMilliseconds) {
+  if (g_runningJobs.load() == 0) return true;
+  RequestJobStop();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  while (g_runningJobs.load() > 0 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return g_runningJobs.load() == 0;
+}
 
 }  // namespace dialog

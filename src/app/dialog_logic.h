@@ -81,11 +81,19 @@ class DialogView {
   virtual void ShowError(const std::u16string& text, std::u16string_view caption) = 0;
 };
 
-// The Convert step: stores `path` (the path field's text in the system's
-// narrow encoding) for the job, makes `sink` the receiver of its
-// notifications, and starts ConversionWorker on a new thread. The text is
-// not validated; disabling the controls waits for STATUS_STARTED.
-void OnConvert(const std::string& path, ConversionStatusSink* sink);
+// The Convert step: makes `path` (the path field's text in the system's
+// narrow encoding) absolute against the current directory, stores it for the
+// job, makes `sink` the receiver of its notifications, and starts
+// ConversionWorker on a new thread. Does nothing while a job started here is
+// pending or running (a double click starts one job). A thread that cannot be
+// started shows RC_MALLOC_FAILED's text in the error box and leaves the
+// controls enabled. Disabling the controls waits for STATUS_STARTED.
+void OnConvert(DialogView& view, const std::string& path, ConversionStatusSink* sink);
+
+// How OnConvert starts its thread: platform::StartDetachedThread, or a
+// stand-in for a test (nullptr restores the real one).
+using JobThreadStarter = void (*)(std::function<void()> body);
+void SetJobThreadStarter(JobThreadStarter starter);
 
 // Turns one status notification into control changes; returns 0.
 std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value);
@@ -94,11 +102,21 @@ std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t v
 // a box captioned "Error".
 void ShowConversionResult(DialogView& view, ResultCode code);
 
-// Runs `body` on a new thread, counted among RunningJobs until it returns.
-void StartTrackedJob(std::function<void()> body);
+// Runs `body` on a new thread (started as OnConvert starts its own), counted
+// among RunningJobs until it returns; false when no thread could be had.
+bool StartTrackedJob(std::function<void()> body);
 
 // Jobs started by OnConvert or StartTrackedJob that have not yet returned. A front end that ends
 // the process while one runs must not run the static destructors under it.
 int RunningJobs();
+
+// How long a closing dialog waits for its job: far more than the write of a
+// piece takes; a disk that hangs longer is not waited for.
+inline constexpr int kJobStopWaitMilliseconds = 5000;
+
+// The dialog is closing: asks the running jobs to stop after their current
+// write (job/job_stop.h) and waits for them up to `waitMilliseconds`; true
+// when none runs any more.
+bool StopRunningJobs(int waitMilliseconds);
 
 }  // namespace dialog

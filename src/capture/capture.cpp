@@ -219,7 +219,11 @@ void ReadWaveformInfo(const char* path, CaptureInfo& info) {
   }
   // A capture the reader refuses gets no file at all.
   if (info.code != RC_OK) info.outputs.clear();
-  if (info.groups.empty() && source.headerBytes > 0) AddWarning(info, WarningKind::NothingToWrite, "");
+  if (info.groups.empty() && source.headerBytes > 0) {
+    AddWarning(info, WarningKind::NothingToWrite, "");
+    // A conversion that writes no trace file has converted nothing.
+    if (info.code == RC_OK) info.code = NoTraceFileCode(info.layout);
+  }
 }
 
 std::string LogOutputName(const char* path) {

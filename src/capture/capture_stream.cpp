@@ -193,7 +193,7 @@ ResultCode StreamSampleLog(const char* path, const std::vector<std::size_t>& cha
   bool stopped = false;
   const auto putRow = [&](const std::uint8_t* frame, std::uint32_t firstIndex, std::uint32_t i) {
     if (filled == 0) pieceFirst = frameRow + i;
-    buffers.times[filled] = SampleIndexTime(std::uint64_t{firstIndex} + i, header.sampleRate);
+    buffers.times[filled] = SampleIndexTime(FrameSampleIndex(firstIndex, i), header.sampleRate);
     for (std::size_t c = 0; c < channels.size(); ++c) {
       const std::size_t l = channels[c];  // the l-th column is block l of every frame
       const std::uint8_t code = l < blocks ? frame[l * kSampleLogBlockBytes + kSampleLogBlockHeaderBytes + i] : 0;

@@ -7,10 +7,14 @@
 
 #include "cli/status_queue.h"
 #include "job/job_request.h"
+#include "job/job_stop.h"
 #include "job/status.h"
 #include "text/number_text.h"
 
 namespace {
+
+// A file that a stop kept from starting: no notification of its own.
+constexpr std::int32_t kNotStarted = -1;
 
 // Tags each notification of one job with its index.
 class JobSink : public ConversionStatusSink {
@@ -48,12 +52,13 @@ void PrintEvent(const StatusEvent& event, bool numbered) {
   std::fflush(stdout);
 }
 
+// Failures always go to standard error; "Convert finished!" goes to standard
+// output, unless it carries the notifications alone (--events).
 void PrintResult(const BatchPrinting& printing, const std::string& file, ResultCode code) {
-  if (printing.quiet) return;
-  const char* text = code == RC_OK ? "Convert finished!" : ResultCodeAnsiText(code);
-  // With --events, standard output carries the notifications alone.
-  std::FILE* stream = printing.events ? stderr : stdout;
-  const std::string line = file + ": " + text + "\n";
+  const bool finished = code == RC_OK;
+  if (finished && printing.quiet) return;
+  std::FILE* stream = finished && !printing.events ? stdout : stderr;
+  const std::string line = file + ": " + (finished ? "Convert finished!" : ResultCodeAnsiText(code)) + "\n";
   std::fputs(line.c_str(), stream);
   std::fflush(stream);
 }
@@ -82,6 +87,10 @@ std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std:
   for (std::size_t w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
       for (std::size_t i = next++; i < files.size(); i = next++) {
+        if (JobStopRequested()) {
+          queue.Push({kNotStarted, RC_STOPPED, i});
+          continue;
+        }
         JobSink sink(queue, i);
         RunJob(JobRequest{files[i].absolute, outputFolder, values}, sink);
       }
@@ -89,22 +98,25 @@ std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std:
   }
 
   std::vector<bool> finished(files.size(), false);
+  std::vector<bool> notStarted(files.size(), false);
   std::size_t done = 0;
   std::size_t reported = 0;
   while (done < files.size()) {
     const StatusEvent event = queue.Next();
-    if (printing.events) PrintEvent(event, numbered);
+    const bool started = event.kind != kNotStarted;
+    if (printing.events && started) PrintEvent(event, numbered);
     if (event.kind == STATUS_PROGRESS && printing.showBar && !numbered) DrawProgressBar(event.value);
-    if (event.kind != STATUS_FINISHED) continue;
+    if (event.kind != STATUS_FINISHED && started) continue;
     codes[event.job] = event.value;
     finished[event.job] = true;
+    notStarted[event.job] = !started;
     ++done;
     if (printing.showBar) {
       if (numbered) DrawProgressBar(static_cast<int>(done * 100 / files.size()));
       if (!numbered || done == files.size()) std::fputs("\n", stderr);
     }
     for (; reported < files.size() && finished[reported]; ++reported) {
-      PrintResult(printing, files[reported].shown, codes[reported]);
+      if (!notStarted[reported]) PrintResult(printing, files[reported].shown, codes[reported]);
     }
   }
   for (std::thread& thread : threads) thread.join();

@@ -11,7 +11,7 @@
 
 struct BatchPrinting {
   bool events = false;   // every notification on standard output
-  bool quiet = false;    // no bar, no "Convert finished!" lines
+  bool quiet = false;    // no bar, no "Convert finished!" lines (failures still)
   bool showBar = false;  // a progress bar on standard error
 };
 
@@ -25,7 +25,7 @@ struct BatchFile {
 // CODE"; with more, each line starts with the file's number (from 1): "3
 // progress 40". The bar shows the running file's percent, or with several at
 // once the share of files done. Returns every file's code, in input order;
-// files never started (a stop) are RC_STOPPED.
+// files a stop kept from starting are RC_STOPPED and print nothing.
 std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
                                  const BatchPrinting& printing);

@@ -5,36 +5,73 @@
 //
 // Each FILE is one job on a worker thread of its own, up to N at once; a
 // FOLDER stands for the files in it that Tarnwick converts (-r: and in its
-// subfolders). The outputs go to the current directory, or to DIR.
+// subfolders). The outputs go to the current directory, or to DIR. Ctrl-C (or SIGTERM) stops the running job
+// after its current write, starts no further one and exits with 130; a second Ctrl-C ends at once.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "cli/batch_run.h"
 #include "cli/info_command.h"
+#include "cli/batch_run.h"
 #include "cli/table_flags.h"
+#include "cli/wildcards.h"
 #include "job/batch_inputs.h"
-#include "job/conversion_job.h"
 #include "job/diagnostics.h"
+#include "job/job_stop.h"
 #include "job/result_code.h"
 #include "options/option_table.h"
 #include "platform/platform.h"
+#include "tarnwick_version.h"
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #define isatty _isatty
 #define fileno _fileno
+// The C runtime expands no wildcards: ExpandWildcards does, sorted.
+extern "C" int _dowildcard;
+int _dowildcard = 0;
 #else
+#include <csignal>
 #include <unistd.h>
 #endif
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kStoppedStatus = 130;  // as a shell reports a program ended by Ctrl-C
+
+// The first Ctrl-C asks the running job to stop after its current write; a
+// second one ends the program at once.
+#ifdef _WIN32
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  if (JobStopRequested()) _exit(kStoppedStatus);
+  RequestJobStop();
+  return TRUE;
+}
+
+void HandleStopSignals() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+#else
+extern "C" void OnStopSignal(int) {
+  if (JobStopRequested()) _exit(kStoppedStatus);
+  RequestJobStop();
+}
+
+void HandleStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+#endif
 
 struct CliOptions {
   bool events = false;
@@ -53,23 +90,20 @@ std::filesystem::path Utf8Path(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-// The file dialog hands the job full paths; a typed relative path is made
-// absolute against the directory the command was started in.
-std::string AbsolutePath(const std::string& file) {
-  if (file.empty()) return file;
-  std::error_code error;
-  const std::u8string absolute = std::filesystem::absolute(Utf8Path(file), error).u8string();
-  return error ? file : std::string(absolute.begin(), absolute.end());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   CliOptions options;
+#ifdef _WIN32
+  // Names in any script show as they are on the console.
+  SetConsoleOutputCP(CP_UTF8);
+#endif
   CLI::App app{"Converts instrument files (waveforms, measurement logs, sample logs) into CSV files.",
                "tarnwick-convert"};
-  app.add_flag("--events", options.events, "Print every status notification: started, progress N, finished CODE");
-  app.add_flag("-q,--quiet", options.quiet, "Print no progress bar and no result messages");
+  app.set_version_flag("--version", "tarnwick-convert " TARNWICK_VERSION, "Print the version and exit");
+  app.add_flag("--events", options.events,
+               "Print every status notification on standard output: started, progress N, finished CODE");
+  app.add_flag("-q,--quiet", options.quiet, "Print no progress bar and no \"Convert finished!\" lines (errors still)");
   app.add_flag("--trace", options.trace, "Print the converters' developer diagnostics on standard error");
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
   auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
@@ -77,6 +111,15 @@ int main(int argc, char** argv) {
   options::OptionValues tableValues;
   AddTableFlags(app, tableValues);
   app.add_option("FILE", options.files, "Input files, each converted as one job, or folders of them")->required();
+  app.footer(
+      "Errors go to standard error. Exit status: 0 when every file converted, else the code of the first\n"
+      "failure, 2 for a usage error, 130 when stopped by Ctrl-C.\n"
+      "\n"
+      "Examples:\n"
+      "  tarnwick-convert scope.bin run.mlg          convert two files into the current directory\n"
+      "  tarnwick-convert -q -C out *.bin             every capture into out/, printing errors only\n"
+      "  tarnwick-convert -j 0 -r -C out captures     every file below captures/, one job per processor\n"
+      "  tarnwick-convert --events scope.bin          one line per notification, for scripts");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -84,19 +127,27 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
 
+#ifdef _WIN32
+  std::vector<std::string> typed;
+  for (const std::string& file : options.files) {
+    for (std::string& expanded : cli::ExpandWildcards(file)) typed.push_back(std::move(expanded));
+  }
+  options.files = std::move(typed);
+#endif
+  std::vector<std::string> infoPaths;
   if (options.info) {
-    std::vector<std::string> absolutePaths;
-    for (const std::string& file : options.files) absolutePaths.push_back(AbsolutePath(file));
-    return PrintCaptureInfo(options.files, absolutePaths, options.json);
+    for (const std::string& file : options.files) infoPaths.push_back(platform::AbsolutePath(file));
   }
   std::size_t jobs = 1;
   if (!ParseJobCount(std::string(options::OptionValue(tableValues, "jobs")), jobs)) {
-    std::fprintf(stderr, "tarnwick-convert: -j takes a count of jobs (0: one per processor)\n");
+    std::fputs("tarnwick-convert: -j takes a count of jobs (0: one per processor)\n", stderr);
     return kUsageError;
   }
   const bool recurse = options::OptionValue(tableValues, "recurse") == "1";
   std::vector<BatchFile> files;
-  for (const std::string& file : ExpandFolders(options.files, recurse)) files.push_back({file, AbsolutePath(file)});
+  for (const std::string& file : options.info ? std::vector<std::string>{} : ExpandFolders(options.files, recurse)) {
+    files.push_back({file, platform::AbsolutePath(file)});
+  }
   if (!options.directory.empty()) {
     std::error_code error;
     std::filesystem::current_path(Utf8Path(options.directory), error);
@@ -107,12 +158,16 @@ int main(int argc, char** argv) {
     }
   }
   SetDiagnosticStream(options.trace ? stderr : nullptr);
+  if (options.info) return PrintCaptureInfo(options.files, infoPaths, options.json);
 
   BatchPrinting printing;
   printing.events = options.events;
   printing.quiet = options.quiet;
   printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
-  const std::vector<ResultCode> codes = RunBatch(files, platform::CurrentDirectory().value_or(""), tableValues, jobs, printing);
+  HandleStopSignals();
+  const std::vector<ResultCode> codes =
+      RunBatch(files, platform::CurrentDirectory().value_or(""), tableValues, jobs, printing);
+  if (JobStopRequested()) return kStoppedStatus;
   for (const ResultCode code : codes) {
     if (code != RC_OK) return code;
   }

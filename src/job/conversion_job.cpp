@@ -4,29 +4,12 @@
 #include <cstring>
 
 #include "job/job_request.h"
+#include "job/recognise.h"
 #include "job/status.h"
-#include "loggers/logger_file.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "platform/platform.h"
 #include "waveform/waveform.h"
-
-namespace {
-
-bool IsLoggerFile(const char* path, const char* substring, const char* magic) {
-  if (path == nullptr || std::strstr(path, substring) == nullptr) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  std::uint8_t head[kLoggerMagicBytes];
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
-  return got == sizeof head && HasLoggerMagic(head, magic);
-}
-
-}  // namespace
-
-bool IsMeasureLogFile(const char* path) { return IsLoggerFile(path, ".mlg", "MSLG"); }
-bool IsSampleLogFile(const char* path) { return IsLoggerFile(path, ".slg", "SPLG"); }
 
 int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out, in, std::string()); }
 
@@ -56,10 +39,18 @@ ResultCode ConvertInput(const std::string& input, const std::string& outputFolde
   options.outputFolder = outputFolder;
 
   std::string output;
-  if (MakeOutputPath(output, input.c_str(), outputFolder) != 0) return ConvertWaveform(options, input.c_str());
-  if (IsMeasureLogFile(input.c_str())) return ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
-  if (IsSampleLogFile(input.c_str())) return ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
-  return ConvertWaveform(options, input.c_str());
+  const InputKind kind = RecogniseInput(input.c_str());
+  switch (kind.family) {
+    case FAMILY_MEASURE_LOG:
+      MakeOutputPath(output, input.c_str(), outputFolder);
+      return ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
+    case FAMILY_SAMPLE_LOG:
+      MakeOutputPath(output, input.c_str(), outputFolder);
+      return ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
+    case FAMILY_WAVEFORM: return ConvertWaveform(options, input.c_str());
+    case FAMILY_UNKNOWN: break;
+  }
+  return kind.code;
 }
 
 int ConversionWorker() {

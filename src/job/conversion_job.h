@@ -20,7 +20,3 @@ int MakeOutputPath(std::string& out, const char* in);
 // The same in `folder` (empty: the current directory).
 int MakeOutputPath(std::string& out, const char* in, const std::string& folder);
 
-// The family tests: the substring anywhere in the path (case-sensitive) and
-// the four-byte magic followed by a NUL at the start of the file.
-bool IsMeasureLogFile(const char* path);
-bool IsSampleLogFile(const char* path);

@@ -1,24 +1,71 @@
 #include "job/recognise.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "job/conversion_job.h"
+#include "job/diagnostics.h"
+#include "loggers/logger_file.h"
+#include "platform/platform.h"
 #include "waveform/waveform.h"
 
-InputKind RecogniseInput(const char* path) {
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+InputKind Refused(ResultCode code) {
   InputKind kind;
-  std::string output;
-  if (MakeOutputPath(output, path) == 0) {
-    if (IsMeasureLogFile(path)) {
-      kind.family = FAMILY_MEASURE_LOG;
-      return kind;
-    }
-    if (IsSampleLogFile(path)) {
-      kind.family = FAMILY_SAMPLE_LOG;
-      return kind;
-    }
-  }
-  kind.family = FAMILY_WAVEFORM;
-  kind.code = ProbeWaveformLayout(path, kind.layout);
+  kind.code = code;
   return kind;
+}
+
+InputKind LogKind(const char* path, const char* extension, InputFamily family) {
+  std::string output;
+  if (!HasFamilyExtension(path, extension) || MakeOutputPath(output, path) != 0) return Refused(RC_UNKNOWN_FILE);
+  InputKind kind;
+  kind.family = family;
+  return kind;
+}
+
+}  // namespace
+
+bool HasFamilyExtension(const char* path, const char* extension) {
+  if (path == nullptr) return false;
+  const std::string_view text(path);
+  const std::string_view wanted(extension);
+  for (std::size_t at = 0; at + wanted.size() <= text.size(); ++at) {
+    const auto same = [](char lower, char c) { return lower == LowerAscii(c); };
+    if (std::equal(wanted.begin(), wanted.end(), text.begin() + static_cast<std::ptrdiff_t>(at), same)) return true;
+  }
+  return false;
+}
+
+InputKind RecogniseInput(const char* path) {
+  if (path == nullptr || platform::KindOfPath(path) == platform::PathKind::Other) return Refused(RC_OPEN_FAILED);
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    Diagnostic("open bin file error\n");
+    return Refused(RC_OPEN_FAILED);
+  }
+  // Bytes past the end of a short file stay 0.
+  std::array<std::uint8_t, 64> probe{};
+  const std::size_t got = std::fread(probe.data(), 1, WAVEFORM_PROBE_BYTES, file);
+  std::fclose(file);
+
+  if (got >= kLoggerMagicBytes) {
+    if (HasLoggerMagic(probe.data(), "MSLG")) return LogKind(path, ".mlg", FAMILY_MEASURE_LOG);
+    if (HasLoggerMagic(probe.data(), "SPLG")) return LogKind(path, ".slg", FAMILY_SAMPLE_LOG);
+  }
+  InputKind kind;
+  kind.family = FAMILY_WAVEFORM;
+  kind.layout = WaveformLayoutOf(probe.data());
+  return kind;
+}
+
+ResultCode NoTraceFileCode(WaveformLayout layout) {
+  return layout == LAYOUT_LEGACY ? RC_UNKNOWN_FILE : RC_BAD_WAVEFORM_PARAMETER;
 }

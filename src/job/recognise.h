@@ -1,6 +1,16 @@
-// Which family and layout an input belongs to: the one place of the probe
-// rules, shared by the conversion job's choice of converter, the waveform
-// dispatch and the capture model.
+// What an input is: the one set of rules that decides a file's family (and,
+// for a waveform capture, its layout), used by the job and by the waveform
+// entry alike.
+//
+// - Only a file on a disk or a folder is opened: a FIFO, a socket or a device
+//   could keep the job waiting for ever, and is refused with RC_OPEN_FAILED.
+// - A file that starts with a log magic (eight bytes or more, the magic, a
+//   NUL) is that log when its path holds the family's extension (".mlg",
+//   ".slg", in any case) and an output name can be made of it; otherwise it is
+//   an unknown file. It is never read as a capture (no capture can start with
+//   a log magic: its first word is an enable word).
+// - Everything else is a capture: marked when the word at byte 36 is the
+//   marker, version 3 or 2 by its first word, else the legacy layout.
 #pragma once
 
 #include "job/result_code.h"
@@ -11,11 +21,16 @@ enum InputFamily { FAMILY_WAVEFORM, FAMILY_MEASURE_LOG, FAMILY_SAMPLE_LOG, FAMIL
 struct InputKind {
   InputFamily family = FAMILY_UNKNOWN;
   WaveformLayout layout = LAYOUT_LEGACY;  // for FAMILY_WAVEFORM
-  ResultCode code = RC_OK;                // RC_OK, or why it cannot be converted
+  ResultCode code = RC_OK;                // RC_OK, or why it cannot be converted (open failed, unknown file...)
 };
 
-// A measurement log or a sample log when the job would convert it as one
-// (a path with a folder and an extension, the log's name part and magic);
-// every other input is a waveform capture, its layout chosen by the probe of
-// its first bytes. A capture that cannot be opened is RC_OPEN_FAILED.
 InputKind RecogniseInput(const char* path);
+
+// The result of a capture that gives no trace file at all (nothing enabled):
+// a file that fell through to the legacy layout was no capture
+// (RC_UNKNOWN_FILE); a capture of another layout has wrong parameters
+// (RC_BAD_WAVEFORM_PARAMETER). Never RC_OK: nothing was converted.
+ResultCode NoTraceFileCode(WaveformLayout layout);
+
+// Whether `path` holds `extension` anywhere, in any case (".MLG", ".Slg").
+bool HasFamilyExtension(const char* path, const char* extension);

@@ -10,6 +10,7 @@ const char* ResultCodeAnsiText(ResultCode code) {
     case RC_UNKNOWN_FILE: return "Unknown file.";
     case RC_BAD_WAVEFORM_PARAMETER: return "Incorrent waveform parameter.";
     case RC_WRITE_FAILED: return "Failed to write output file.";
+    case RC_STOPPED: return "Convert stopped.";
     default: return "No error.";
   }
 }

@@ -16,9 +16,10 @@ enum : ResultCode {
   RC_UNKNOWN_FILE = 6,
   RC_BAD_WAVEFORM_PARAMETER = 7,
   RC_WRITE_FAILED = 8,
+  RC_STOPPED = 9,  // the job was asked to stop (job/job_stop.h); what it wrote stays
 };
 
-// The message of a code as a narrow string; "No error." for any code outside 1..8.
+// The message of a code as a narrow string; "No error." for any code outside 1..9.
 const char* ResultCodeAnsiText(ResultCode code);
 
 // The message as a wide (UTF-16) string, as the dialog shows it.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "job/job_stop.h"
 #include "job/status.h"
 #include "platform/piece_pipeline.h"
 #include "platform/platform.h"
@@ -125,6 +126,7 @@ ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint3
                            TextBuffer& text, const LoggerChunkRows& chunkRows) {
   chunkRows(units, count, firstUnit, text);
   if (TextBufferOverflowed(text)) return RC_MEMORY_OVERFLOW;
+  if (JobStopRequested()) return RC_STOPPED;
   if (!WriteText(out, text)) return RC_WRITE_FAILED;
   TextBufferReset(text);
   return RC_OK;
@@ -192,9 +194,11 @@ ResultCode WritePieces(std::FILE* out, const PieceSchedule& schedule, const std:
     return !TextBufferOverflowed(piece);
   };
   work.write = [&](std::int64_t p) { return WriteText(out, pieces[static_cast<std::size_t>(platform::PieceSlot(p))].text); };
+  work.stopRequested = JobStopRequested;
   switch (platform::RunPieces(work)) {
     case platform::PieceResult::Done: return RC_OK;
     case platform::PieceResult::WriteFailed: return RC_WRITE_FAILED;
+    case platform::PieceResult::Stopped: return RC_STOPPED;
     case platform::PieceResult::FormatFailed: break;
   }
   return RC_MEMORY_OVERFLOW;
@@ -234,6 +238,7 @@ ResultCode WriteHeaderAndChunks(std::FILE* out, std::FILE* in, const LoggerCsvLa
                                 TextBuffer& text, const LoggerHeaderLines& headerLines,
                                 const LoggerChunkRows& chunkRows) {
   headerLines(text);
+  if (JobStopRequested()) return RC_STOPPED;
   if (!WriteText(out, text)) return RC_WRITE_FAILED;
   return WriteChunks(out, in, layout, raw, text, chunkRows);
 }

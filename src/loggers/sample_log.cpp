@@ -178,8 +178,7 @@ void AppendFrameRows(TextBuffer& text, SampleTimeWriter& times, const std::array
     const std::uint32_t first = platform::LoadU32(frame, kFirstSampleIndex);
     const std::uint32_t samples = FrameSampleCount(frame);
     const auto putRow = [&](char* at, std::uint32_t i) {
-      // The index is summed in 64 bits, so a frame near the end of the index range keeps rising times.
-      at = times.Write(at, static_cast<std::uint64_t>(first) + i);
+      at = times.Write(at, FrameSampleIndex(first, i));
       for (std::size_t l = 0; l < kBlocks; ++l) {
         const CodeCell& cell = cells[l][frame[l * kBlockBytes + kBlockHeaderBytes + i]];
         std::memcpy(at, cell.text, sizeof cell.text);

@@ -18,6 +18,11 @@ inline double SampleIndexTime(std::uint64_t index, double sampleRate) {
   return static_cast<double>(index) / sampleRate;
 }
 
+// The index of sample `i` of a frame whose first sample has index `first`:
+// the sum wraps at 2^32 as the frames' stored first indices do, so a frame
+// that crosses the wrap agrees with the frames after it.
+inline std::uint32_t FrameSampleIndex(std::uint32_t first, std::uint32_t i) { return first + i; }
+
 class SampleTimeWriter {
  public:
   explicit SampleTimeWriter(double sampleRate) : rate_(sampleRate) {}

@@ -71,6 +71,7 @@ class Pipeline {
       waitUntil([&] { return written_ == piece && AllAnnounced(); });
       if (stopped_) return;
       if (!formatted) return Stop(PieceResult::FormatFailed);
+      if (work_.stopRequested != nullptr && work_.stopRequested()) return Stop(PieceResult::Stopped);
       lock.unlock();
       const bool wrote = work_.write(piece);
       lock.lock();

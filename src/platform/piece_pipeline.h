@@ -17,7 +17,7 @@ inline constexpr int kPiecesInFlight = 2;
 
 inline int PieceSlot(std::int64_t piece) { return static_cast<int>(piece % kPiecesInFlight); }
 
-enum class PieceResult { Done, FormatFailed, WriteFailed };
+enum class PieceResult { Done, FormatFailed, WriteFailed, Stopped };
 
 struct PieceWork {
   std::int64_t count = 0;
@@ -34,6 +34,9 @@ struct PieceWork {
   // order, after piece p is written and before any later piece is (progress
   // is reported from there, on the job's own thread, at the same writes).
   std::function<void(std::int64_t piece)> written;
+  // When set and true before a piece's write, the work stops there (Stopped):
+  // what is written stays, nothing more is.
+  bool (*stopRequested)() = nullptr;
 };
 
 PieceResult RunPieces(const PieceWork& work);

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,6 +51,16 @@ std::optional<std::string> CurrentDirectory() {
   }
 }
 
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  // std::filesystem is told the text is UTF-8: on Windows it would read a
+  // plain narrow string in another code page than the one it writes.
+  std::error_code error;
+  const std::u8string absolute =
+      std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), error).u8string();
+  return error ? path : std::string(absolute.begin(), absolute.end());
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -72,6 +84,20 @@ bool IsSameFile(const char* a, const char* b) {
   return FileIdentity(a, first) && FileIdentity(b, second) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+PathKind KindOfPath(const char* path) {
+  // No access asked for: a pipe or device answers at once.
+  const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return PathKind::Unknown;
+  PathKind kind = PathKind::Other;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) != 0) {
+    kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder : PathKind::DiskFile;
+  }
+  CloseHandle(file);
+  return kind;
 }
 
 std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::size_t size) {
@@ -126,6 +152,13 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::siz
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+PathKind KindOfPath(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return PathKind::Unknown;
+  if (S_ISREG(status.st_mode)) return PathKind::DiskFile;
+  return S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::Other;
 }
 
 bool IsSameFile(const char* a, const char* b) {

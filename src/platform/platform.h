@@ -41,9 +41,21 @@ std::optional<std::string> CurrentDirectory();
 // outputs go.
 std::optional<std::string> OutputFolderOr(const std::string& folder);
 
+// `path` (in the programs' narrow encoding, UTF-8) made absolute against the
+// current directory, as typed paths are before a job starts; an empty path,
+// or one the system cannot resolve, stays as it is.
+std::string AbsolutePath(const std::string& path);
+
 // True when both paths lead to one existing file (the same name, or a link
 // to it); false when either does not exist.
 bool IsSameFile(const char* a, const char* b);
+
+// What a path names, as far as reading it goes: a file on a disk, a folder,
+// something else (a FIFO, a socket, a device, a pipe: reading it may wait
+// for ever), or nothing that can be told (missing, or not open to us).
+enum class PathKind { DiskFile, Folder, Other, Unknown };
+// Tells without opening the path for reading, so it never waits.
+PathKind KindOfPath(const char* path);
 
 // An unnamed, process-local lock.
 #ifdef _WIN32

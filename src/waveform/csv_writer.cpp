@@ -5,6 +5,7 @@
 #include <string>
 
 #include "job/diagnostics.h"
+#include "job/job_stop.h"
 #include "job/status.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
@@ -76,6 +77,8 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
       rowsUnsigned ? static_cast<std::int64_t>(rows) : static_cast<std::int64_t>(static_cast<std::int32_t>(rows));
   const std::int64_t chunk = std::min<std::int64_t>(rows, ROWS_PER_WRITE);
 
+  // A stopped job starts no more files.
+  if (JobStopRequested()) return RC_STOPPED;
   std::string path;
   std::FILE* file = OpenTraceFile(options, inputPath, suffix, path);
   if (file == nullptr) {
@@ -96,6 +99,9 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
   switch (WriteRowsInPieces(rowText, rowCount, chunk, call.texts, writePiece, reportChunk)) {
     case PipelineResult::Done: break;
     case PipelineResult::WriteFailed: return FailWrite(file, path);
+    case PipelineResult::Stopped:
+      std::fclose(file);
+      return RC_STOPPED;
     case PipelineResult::OutOfMemory:
       std::fclose(file);
       Diagnostic("malloc error\n");

@@ -1,41 +1,22 @@
-#include <array>
-#include <cstdio>
+#include <algorithm>
 
-#include "job/diagnostics.h"
+#include "job/recognise.h"
 #include "platform/byte_order.h"
 #include "platform/platform.h"
 #include "waveform/csv_writer.h"
 #include "waveform/waveform.h"
-
-namespace {
-
-// Reads the probe from the start of an open capture; bytes past the end of a
-// short file stay 0.
-WaveformLayout ReadLayoutProbe(std::FILE* file) {
-  std::array<std::uint8_t, 64> probe{};
-  (void)std::fread(probe.data(), 1, WAVEFORM_PROBE_BYTES, file);
-  return WaveformLayoutOf(probe.data());
-}
-
-}  // namespace
 
 ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
   return ConvertWaveformWith(options, inputPath, nullptr);
 }
 
 ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer) {
-  std::FILE* file = std::fopen(inputPath, "rb");
-  if (file == nullptr) {
-    Diagnostic("open bin file error\n");
-    return RC_OPEN_FAILED;
-  }
-  if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) {
-    std::fclose(file);
-    return RC_BAD_WAVEFORM_PARAMETER;
-  }
-  const WaveformLayout layout = ReadLayoutProbe(file);
-  std::fclose(file);
-  switch (layout) {
+  const InputKind kind = RecogniseInput(inputPath);
+  if (kind.code != RC_OK) return kind.code;
+  if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) return RC_BAD_WAVEFORM_PARAMETER;
+  // A file with a log's magic is never read as a capture.
+  if (kind.family != FAMILY_WAVEFORM) return RC_UNKNOWN_FILE;
+  switch (kind.layout) {
     case LAYOUT_MARKED: return ReadMarkedWaveform(inputPath, options, writer);
     case LAYOUT_V3: return ReadWaveformV3(inputPath, options, writer);
     case LAYOUT_V2: return ReadWaveformV2(inputPath, options, writer);
@@ -53,14 +34,6 @@ WaveformLayout WaveformLayoutOf(const std::uint8_t* probe) {
   }
 }
 
-ResultCode ProbeWaveformLayout(const char* path, WaveformLayout& layout) {
-  std::FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-  if (file == nullptr) return RC_OPEN_FAILED;
-  layout = ReadLayoutProbe(file);
-  std::fclose(file);
-  return RC_OK;
-}
-
 std::string& MakeBaseName(ConversionOptions& options, const char* inputPath) {
   const std::string_view path(inputPath != nullptr ? inputPath : "");
   const std::size_t separator = platform::LastFolderSeparator(path);
@@ -71,5 +44,12 @@ std::string& MakeBaseName(ConversionOptions& options, const char* inputPath) {
 
 ResultCode WriteDecodedWaveform(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
                                 WaveformWriter writer) {
+  const auto groups = TraceFileOrder(waveform.layout);
+  const bool hasFile = std::any_of(groups.begin(), groups.end(),
+                                   [&](TraceGroup group) { return HasTraceFile(waveform, group); });
+  if (!hasFile) {
+    ReleaseSampleBlocks(waveform);
+    return NoTraceFileCode(waveform.layout);
+  }
   return (writer != nullptr ? writer : WriteWaveformCsv)(waveform, options, inputPath);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "job/job_stop.h"
 #include "platform/platform.h"
 
 namespace {
@@ -90,9 +91,11 @@ PipelineResult WriteRowsInPieces(TraceRows& rows, std::int64_t rowCount, std::in
   work.written = [&](std::int64_t piece) {
     if (plan.EndsChunk(piece)) chunkWritten(plan.ChunkEnd(piece));
   };
+  work.stopRequested = JobStopRequested;
   switch (platform::RunPieces(work)) {
     case platform::PieceResult::Done: return PipelineResult::Done;
     case platform::PieceResult::WriteFailed: return PipelineResult::WriteFailed;
+    case platform::PieceResult::Stopped: return PipelineResult::Stopped;
     case platform::PieceResult::FormatFailed: break;
   }
   return PipelineResult::OutOfMemory;

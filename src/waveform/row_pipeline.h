@@ -37,14 +37,15 @@ class PieceTexts {
   std::array<RowText, platform::kPiecesInFlight> texts_;
 };
 
-enum class PipelineResult { Done, WriteFailed, OutOfMemory };
+enum class PipelineResult { Done, WriteFailed, OutOfMemory, Stopped };
 
 // Formats rows [0, rowCount) of `rows` and hands their text to `write` in
 // order, chunk by chunk (chunks of `chunkRows` rows, each in pieces), on
 // either thread, calling `chunkWritten(end)` on the caller's thread after the
 // last piece of the chunk that ends at row `end` is written. Stops at the
-// first write that fails (WriteFailed) or at text memory that cannot be had
-// (OutOfMemory).
+// first write that fails (WriteFailed), at text memory that cannot be had
+// (OutOfMemory), or before the next write once the job is asked to stop
+// (Stopped; the file then ends on a whole row).
 PipelineResult WriteRowsInPieces(TraceRows& rows, std::int64_t rowCount, std::int64_t chunkRows, PieceTexts& texts,
                                  const std::function<bool(const char* data, std::size_t size)>& write,
                                  const std::function<void(std::int64_t end)>& chunkWritten);

@@ -22,8 +22,6 @@ ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
 // (`probe` holds them, bytes past the end of a short file as 0): the marker
 // word at byte 36 first, then the version word at byte 0, else legacy.
 WaveformLayout WaveformLayoutOf(const std::uint8_t* probe);
-// The layout of the capture at `path`; RC_OPEN_FAILED when it cannot be opened.
-ResultCode ProbeWaveformLayout(const char* path, WaveformLayout& layout);
 ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer);
 
 // One reader per layout; each reports progress 0, reads the whole capture,

@@ -7,11 +7,12 @@ namespace testing_support {
 
 struct CliRun {
   std::string output;  // standard output
+  std::string errors;  // standard error
   int status = -1;     // exit status
 };
 
 // Runs the command-line converter with `arguments` (already quoted for the
-// shell) in the current directory; standard error is dropped.
+// shell) in the current directory.
 CliRun RunConverter(const std::string& arguments);
 
 // `text` in single quotes for the shell.

@@ -342,7 +342,7 @@ std::vector<BadInput> LegacyTable() {
   const Bytes full = LegacyCaptureBytes(LegacyBase());
   Table t({{kAnalog, 22}, {kDigital, 24}, {kMath, 22}});
   AddWaveformCuts(t, full, 2048, {2064, 2080, 2096, 2099, 2102}, {});
-  AddRandom(t, {}, {1, 59, 2047, 2048, 4096, 10000}, {RC_OK, RC_READ_FAILED}, {});
+  AddRandom(t, {}, {1, 59, 2047, 2048, 4096, 10000}, {RC_UNKNOWN_FILE, RC_READ_FAILED}, {});
 
   // Lengths: 0 gives empty blocks (later blocks move up); the extremes ask
   // for more than the file holds.
@@ -400,7 +400,7 @@ std::vector<BadInput> LegacyTable() {
         {{kAnalog, 22}, {kDigital, 2004}, {kMath, 22}});
   t.Add("digital group without lines, 0x7FFFFFFF rows", With32(noLines, 264, 0x7FFFFFFF), {RC_READ_FAILED}, {});
   Bytes allOff = With32(With32(With32(full, 0, 0), 4, 0), 144, 0);
-  t.Add("every group off, blocks present", With32(allOff, 316, 0), {RC_OK}, {});
+  t.Add("every group off, blocks present", With32(allOff, 316, 0), {RC_UNKNOWN_FILE}, {});
   return t.Cases();
 }
 
@@ -458,7 +458,7 @@ std::vector<BadInput> VersionTable(std::int32_t version, const VersionOffsets& a
   Table t({{kAnalog, 22}, {kMath, 22}, {kDigital, 24}});
   AddWaveformCuts(t, full, h, {h + 16, h + 32, h + 48, h + 56, h + 59, h + 62}, {});
   AddRandom(t, Bytes{static_cast<std::uint8_t>(version), 0, 0, 0}, {60, h - 1, h, 4096, 10000},
-            {RC_OK, RC_READ_FAILED}, {});
+            {RC_BAD_WAVEFORM_PARAMETER, RC_READ_FAILED}, {});
 
   for (std::uint32_t value : kLengthExtremes) {
     const bool zero = value == 0;
@@ -560,7 +560,7 @@ std::vector<BadInput> MarkedTable() {
   AddWaveformCuts(t, full, 5232, {5248, 5264, 5267, 5270}, {});
   Bytes marker(40, 0);
   marker = With32(marker, 36, WAVEFORM_MARKER);
-  AddRandom(t, marker, {60, 5231, 5232, 8000, 20000}, {RC_OK, RC_READ_FAILED}, {});
+  AddRandom(t, marker, {60, 5231, 5232, 8000, 20000}, {RC_BAD_WAVEFORM_PARAMETER, RC_READ_FAILED}, {});
 
   for (std::uint32_t value : kLengthExtremes) {
     const bool zero = value == 0;
@@ -620,7 +620,7 @@ std::vector<BadInput> MeasureLogTable() {
   t.Add("cut one short of the last chunk", Cut(full, full.size() - 1), {RC_READ_FAILED}, {{csv, 16 + 256}});
   t.AddComplete("whole file", full);
 
-  AddRandom(t, {}, {7, 816, 2047, 4096}, {RC_OK, RC_READ_FAILED}, {});
+  AddRandom(t, {}, {7, 816, 2047, 4096}, {RC_UNKNOWN_FILE, RC_READ_FAILED}, {});
   AddRandom(t, Bytes{'M', 'S', 'L', 'G', 0}, {8, 815, 816, 4096}, {RC_READ_FAILED, RC_BAD_WAVEFORM_PARAMETER}, empty);
 
   for (std::uint32_t value : kLengthExtremes) {
@@ -695,7 +695,7 @@ std::vector<BadInput> SampleLogTable() {
   t.Add("two chunks, whole", twoChunks, {RC_OK}, {{csv, 14 + 410}});
   t.Add("two chunks, cut one short", Cut(twoChunks, twoChunks.size() - 1), {RC_READ_FAILED}, {{csv, 14 + 409}});
 
-  AddRandom(t, {}, {7, 1664, 4096}, {RC_OK, RC_READ_FAILED}, {});
+  AddRandom(t, {}, {7, 1664, 4096}, {RC_UNKNOWN_FILE, RC_READ_FAILED}, {});
   AddRandom(t, Bytes{'S', 'P', 'L', 'G', 0}, {8, 1663, 1664, 8192}, {RC_READ_FAILED, RC_BAD_WAVEFORM_PARAMETER}, empty);
 
   for (std::uint32_t value : kLengthExtremes) {

@@ -57,9 +57,9 @@ TEST(BatchCli, TwoJobsAtOnceGiveTheFilesAndStatusOfOne) {
   EXPECT_EQ(two.status, one.status);
   // The results in input order, whatever order the jobs ended in.
   EXPECT_EQ(two.output, one.output);
+  // Failures go to standard error, which the runner drops.
   EXPECT_EQ(one.output,
-            "in/legacy.bin: Convert finished!\nin/notes.bin: Failed to read binary file.\n"
-            "in/v2.bin: Convert finished!\nmissing.bin: Failed to open binary file.\nin/run.mlg: Convert finished!\n"
+            "in/legacy.bin: Convert finished!\nin/v2.bin: Convert finished!\nin/run.mlg: Convert finished!\n"
             "in/v3.bin: Convert finished!\nin/run.slg: Convert finished!\nin/marked.bin: Convert finished!\n");
   const auto files = FilesBelow("one");
   EXPECT_EQ(files.size(), 12u);
@@ -102,10 +102,10 @@ TEST(BatchCli, AFolderStandsForTheFilesInItThatConvert) {
 
   const auto flat = RunConverter("-C flat in");
   EXPECT_EQ(flat.status, 5);
-  // Name order; the text file is no input, the subfolder is left alone.
+  // Name order; the text file is no input, the subfolder is left alone
+  // (notes.bin fails, on standard error).
   EXPECT_EQ(flat.output,
-            "in/legacy.bin: Convert finished!\nin/marked.bin: Convert finished!\n"
-            "in/notes.bin: Failed to read binary file.\nin/run.mlg: Convert finished!\n"
+            "in/legacy.bin: Convert finished!\nin/marked.bin: Convert finished!\nin/run.mlg: Convert finished!\n"
             "in/run.slg: Convert finished!\nin/v2.bin: Convert finished!\nin/v3.bin: Convert finished!\n");
   EXPECT_FALSE(fs::exists("flat/DEEP_Analog_Trace.csv"));
 

@@ -336,6 +336,7 @@ TEST(CaptureModel, RecognisesAsTheJobDoes) {
     Bytes bytes;
     InputFamily family;
     WaveformLayout layout;
+    ResultCode code = RC_OK;
   };
   const Bytes log = MeasureLogBytes(DemoMeasureLog(1, 2));
   const std::vector<Case> cases = {
@@ -345,21 +346,20 @@ TEST(CaptureModel, RecognisesAsTheJobDoes) {
       {"d.bin", MarkedCaptureBytes(DemoMarkedCapture(10)), FAMILY_WAVEFORM, LAYOUT_MARKED},
       {"e.mlg", log, FAMILY_MEASURE_LOG, LAYOUT_LEGACY},
       {"f.slg", SampleLogBytes(DemoSampleLog(1, 1)), FAMILY_SAMPLE_LOG, LAYOUT_LEGACY},
-      {"g.slg", log, FAMILY_WAVEFORM, LAYOUT_LEGACY},  // a log's magic under the other log's name
-      {"h.bin", log, FAMILY_WAVEFORM, LAYOUT_LEGACY},
+      // A log's magic is never read as a capture.
+      {"g.slg", log, FAMILY_UNKNOWN, LAYOUT_LEGACY, RC_UNKNOWN_FILE},
+      {"h.bin", log, FAMILY_UNKNOWN, LAYOUT_LEGACY, RC_UNKNOWN_FILE},
       {"three", {3}, FAMILY_WAVEFORM, LAYOUT_V3},
   };
   for (const Case& c : cases) {
     testing_support::WriteFileBytes(dir.File(c.name), c.bytes);
     const InputKind kind = RecogniseInput(dir.File(c.name).c_str());
     EXPECT_EQ(kind.family, c.family) << c.name;
-    EXPECT_EQ(kind.code, RC_OK) << c.name;
+    EXPECT_EQ(kind.code, c.code) << c.name;
     if (kind.family == FAMILY_WAVEFORM) {
       EXPECT_EQ(kind.layout, c.layout) << c.name;
     }
   }
-  // A bare name has no folder: the job takes it for a waveform whatever it holds.
-  EXPECT_EQ(RecogniseInput("e.mlg").family, FAMILY_WAVEFORM);
   EXPECT_EQ(RecogniseInput(dir.File("missing.bin").c_str()).code, RC_OPEN_FAILED);
 }
 
@@ -380,7 +380,7 @@ TEST(CaptureModel, WarnsOfLongGroupsAndEmptyCaptures) {
 
   testing_support::WriteFileBytes(dir.File("empty.bin"), LegacyCaptureBytes(LegacyCapture{}));
   const CaptureInfo empty = capture::ReadCaptureInfo(dir.File("empty.bin").c_str());
-  EXPECT_EQ(empty.code, RC_OK);
+  EXPECT_EQ(empty.code, RC_UNKNOWN_FILE);  // as the job ends: nothing converted
   EXPECT_TRUE(empty.groups.empty());
   ASSERT_EQ(empty.warnings.size(), 1u);
   EXPECT_EQ(empty.warnings[0].kind, capture::WarningKind::NothingToWrite);

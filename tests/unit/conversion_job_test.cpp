@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "job/conversion_job.h"
+#include "job/job_stop.h"
+#include "job/recognise.h"
 #include "job/result_code.h"
 #include "job/status.h"
 #include "platform/platform.h"
@@ -51,24 +53,57 @@ TEST(MakeOutputPath, ReplacesTheLastExtensionInTheCurrentDirectory) {
   EXPECT_EQ(MakeOutputPath(out, nullptr), 1);
 }
 
-TEST(FamilyTests, NeedTheSubstringAndTheMagicWithItsTerminator) {
+TEST(RecogniseInput, DecidesTheFamilyAndTheLayout) {
   ScratchDirectory dir;
-  WriteFileText("run.mlg", std::string("MSLG\0xyz", 8));
-  WriteFileText("RUN.MLG", std::string("MSLG\0xyz", 8));
-  WriteFileText("run.slg", std::string("SPLG\0\0\0\0", 8));
-  WriteFileText("bad.mlg", std::string("MSLGX\0\0\0", 8));
-  WriteFileText("short.mlg", std::string("MSLG\0", 5));
+  const std::string measure("MSLG\0xyz", 8);
+  const std::string sample("SPLG\0\0\0\0", 8);
   std::filesystem::create_directory("x.mlg");
-  WriteFileText(dir.File("x.mlg") + Sep() + "run.slg", std::string("MSLG\0\0\0\0", 8));
-
-  EXPECT_TRUE(IsMeasureLogFile(dir.File("run.mlg").c_str()));
-  EXPECT_FALSE(IsMeasureLogFile(dir.File("RUN.MLG").c_str()));
-  EXPECT_FALSE(IsMeasureLogFile(dir.File("run.slg").c_str()));
-  EXPECT_TRUE(IsSampleLogFile(dir.File("run.slg").c_str()));
-  EXPECT_FALSE(IsMeasureLogFile(dir.File("bad.mlg").c_str()));
-  EXPECT_FALSE(IsMeasureLogFile(dir.File("short.mlg").c_str()));
-  EXPECT_FALSE(IsMeasureLogFile(dir.File("missing.mlg").c_str()));
-  EXPECT_TRUE(IsMeasureLogFile((dir.File("x.mlg") + Sep() + "run.slg").c_str()));
+  Bytes marked(64, 0);
+  marked[36] = 0xBA;  // 56506, the marker
+  marked[37] = 0xDC;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    InputFamily family;
+    WaveformLayout layout;
+    ResultCode code;
+  };
+  const std::vector<Case> cases = {
+      {"run.mlg", measure, FAMILY_MEASURE_LOG, LAYOUT_LEGACY, RC_OK},
+      {"RUN.MLG", measure, FAMILY_MEASURE_LOG, LAYOUT_LEGACY, RC_OK},
+      {"X.Slg", sample, FAMILY_SAMPLE_LOG, LAYOUT_LEGACY, RC_OK},
+      {"x.mlg" + Sep() + "run.slg", measure, FAMILY_MEASURE_LOG, LAYOUT_LEGACY, RC_OK},
+      // A log's magic under another family's name, or under no extension.
+      {"run.slg", measure, FAMILY_UNKNOWN, LAYOUT_LEGACY, RC_UNKNOWN_FILE},
+      {"run", sample, FAMILY_UNKNOWN, LAYOUT_LEGACY, RC_UNKNOWN_FILE},
+      // No magic: the fifth byte is not NUL, or fewer than eight bytes.
+      {"bad.mlg", std::string("MSLGX\0\0\0", 8), FAMILY_WAVEFORM, LAYOUT_LEGACY, RC_OK},
+      {"short.mlg", std::string("MSLG\0", 5), FAMILY_WAVEFORM, LAYOUT_LEGACY, RC_OK},
+      {"v2.bin", std::string("\2\0\0\0", 4), FAMILY_WAVEFORM, LAYOUT_V2, RC_OK},
+      {"v3.bin", std::string("\3\0\0\0", 4), FAMILY_WAVEFORM, LAYOUT_V3, RC_OK},
+      {"marked.bin", std::string(marked.begin(), marked.end()), FAMILY_WAVEFORM, LAYOUT_MARKED, RC_OK},
+      {"missing.mlg", "", FAMILY_UNKNOWN, LAYOUT_LEGACY, RC_OPEN_FAILED},
+  };
+  for (const Case& c : cases) {
+    if (c.name != "missing.mlg") WriteFileText(dir.File(c.name), c.bytes);
+    const InputKind kind = RecogniseInput(dir.File(c.name).c_str());
+    EXPECT_EQ(kind.family, c.family) << c.name;
+    EXPECT_EQ(kind.layout, c.layout) << c.name;
+    EXPECT_EQ(kind.code, c.code) << c.name;
+  }
+  // Without a separator no output name can be made: a log is then unknown.
+  WriteFileText("bare.mlg", measure);
+  EXPECT_EQ(RecogniseInput("bare.mlg").code, RC_UNKNOWN_FILE);
+  EXPECT_EQ(RecogniseInput(nullptr).code, RC_OPEN_FAILED);
+  // A device could keep a read waiting: refused before it is opened.
+#ifdef _WIN32
+  const char* device = "NUL";
+#else
+  const char* device = "/dev/null";
+#endif
+  EXPECT_EQ(platform::KindOfPath(device), platform::PathKind::Other);
+  EXPECT_EQ(RecogniseInput(device).code, RC_OPEN_FAILED);
+  EXPECT_EQ(platform::KindOfPath(dir.path().string().c_str()), platform::PathKind::Folder);
 }
 
 TEST(ReportProgress, PostsTheTruncatedPercentOfTheSinglePrecisionFraction) {
@@ -82,7 +117,8 @@ TEST(ResultCodeText, GivesTheFixedTexts) {
   EXPECT_EQ(ResultCodeText(RC_OPEN_FAILED), u"Failed to open binary file.");
   EXPECT_EQ(ResultCodeText(RC_WRITE_FAILED), u"Failed to write output file.");
   EXPECT_EQ(ResultCodeText(RC_OK), u"No error.");
-  EXPECT_EQ(ResultCodeText(9), u"No error.");
+  EXPECT_EQ(ResultCodeText(RC_STOPPED), u"Convert stopped.");
+  EXPECT_EQ(ResultCodeText(10), u"No error.");
   EXPECT_EQ(ResultCodeText(-1), u"No error.");
 }
 
@@ -132,6 +168,63 @@ TEST(Truncation, FollowsTheX86ConversionInstructions) {
   EXPECT_EQ(platform::TruncateToInt64Low32(-1.0), -1);
   EXPECT_EQ(platform::TruncateToInt64Low32(1e30), 0);
   EXPECT_EQ(platform::TruncateToInt64Low32(std::nan("")), 0);
+}
+
+// A sink that asks for the stop at the first progress past 0, as a user
+// pressing Ctrl-C while the files are being written.
+class StoppingSink : public RecordingSink {
+ public:
+  void Post(std::int32_t kind, std::int32_t value) override {
+    RecordingSink::Post(kind, value);
+    if (kind == STATUS_PROGRESS && value > 0) RequestJobStop();
+  }
+};
+
+std::string LastBytes(const std::string& path, std::size_t count) {
+  const std::string text = testing_support::ReadFileText(path);
+  return text.substr(text.size() < count ? 0 : text.size() - count);
+}
+
+TEST(JobStop, StopsAfterTheCurrentWriteLeavingWholeLines) {
+  ScratchDirectory dir;
+  testing_support::WriteFileBytes("scope.bin", LegacyCaptureBytes(DemoLegacyCapture(2000000)));
+  testing_support::WriteFileBytes("measure.mlg", MeasureLogBytes(DemoMeasureLog(8, 500000)));
+  struct Case {
+    std::string input;
+    std::string output;
+    std::string lineEnd;
+  };
+  const Case cases[] = {
+      {"scope.bin", "scope_Analog_Trace.csv", "\r\n"},
+      {"measure.mlg", "measure.csv", "\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Notification> posted;
+    {
+      StoppingSink sink;
+      SetJobInputPath(dir.File(c.input));
+      EXPECT_EQ(ConversionWorker(), 0);
+      posted = sink.Notifications();
+    }
+    WithdrawJobStop();
+    ASSERT_FALSE(posted.empty()) << c.input;
+    EXPECT_EQ(posted.back(), (Notification{STATUS_FINISHED, RC_STOPPED})) << c.input;
+    EXPECT_EQ(LastBytes(c.output, c.lineEnd.size()), c.lineEnd) << c.input;
+    // Stopped well before the end: the file holds a part of the rows.
+    EXPECT_LT(std::filesystem::file_size(c.output), 60000000u) << c.input;
+  }
+  // The capture's later files are never started.
+  EXPECT_FALSE(std::filesystem::exists("scope_Digital_Trace.csv"));
+}
+
+TEST(JobStop, AskedBeforeTheStartWritesNothing) {
+  ScratchDirectory dir;
+  testing_support::WriteFileBytes("scope.bin", LegacyCaptureBytes(DemoLegacyCapture(1000)));
+  RequestJobStop();
+  const std::vector<Notification> posted = RunJob(dir.File("scope.bin"));
+  WithdrawJobStop();
+  EXPECT_EQ(posted.back(), (Notification{STATUS_FINISHED, RC_STOPPED}));
+  EXPECT_FALSE(std::filesystem::exists("scope_Analog_Trace.csv"));
 }
 
 }  // namespace

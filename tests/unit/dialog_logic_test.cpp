@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <system_error>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -85,7 +87,8 @@ TEST(DialogLogic, FinishedEnablesHidesThenShowsTheResult) {
       {RC_OPEN_FAILED, "box Error: Failed to open binary file."},
       {RC_BAD_WAVEFORM_PARAMETER, "box Error: Incorrent waveform parameter."},
       {RC_WRITE_FAILED, "box Error: Failed to write output file."},
-      {9, "box Error: No error."},
+      {RC_STOPPED, "box Error: Convert stopped."},
+      {10, "box Error: No error."},
       {-1, "box Error: No error."},
   };
   for (const Case& c : cases) {
@@ -155,7 +158,8 @@ RecordingView Replay(const std::vector<Notification>& notifications) {
 
 TEST(DialogLogic, ConvertWithAnEmptyPathEndsInTheOpenError) {
   WaitingSink sink;
-  dialog::OnConvert("", &sink);
+  RecordingView view;
+  dialog::OnConvert(view, "", &sink);
   const std::vector<Notification> notifications = sink.WaitForFinish();
   WaitForJobsToReturn();
   SetStatusWindow(nullptr);
@@ -168,7 +172,8 @@ TEST(DialogLogic, ConvertOfACaptureMovesTheBarAndEndsInTheTip) {
   ScratchDirectory dir;
   testing_support::WriteFileBytes(dir.File("run1.bin"), LegacyCaptureBytes(DemoLegacyCapture(2000)));
   WaitingSink sink;
-  dialog::OnConvert(dir.File("run1.bin"), &sink);
+  RecordingView unused;
+  dialog::OnConvert(unused, dir.File("run1.bin"), &sink);
   EXPECT_EQ(g_statusWindow, &sink);
   const std::vector<Notification> notifications = sink.WaitForFinish();
   WaitForJobsToReturn();
@@ -182,6 +187,53 @@ TEST(DialogLogic, ConvertOfACaptureMovesTheBarAndEndsInTheTip) {
   EXPECT_FALSE(view.progressShown);
   EXPECT_EQ(view.calls.back(), "tip");
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "run1_Analog_Trace.csv"));
+}
+
+// The jobs a stand-in thread starter was given, run when the test says.
+std::vector<std::function<void()>> g_heldJobs;
+void HoldJob(std::function<void()> body) { g_heldJobs.push_back(std::move(body)); }
+void RefuseThread(std::function<void()>) { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); }
+
+TEST(DialogLogic, ConvertWhileAJobIsPendingStartsNoSecondJob) {
+  ScratchDirectory dir;
+  testing_support::WriteFileBytes(dir.File("run1.bin"), LegacyCaptureBytes(DemoLegacyCapture(100)));
+  WaitingSink sink;
+  RecordingView view;
+  dialog::SetJobThreadStarter(HoldJob);
+  dialog::OnConvert(view, dir.File("run1.bin"), &sink);
+  dialog::OnConvert(view, dir.File("run1.bin"), &sink);  // the double click
+  dialog::SetJobThreadStarter(nullptr);
+  ASSERT_EQ(g_heldJobs.size(), 1u);
+  EXPECT_EQ(dialog::RunningJobs(), 1);
+  std::thread(g_heldJobs.front()).join();
+  g_heldJobs.clear();
+  SetStatusWindow(nullptr);
+  EXPECT_EQ(dialog::RunningJobs(), 0);
+  EXPECT_TRUE(view.calls.empty());
+}
+
+TEST(DialogLogic, AThreadThatCannotStartShowsTheMallocErrorWithTheInputsEnabled) {
+  WaitingSink sink;
+  RecordingView view;
+  dialog::SetJobThreadStarter(RefuseThread);
+  EXPECT_NO_THROW(dialog::OnConvert(view, "run1.bin", &sink));
+  dialog::SetJobThreadStarter(nullptr);
+  SetStatusWindow(nullptr);
+  EXPECT_EQ(view.calls, (Calls{"enable", "box Error: Failed to malloc memory."}));
+  EXPECT_EQ(dialog::RunningJobs(), 0);
+}
+
+TEST(DialogLogic, ATypedBarePathConvertsAgainstTheCurrentDirectory) {
+  ScratchDirectory dir;  // the current directory
+  testing_support::WriteFileBytes("measure.mlg", MeasureLogBytes(DemoMeasureLog(2, 10)));
+  WaitingSink sink;
+  RecordingView unused;
+  dialog::OnConvert(unused, "measure.mlg", &sink);
+  const std::vector<Notification> notifications = sink.WaitForFinish();
+  WaitForJobsToReturn();
+  SetStatusWindow(nullptr);
+  EXPECT_EQ(notifications.back(), (Notification{STATUS_FINISHED, RC_OK}));
+  EXPECT_TRUE(std::filesystem::exists("measure.csv"));
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST(LegacyReader, EnableWordsCountOnlyWhenOne) {
   c.mathOn = -1;
   testing_support::WriteFileBytes("cap.bin", LegacyCaptureBytes(c));
   ConversionOptions options = JobOptions();
-  EXPECT_EQ(ConvertWaveform(options, "cap.bin"), RC_OK);
+  // Nothing enabled, nothing written: no capture of the legacy layout.
+  EXPECT_EQ(ConvertWaveform(options, "cap.bin"), RC_UNKNOWN_FILE);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 

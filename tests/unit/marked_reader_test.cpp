@@ -120,7 +120,7 @@ TEST(MarkedReader, ExtremePositionCodeGivesItsExactOffset) {
 
 // A channel is on when the first byte of its slot is 1 (the other three are
 // not read); a line when its byte is 1; the digital group when its flag is
-// anything but 0.
+// anything but 0. Nothing on, nothing written: the parameters are wrong.
 TEST(MarkedReader, EnableRules) {
   struct Case {
     std::uint8_t ch1;
@@ -147,7 +147,8 @@ TEST(MarkedReader, EnableRules) {
     c.lineBits[3] = {0x05};
     Bytes bytes = MarkedCaptureBytes(c);
     for (std::size_t at : {257u, 258u, 259u, 261u, 262u, 263u}) bytes[at] = 0xFF;
-    ASSERT_EQ(ConvertBytes(bytes), RC_OK);
+    const bool nothingOn = k.analogColumns == nullptr && k.digitalColumns == nullptr;
+    ASSERT_EQ(ConvertBytes(bytes), nothingOn ? RC_BAD_WAVEFORM_PARAMETER : RC_OK);
     std::size_t outputs = 0;
     if (k.analogColumns != nullptr) {
       ++outputs;

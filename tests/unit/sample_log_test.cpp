@@ -170,11 +170,14 @@ TEST(SampleLog, ExtremeCentreCodeAndLateIndexStayExact) {
   SampleLog log = WorkedLog();
   log.channels[0] = {1, 1.0, 0.0, 1.0, INT_MIN, "V"};
   log.sampleRate = 1;
-  log.frames = {Frame(0xFFFFFFFFu, 2, {Bytes{0, 0}})};
+  log.frameCount = 2;
+  // The second frame's stored first index has wrapped past 2^32 already.
+  log.frames = {Frame(0xFFFFFFFFu, 2, {Bytes{0, 0}}), Frame(1, 1, {Bytes{0}})};
   const std::vector<std::string> lines = Lines(Convert(dir, log).csv);
-  ASSERT_EQ(lines.size(), kHeaderLines + 2);
+  ASSERT_EQ(lines.size(), kHeaderLines + 3);
   EXPECT_EQ(lines[14], "+4.294967E+009,+2.147484E+009");
-  EXPECT_EQ(lines[15], "+4.294967E+009,+2.147484E+009");  // index 2^32, not 0
+  EXPECT_EQ(lines[15], "+0.000000E+000,+2.147484E+009");  // index 2^32 wraps to 0
+  EXPECT_EQ(lines[16], "+1.000000E+000,+2.147484E+009");  // and the next frame goes on from there
 }
 
 TEST(SampleLog, ChunksOf409FramesReportProgressAndKeepWholeChunksOnAShortRead) {

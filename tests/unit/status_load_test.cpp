@@ -74,6 +74,17 @@ class TaggingSink : public ConversionStatusSink {
   std::vector<std::pair<int, Notification>> posted_;
 };
 
+// The controls of a dialog that only starts jobs.
+class NullView : public dialog::DialogView {
+ public:
+  void EnableInputs(bool) override {}
+  void SetProgressRange(int, int) override {}
+  void SetProgressPosition(int) override {}
+  void ShowProgress(bool) override {}
+  void ShowTip() override {}
+  void ShowError(const std::u16string&, std::u16string_view) override {}
+};
+
 Notification Next(StatusQueue& queue) {
   const StatusEvent event = queue.Next();
   return {event.kind, event.value};
@@ -130,13 +141,15 @@ TEST(StatusUnderLoad, JobsBackToBackEachPostTheirWholeSequence) {
 
   StatusQueue queue;
   TaggingSink sink(queue);
+  NullView view;
   Sequence received;
   constexpr int kRounds = 6;
   for (int round = 0; round < kRounds; ++round) {
     for (std::size_t i = 0; i < inputs.size(); ++i) {
       SCOPED_TRACE(inputs[i]);
-      // As the dialog does: the next Convert only after the last FINISHED.
-      dialog::OnConvert(inputs[i], &sink);
+      // As the dialog does: the next Convert only after the last job.
+      WaitForJobsToReturn();
+      dialog::OnConvert(view, inputs[i], &sink);
       Sequence job;
       do job.push_back(Next(queue));
       while (job.back().kind != STATUS_FINISHED);
@@ -169,9 +182,12 @@ TEST(StatusUnderLoad, JobsAtOnceKeepTheirOwnOrder) {
     finished += received.back().kind == STATUS_FINISHED;
   };
   // Each job copies the shared path when it starts, so the next one is
-  // started once the last has said STARTED; they then run side by side.
+  // started once the last has said STARTED; they then run side by side (the
+  // dialog starts one at a time; jobs of a script may overlap).
+  SetStatusWindow(&sink);
   for (const std::string& path : inputs) {
-    dialog::OnConvert(path, &sink);
+    SetJobInputPath(path);
+    StartConversionJob();
     const int expected = started + 1;
     while (started < expected) receive();
   }

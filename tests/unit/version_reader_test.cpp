@@ -376,7 +376,8 @@ TEST_P(BothVersions, DigitalGroupWithoutLinesWritesTheTimeAlone) {
 }
 
 // Only a word of 1 enables; lines count only inside a present digital group
-// (the capture then has no line blocks, so reading any would fail).
+// (the capture then has no line blocks, so reading any would fail). Nothing
+// enabled, nothing is written: the parameters are wrong.
 TEST_P(BothVersions, EnableWordsCountOnlyWhenOne) {
   ScratchDirectory dir;
   VersionCapture c = ScreenOf1400(GetParam(), 4);
@@ -386,7 +387,7 @@ TEST_P(BothVersions, EnableWordsCountOnlyWhenOne) {
   c.digitalOn = 2;
   c.lineOn.fill(1);
   c.digitalRecordLength = 8;
-  EXPECT_EQ(Convert(c), RC_OK);
+  EXPECT_EQ(Convert(c), RC_BAD_WAVEFORM_PARAMETER);
   EXPECT_EQ(FilesIn(dir), 1u);
 }
 

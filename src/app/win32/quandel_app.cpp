@@ -24,8 +24,9 @@ bool CQuandelApp::InitInstance() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   const int status = theApp.Run(instance);
-  // A job still running stops with the process; the static objects it uses
-  // must not be destroyed under it.
-  if (dialog::RunningJobs() > 0) std::_Exit(status);
+  // A job still running stops after its current write, leaving whole lines.
+  // Should it not return in time, it ends with the process; the static
+  // objects it uses must not be destroyed under it.
+  if (!dialog::StopRunningJobs(dialog::kJobStopWaitMilliseconds)) std::_Exit(status);
   return status;
 }

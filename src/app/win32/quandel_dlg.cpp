@@ -96,7 +96,9 @@ void CQuandelDlg::OnBrowse() {
   if (path) m_editPath.SetText(*path);
 }
 
-void CQuandelDlg::OnConvert() { dialog::OnConvert(win::ToAnsiCodePage(m_editPath.Text()), &m_statusSink); }
+void CQuandelDlg::OnConvert() {
+  dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), &m_statusSink);
+}
 
 LRESULT CQuandelDlg::OnConvertStatus(WPARAM kind, LPARAM value) {
   return dialog::OnConvertStatus(*this, static_cast<std::int32_t>(kind), static_cast<std::int32_t>(value));

@@ -13,9 +13,11 @@ bool CQuandelApp::OnInit() {
 
 int CQuandelApp::OnRun() {
   if (InitInstance()) return wxApp::OnRun();
-  // A job still running ends with the process, at once: the static
-  // destructors and the exit-time flushing of files must not run under it.
-  if (dialog::RunningJobs() > 0) {
+  // A job still running stops after its current write, leaving whole lines.
+  // Should it not return in time, it ends with the process, at once: the
+  // static destructors and the exit-time flushing of files must not run
+  // under it.
+  if (!dialog::StopRunningJobs(dialog::kJobStopWaitMilliseconds)) {
     std::fflush(stdout);
     std::_Exit(EXIT_SUCCESS);
   }

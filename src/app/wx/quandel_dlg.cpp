@@ -10,6 +10,7 @@
 #include "app/wx/about_dlg.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
+#include "job/job_stop.h"
 
 namespace {
 
@@ -128,6 +129,13 @@ void CQuandelDlg::OnBrowse() {
   if (fileDialog.ShowModal() != wxID_OK) return;
   wxArrayString chosen;
   fileDialog.GetPaths(chosen);
+  if (chosen.empty()) {
+    // A chooser answered without being shown (a modal hook) tells only its
+    // folder and the one name it was given, which GTK hands out only to a
+    // chooser of one file.
+    fileDialog.SetWindowStyleFlag(fileDialog.GetWindowStyleFlag() & ~wxFD_MULTIPLE);
+    chosen.push_back(wxFileName(fileDialog.GetDirectory(), fileDialog.GetFilename()).GetFullPath());
+  }
   std::vector<std::string> paths;
   for (const wxString& path : chosen) paths.push_back(Utf8Of(path));
   TakeInputs(paths);
@@ -150,7 +158,7 @@ void CQuandelDlg::OnConvert() {
     return;
   }
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
-  dialog::OnConvert(path.data() != nullptr ? std::string(path.data()) : std::string(), this);
+  dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(), this);
 }
 
 void CQuandelDlg::StartBatch() {
@@ -170,6 +178,8 @@ void CQuandelDlg::StartNextBatchFileOrFinish() {
     dialog::StartNextBatchJob(m_batch, {}, m_batchSink);
     return;
   }
+  // The stop was the batch's: later jobs run to their end again.
+  if (m_batch.cancelled) WithdrawJobStop();
   SetTitle(ToWx(dialog::MAIN_DIALOG.caption));
   ShowProgress(false);
   EnableInputs(true);
@@ -191,7 +201,10 @@ void CQuandelDlg::OnBatchStatus(std::int32_t kind, std::int32_t value) {
   }
 }
 
-void CQuandelDlg::CancelBatch() { m_batch.cancelled = true; }
+void CQuandelDlg::CancelBatch() {
+  m_batch.cancelled = true;
+  RequestJobStop();
+}
 
 std::int32_t CQuandelDlg::OnConvertStatus(std::int32_t kind, std::int32_t value) {
   return dialog::OnConvertStatus(*this, kind, value);
