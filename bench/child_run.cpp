@@ -1,5 +1,6 @@
 #include "child_run.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,34 @@ ChildResult RunInChild(const std::function<bool()>& prepare, const std::function
   int status = 0;
   waitpid(pid, &status, 0);
   if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return result;
+}
+
+ChildResult RunCommand(const std::vector<std::string>& command, const std::string& folder) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return {};
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    if (null < 0 || chdir(folder.c_str()) != 0) _exit(127);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return {};
+  ChildResult result;
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return result;
 }
 

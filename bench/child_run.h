@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 struct ChildResult {
   bool ok = false;         // the work ran and said it succeeded
@@ -15,6 +17,13 @@ struct ChildResult {
 // returns false on failure), and reports the time and its peak memory
 // through a pipe.
 ChildResult RunInChild(const std::function<bool()>& prepare, const std::function<bool()>& work);
+
+// Runs `command` (a program and its arguments) as a child process in
+// `folder`, its output streams discarded: the time from before its start to
+// after its end by a steady clock, its processor time, and its peak resident
+// memory (the maximum resident set of the waited-for child). ok when it exits
+// with status 0.
+ChildResult RunCommand(const std::vector<std::string>& command, const std::string& folder);
 
 // The calling process's current resident memory in MiB (VmRSS).
 double ResidentMiB();

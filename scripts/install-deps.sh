@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tarnwick needs. Groups: core (always), and any
-# of: dialog, windows, fuzz. "all" takes every group.
+# of: dialog, windows, fuzz, package, icon. "all" takes every group.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
@@ -13,7 +13,13 @@ for group in "$@"; do
                             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
                             xvfb xauth xdotool imagemagick) ;;&
     fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
-    core|dialog|windows|fuzz|all) ;;
+    # Building the packages (scripts/package.sh) and checking them
+    # (scripts/test-packages.sh; gio answers xdg-mime as on a GNOME desktop).
+    package|all) packages+=(dpkg-dev lintian nsis zip unzip desktop-file-utils shared-mime-info xdg-utils
+                            libglib2.0-bin man-db) ;;&
+    # ImageMagick's SVG reader, for scripts/make-icon.sh.
+    icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
+    core|dialog|windows|fuzz|package|icon|all) ;;
     *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

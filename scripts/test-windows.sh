@@ -11,6 +11,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 source scripts/lib/wine.sh
 source scripts/lib/wine-gui.sh
+source scripts/lib/steps.sh
 
 scripts/install-deps.sh windows
 
@@ -22,12 +23,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-started=$SECONDS
-step() { printf '\n== %s (%ss)\n' "$1" $((SECONDS - started)); }
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
 
 step "Windows build, Wine prefix meanwhile"
 # Xvfb first: in a prefix made without a display the first window opens

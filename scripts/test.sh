@@ -21,3 +21,7 @@ build/bin/tarnwick-bench --small --dir build/bench-smoke
 
 # The Windows build, its unit tests, outputs and dialog under Wine.
 scripts/test-windows.sh
+
+# The packages: built, installed, used and removed (the .deb on this
+# machine, the Windows installer and zip under Wine).
+scripts/test-packages.sh

@@ -4,7 +4,7 @@
 #
 #   gui_begin                  # starts Xvfb, exports DISPLAY; before the
 #                              # prefix is made (scripts/lib/wine.sh)
-#   gui_start DIR PROGRAM.exe TITLE
+#   gui_start DIR PROGRAM.exe TITLE [ARGUMENT...]
 #                              # runs the program in the desktop, in DIR,
 #                              # and waits for its window TITLE
 #   gui_window TITLE [MS]      # waits for the window, prints its controls
@@ -48,14 +48,16 @@ gui_end() {
   fi
 }
 
-# Runs PROGRAM in Wine's virtual desktop with DIR as its current directory.
+# Runs PROGRAM with the ARGUMENTs in Wine's virtual desktop with DIR as its
+# current directory.
 # The desktop is the prefix's default one, so that the wine process ends
 # with the program.
 gui_start() {
   local dir=$1 program=$2 title=$3
+  shift 3
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$GUI_DESKTOP" /f >/dev/null
   wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$GUI_DESKTOP" /d "$GUI_SIZE" /f >/dev/null
-  (cd "$dir" && exec wine "$program") >"$dir/wine.log" 2>&1 &
+  (cd "$dir" && exec wine "$program" "$@") >"$dir/wine.log" 2>&1 &
   GUI_APP_PID=$!
   # Watched from the X side first: a probe that starts while the desktop is
   # being made delays the program by seconds.

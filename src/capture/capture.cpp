@@ -292,7 +292,7 @@ void ReadMeasureLogInfo(const char* path, CaptureInfo& info) {
   if (header.pointCount > 0 && recordBytes == 0) {
     info.code = RC_BAD_WAVEFORM_PARAMETER;
   } else if (header.pointCount > 0 &&
-             kMeasureLogRecordsOffset + recordBytes * header.pointCount > CaptureFileSize(log.file)) {
+             kMeasureLogRecordsOffset + recordBytes * header.pointCount > platform::FileBytes(log.file)) {
     info.code = RC_READ_FAILED;
     AddWarning(info, WarningKind::PastTheEnd, group.name);
   }
@@ -341,7 +341,7 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
   group.output = LogOutputName(path);
   info.outputs.push_back(group.output);
   const std::uint64_t frameBytes = FrameBytes(header);
-  const std::uint64_t size = CaptureFileSize(log.file);
+  const std::uint64_t size = platform::FileBytes(log.file);
   // The first frame's first sample sets the first time.
   std::array<std::uint8_t, kSampleLogFirstSampleIndex + 4> first{};
   if (header.frameCount > 0 && frameBytes > 0 && header.dataOffset >= 0 &&

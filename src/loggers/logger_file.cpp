@@ -1,6 +1,11 @@
 #include "loggers/logger_file.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
 
 #include "job/job_stop.h"
 #include "job/status.h"
@@ -132,41 +137,83 @@ ResultCode WriteWholeChunk(std::FILE* out, const std::uint8_t* units, std::uint3
   return RC_OK;
 }
 
-// A chunk sent out in pieces (platform::RunPieces): two threads build the
-// pieces and write them in order, each piece in the slice of
-// kPieceBytes in the text buffer that its slot of the pipeline owns. The
-// slices start at a multiple of their size, so that each fills one large page
-// where the system gives them (a first touch of a page costs far more than
-// filling it).
+// The rows sent out in pieces (platform::RunPieces): two threads each read a
+// piece's records or frames, build its rows and write them in order. A piece
+// is a run of whole units of up to kPieceBytes of text; it may span several
+// chunks, and it ends where a chunk's progress is reported, so that each report
+// still follows exactly the writes of its chunk. Each slot of the pipeline has
+// its own raw and text memory; the texts start on large-page boundaries (a
+// first touch of a page costs far more than filling it).
 constexpr std::uint32_t kPieceBytes = 1u << 21;
+// Pieces of less text on average (a short log's, whose every chunk reports
+// progress) are all built and written on the job's thread.
+constexpr std::uint64_t kHelpedPieceBytes = 64 << 10;
 
-struct PieceSchedule {
-  std::uint32_t unitsPerPiece = 0;  // 0: the chunks are written whole
-  std::uint32_t unitBytes = 0;
+struct Piece {
+  std::uint64_t firstUnit = 0;
+  std::uint32_t units = 0;
+  std::int32_t permille = -1;  // reported once the piece is written; -1 for none
 };
 
-char* FirstSlice(const TextBuffer& text) {
-  const auto address = reinterpret_cast<std::uintptr_t>(text.data);
-  const std::uintptr_t aligned = (address + kPieceBytes - 1) & ~std::uintptr_t{kPieceBytes - 1};
-  return text.data + (aligned - address);
-}
+struct PiecePlan {
+  std::vector<Piece> pieces;
+  std::uint64_t units = 0;      // of all pieces
+  std::uint32_t mostUnits = 0;  // of a piece
+  bool cutShort = false;        // the input ends inside a chunk after the pieces
+};
 
-// Pieces pay only when a chunk spans several. They are used only when no
-// piece and no whole chunk can fill its buffer, so a chunk sent in pieces
-// would never have overflowed as a whole.
-PieceSchedule SchedulePieces(const LoggerCsvLayout& layout, const TextBuffer& text, std::uint32_t unitsPerChunk) {
-  PieceSchedule schedule;
-  schedule.unitBytes = layout.unitBytes;
+// Units per piece, or 0 when the chunks are built and written whole: pieces
+// are used only when no piece and no whole chunk can fill its buffer (so a
+// chunk sent in pieces would never have overflowed as a whole), and when
+// there is more than one chunk or a chunk spans several pieces.
+std::uint32_t UnitsPerPiece(const LoggerCsvLayout& layout, const TextBuffer& text, std::uint32_t unitsPerChunk) {
   const std::uint64_t bound = layout.unitTextBound;
-  // Room for the slices, with a slice's worth to align them.
-  if (bound == 0 || text.capacity / (platform::kPiecesInFlight + 1) < kPieceBytes) return schedule;
+  if (bound == 0 || unitsPerChunk == 0) return 0;
   // A text buffer overflows once the text reaches its capacity less one.
   const std::uint64_t unitsPerPiece = (kPieceBytes - 2) / bound;
   const bool chunkFits = static_cast<std::uint64_t>(unitsPerChunk) * bound + 2 <= text.capacity;
-  if (chunkFits && unitsPerPiece > 0 && unitsPerPiece < unitsPerChunk && unitsPerPiece < layout.unitCount) {
-    schedule.unitsPerPiece = static_cast<std::uint32_t>(unitsPerPiece);
+  const bool severalPieces =
+      layout.unitCount > unitsPerChunk || unitsPerPiece < std::min<std::uint64_t>(unitsPerChunk, layout.unitCount);
+  if (!chunkFits || unitsPerPiece == 0 || !severalPieces) return 0;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(unitsPerPiece, UINT32_MAX));
+}
+
+// The pieces of the chunks that the input holds whole (`readable` bytes from
+// the data offset), each chunk's progress after its last piece.
+PiecePlan PlanPieces(const LoggerCsvLayout& layout, std::uint32_t unitsPerChunk, std::uint32_t unitsPerPiece,
+                     std::uint64_t readable) {
+  PiecePlan plan;
+  Piece piece;
+  const auto close = [&] {
+    if (piece.units == 0) return;
+    plan.mostUnits = std::max(plan.mostUnits, piece.units);
+    plan.units += piece.units;
+    plan.pieces.push_back(piece);
+    piece = Piece{piece.firstUnit + piece.units};
+  };
+  std::uint64_t lastPermille = 0;
+  for (std::uint64_t done = 0; done < layout.unitCount;) {
+    const std::uint64_t count = std::min<std::uint64_t>(layout.unitCount - done, unitsPerChunk);
+    if ((done + count) * layout.unitBytes > readable) {
+      plan.cutShort = true;
+      break;
+    }
+    for (std::uint64_t left = count; left > 0;) {
+      if (piece.units == unitsPerPiece) close();
+      const std::uint64_t take = std::min<std::uint64_t>(left, unitsPerPiece - piece.units);
+      piece.units += static_cast<std::uint32_t>(take);
+      left -= take;
+    }
+    const std::uint64_t permille = done * 1000 / layout.unitCount;
+    if (permille != lastPermille) {
+      piece.permille = static_cast<std::int32_t>(permille);
+      lastPermille = permille;
+      close();
+    }
+    done += count;
   }
-  return schedule;
+  close();
+  return plan;
 }
 
 // A piece's text, on a cache line of its own: two threads append to two
@@ -175,25 +222,75 @@ struct alignas(64) PieceText {
   TextBuffer text;
 };
 
-ResultCode WritePieces(std::FILE* out, const PieceSchedule& schedule, const std::uint8_t* units, std::uint32_t count,
-                       std::uint64_t firstUnit, TextBuffer& text, const LoggerChunkRows& chunkRows) {
-  char* const slices = FirstSlice(text);
-  std::array<PieceText, platform::kPiecesInFlight> pieces{};
+// The first large-page boundary in the text buffer.
+char* FirstSlice(const TextBuffer& text) {
+  const auto address = reinterpret_cast<std::uintptr_t>(text.data);
+  const std::uintptr_t aligned = (address + kPieceBytes - 1) & ~std::uintptr_t{kPieceBytes - 1};
+  return text.data + (aligned - address);
+}
+
+// Memory of the pieces in flight: slices of the writer's own buffers when
+// they hold them (the sample log's), else memory of its own (the measurement
+// log's small buffers hold a chunk, not a piece).
+class PieceMemory {
+ public:
+  PieceMemory(const TextBuffer& raw, const TextBuffer& text, std::size_t textBytes, std::size_t rawBytes)
+      : text_(textBytes), raw_(rawBytes) {
+    // Text slices of whole large pages, with a slice's worth to align them.
+    const bool textsFit = text.capacity / (platform::kPiecesInFlight + 1) >= kPieceBytes;
+    const bool rawsFit = platform::kPiecesInFlight * rawBytes <= raw.capacity;
+    if (textsFit) text_ = kPieceBytes;
+    ownedBytes_ = platform::kPiecesInFlight * ((textsFit ? 0 : text_) + (rawsFit ? 0 : raw_));
+    if (ownedBytes_ > 0) owned_ = static_cast<char*>(platform::AllocateBuffer(ownedBytes_));
+    texts_ = textsFit ? FirstSlice(text) : owned_;
+    raws_ = rawsFit ? reinterpret_cast<std::uint8_t*>(raw.data)
+                    : reinterpret_cast<std::uint8_t*>(owned_ + (textsFit ? 0 : platform::kPiecesInFlight * text_));
+  }
+  PieceMemory(const PieceMemory&) = delete;
+  PieceMemory& operator=(const PieceMemory&) = delete;
+  ~PieceMemory() {
+    if (owned_ != nullptr) platform::FreeBuffer(owned_, ownedBytes_);
+  }
+  char* Text(int slot) const { return texts_ + static_cast<std::size_t>(slot) * text_; }
+  std::uint32_t TextBytes() const { return static_cast<std::uint32_t>(text_); }
+  std::uint8_t* Raw(int slot) const { return raws_ + static_cast<std::size_t>(slot) * raw_; }
+
+ private:
+  std::size_t text_;
+  std::size_t raw_;
+  char* owned_ = nullptr;
+  std::size_t ownedBytes_ = 0;
+  char* texts_ = nullptr;
+  std::uint8_t* raws_ = nullptr;
+};
+
+// Writes the planned pieces; RC_OK when every one is written, RC_READ_FAILED
+// when the input no longer holds a piece's units, RC_WRITE_FAILED.
+ResultCode RunPiecePlan(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout, const PiecePlan& plan,
+                        const PieceMemory& memory, const LoggerChunkRows& chunkRows) {
+  std::array<PieceText, platform::kPiecesInFlight> texts{};
   platform::PieceWork work;
-  work.count = (count + schedule.unitsPerPiece - 1) / schedule.unitsPerPiece;
+  work.count = static_cast<std::int64_t>(plan.pieces.size());
+  work.helped = plan.units * layout.unitTextBound / plan.pieces.size() >= kHelpedPieceBytes;
   work.format = [&](std::int64_t p) {
-    const std::uint32_t unit = static_cast<std::uint32_t>(p) * schedule.unitsPerPiece;
-    const std::uint32_t part = count - unit < schedule.unitsPerPiece ? count - unit : schedule.unitsPerPiece;
+    const Piece& piece = plan.pieces[static_cast<std::size_t>(p)];
     const int slot = platform::PieceSlot(p);
-    TextBuffer& piece = pieces[static_cast<std::size_t>(slot)].text;
-    piece = TextBuffer{};
-    piece.data = slices + static_cast<std::size_t>(slot) * kPieceBytes;
-    piece.capacity = kPieceBytes;
-    chunkRows(units + static_cast<std::size_t>(unit) * schedule.unitBytes, part, firstUnit + unit, piece);
-    // Ruled out by the schedule; stopping there leaves the file as it is.
-    return !TextBufferOverflowed(piece);
+    const std::size_t rawBytes = static_cast<std::size_t>(piece.units) * layout.unitBytes;
+    const std::uint64_t offset = static_cast<std::uint64_t>(layout.dataOffset) + piece.firstUnit * layout.unitBytes;
+    if (platform::ReadAt(in, offset, memory.Raw(slot), rawBytes) != rawBytes) return false;
+    TextBuffer& text = texts[static_cast<std::size_t>(slot)].text;
+    text = TextBuffer{};
+    text.data = memory.Text(slot);
+    text.capacity = memory.TextBytes();
+    chunkRows(memory.Raw(slot), piece.units, piece.firstUnit, text);
+    // Ruled out by the plan; stopping there leaves the file as it is.
+    return !TextBufferOverflowed(text);
   };
-  work.write = [&](std::int64_t p) { return WriteText(out, pieces[static_cast<std::size_t>(platform::PieceSlot(p))].text); };
+  work.write = [&](std::int64_t p) { return WriteText(out, texts[static_cast<std::size_t>(platform::PieceSlot(p))].text); };
+  work.written = [&](std::int64_t p) {
+    const std::int32_t permille = plan.pieces[static_cast<std::size_t>(p)].permille;
+    if (permille >= 0) ReportProgress(static_cast<float>(static_cast<double>(permille) / 1000.0));
+  };
   work.stopRequested = JobStopRequested;
   switch (platform::RunPieces(work)) {
     case platform::PieceResult::Done: return RC_OK;
@@ -201,7 +298,35 @@ ResultCode WritePieces(std::FILE* out, const PieceSchedule& schedule, const std:
     case platform::PieceResult::Stopped: return RC_STOPPED;
     case platform::PieceResult::FormatFailed: break;
   }
-  return RC_MEMORY_OVERFLOW;
+  // The input changed since its size was taken.
+  return RC_READ_FAILED;
+}
+
+// Bytes of the input from the data offset on.
+std::uint64_t ReadableBytes(std::FILE* in, std::int32_t dataOffset) {
+  const std::uint64_t size = platform::FileBytes(in);
+  return dataOffset >= 0 && size > static_cast<std::uint64_t>(dataOffset) ? size - static_cast<std::uint64_t>(dataOffset) : 0;
+}
+
+// The rows in pieces; nothing when the plan or the pieces' memory cannot be
+// had (nothing is read or written then, and the chunks go out whole).
+std::optional<ResultCode> WriteInPieces(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout,
+                                        const TextBuffer& raw, const TextBuffer& text, std::uint32_t unitsPerChunk,
+                                        std::uint32_t unitsPerPiece, const LoggerChunkRows& chunkRows) {
+  PiecePlan plan;
+  std::unique_ptr<PieceMemory> memory;
+  try {
+    plan = PlanPieces(layout, unitsPerChunk, unitsPerPiece, ReadableBytes(in, layout.dataOffset));
+    // Text for the longest piece (whole large pages when it is large).
+    std::size_t textBytes = static_cast<std::size_t>(plan.mostUnits * layout.unitTextBound + 2);
+    if (textBytes > platform::kLargePageBytes / 2) textBytes = kPieceBytes;
+    memory = std::make_unique<PieceMemory>(raw, text, textBytes, static_cast<std::size_t>(plan.mostUnits) * layout.unitBytes);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  const ResultCode code = plan.pieces.empty() ? RC_OK : RunPiecePlan(out, in, layout, plan, *memory, chunkRows);
+  if (code != RC_OK) return code;
+  return plan.cutShort ? RC_READ_FAILED : RC_OK;
 }
 
 ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& layout, TextBuffer& raw,
@@ -210,7 +335,13 @@ ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& lay
   if (unitsPerChunk == 0 && layout.unitCount > 0) return RC_BAD_WAVEFORM_PARAMETER;
   TextBufferReset(text);
   ReportProgress(0.0f);
-  const PieceSchedule schedule = SchedulePieces(layout, text, unitsPerChunk);
+  const std::uint32_t unitsPerPiece = UnitsPerPiece(layout, text, unitsPerChunk);
+  if (unitsPerPiece > 0) {
+    if (const std::optional<ResultCode> code = WriteInPieces(out, in, layout, raw, text, unitsPerChunk, unitsPerPiece, chunkRows)) {
+      if (*code == RC_OK) ReportProgress(1.0f);
+      return *code;
+    }
+  }
   std::uint64_t done = 0;
   std::uint64_t lastPermille = 0;
   while (done < layout.unitCount) {
@@ -219,9 +350,7 @@ ResultCode WriteChunks(std::FILE* out, std::FILE* in, const LoggerCsvLayout& lay
     const std::size_t bytes = static_cast<std::size_t>(count) * layout.unitBytes;
     if (std::fread(raw.data, 1, bytes, in) != bytes) return RC_READ_FAILED;
     const auto* units = reinterpret_cast<const std::uint8_t*>(raw.data);
-    const ResultCode code = schedule.unitsPerPiece > 0
-                                ? WritePieces(out, schedule, units, count, done, text, chunkRows)
-                                : WriteWholeChunk(out, units, count, done, text, chunkRows);
+    const ResultCode code = WriteWholeChunk(out, units, count, done, text, chunkRows);
     if (code != RC_OK) return code;
     const std::uint64_t permille = done * 1000 / layout.unitCount;
     if (permille != lastPermille) {

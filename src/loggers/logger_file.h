@@ -144,8 +144,10 @@ struct LoggerCsvLayout {
   std::uint64_t unitCount = 0;     // records or frames
   std::uint32_t unitBytes = 0;     // bytes of one record or frame
   // The most text the rows of one record or frame can take; 0 when unknown.
-  // With it, a chunk's text goes out in pieces, each written while the next
-  // is formatted, whenever no piece and no chunk can outgrow its buffer.
+  // With it, the rows go out in pieces of up to two megabytes (parts of a
+  // chunk, or runs of chunks up to the next progress report), each written
+  // while the next is formatted, whenever no piece and no chunk can outgrow
+  // its buffer.
   std::uint64_t unitTextBound = 0;
 };
 
@@ -160,8 +162,11 @@ using LoggerChunkRows =
 
 // The CSV writer of both loggers: seeks the input to the data and the output
 // to 0 (RC_READ_FAILED), creates the two buffers (RC_MALLOC_FAILED), writes
-// the header lines, then reads the data chunk by chunk, writing each chunk's
-// rows before the next is read, with progress 0, each new permille and 1.
+// the header lines, then the rows of the data chunk by chunk, each chunk's
+// rows written before those of the next, with progress 0, each new permille
+// (after the writes of its chunk, before any later one) and 1. The rows of
+// the chunks that an input cut short holds whole are written before
+// RC_READ_FAILED.
 // A chunk whose text overflows its buffer gives RC_MEMORY_OVERFLOW and is
 // not written; a short write gives RC_WRITE_FAILED at once.
 // A unit size that leaves no whole unit per chunk, with units to read, gives

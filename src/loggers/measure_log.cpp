@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/byte_order.h"
+#include "text/time_column.h"
 
 namespace {
 
@@ -114,10 +115,12 @@ void AppendHeaderLines(TextBuffer& text, const MeasureLogHeader& header) {
 void AppendRecordRows(TextBuffer& text, const MeasureLogHeader& header, const std::uint8_t* records,
                       std::uint32_t count, std::uint64_t firstRecord) {
   const auto valuesPerRecord = static_cast<std::size_t>(header.traceCount);
+  // A column of its own for each part: parts may be built on two threads at once.
+  numtext::ExpTimeColumn times;
   for (std::uint32_t k = 0; k < count; ++k) {
     const std::uint8_t* record = records + k * valuesPerRecord * kValueBytes;
     AppendRow(text, [&](char* at) {
-      at = WriteRowTime(at, RecordTime(firstRecord + k, header.logIntervalMs));
+      at = times.Put(at, RecordTime(firstRecord + k, header.logIntervalMs));
       for (std::size_t j = 0; j < valuesPerRecord; ++j) {
         at = WriteRowValue(at, static_cast<double>(platform::LoadF32(record, j * kValueBytes)));
       }
@@ -151,6 +154,7 @@ ResultCode WriteMeasureLogCsv(const MeasureLogHeader& header, std::FILE* out, st
   // or oversized count from another caller reads as no whole record per chunk.
   const bool plausible = header.traceCount >= 0 && header.traceCount <= kMeasureLogTraces;
   layout.unitBytes = plausible ? static_cast<std::uint32_t>(header.traceCount) * kValueBytes : 0;
+  if (plausible) layout.unitTextBound = LongestRow(static_cast<std::uint32_t>(header.traceCount));
   return WriteLoggerCsv(
       out, in, layout, [&](TextBuffer& text) { AppendHeaderLines(text, header); },
       [&](const std::uint8_t* records, std::uint32_t count, std::uint64_t firstRecord, TextBuffer& text) {

@@ -22,8 +22,10 @@ class Pipeline {
   Pipeline& operator=(const Pipeline&) = delete;
 
   PieceResult Run() {
-    // Without a helper thread the caller's thread does every piece.
-    std::thread helper = StartHelperThread([this] { WorkGuarded(false); });
+    // Without a helper thread the caller's thread does every piece; a single
+    // piece is not worth starting one.
+    const bool helped = work_.helped && work_.count > 1;
+    std::thread helper = helped ? StartHelperThread([this] { WorkGuarded(false); }) : std::thread();
     WorkGuarded(true);
     if (helper.joinable()) helper.join();
     if (failure_) std::rethrow_exception(failure_);

@@ -24,6 +24,9 @@ struct PieceWork {
   // Whether two pieces may be formatted at once; otherwise piece p is
   // formatted only after piece p - 1 (their writes still overlap).
   bool formatsInParallel = true;
+  // Whether a helper thread takes pieces too: small pieces it would only
+  // hand back and forth, so the caller's thread then does every piece.
+  bool helped = true;
   // Formats piece p into its slot; false stops the work once the pieces
   // before p are written (FormatFailed).
   std::function<bool(std::int64_t piece)> format;

@@ -61,6 +61,34 @@ std::string AbsolutePath(const std::string& path) {
   return error ? path : std::string(absolute.begin(), absolute.end());
 }
 
+namespace {
+
+std::int64_t Position(std::FILE* file) {
+#ifdef _WIN32
+  return _ftelli64(file);
+#else
+  return ftello(file);
+#endif
+}
+
+bool Seek(std::FILE* file, std::int64_t position) {
+#ifdef _WIN32
+  return _fseeki64(file, position, SEEK_SET) == 0;
+#else
+  return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+#endif
+}
+
+}  // namespace
+
+std::uint64_t FileBytes(std::FILE* file) {
+  const std::int64_t position = Position(file);
+  if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
+  const std::int64_t end = Position(file);
+  Seek(file, position);
+  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
+}
+
 #ifdef _WIN32
 
 namespace {

@@ -78,6 +78,10 @@ using Mutex = std::mutex;
 #endif
 using Lock = std::lock_guard<Mutex>;
 
+// The size in bytes of an open file; 0 when the system cannot tell. The
+// file's position stays where it was.
+std::uint64_t FileBytes(std::FILE* file);
+
 // Reads up to `size` bytes at byte `offset` of an open file without moving
 // its position, so that several threads may read one file at once; returns
 // how many were read (fewer at the end of the file or on an error).

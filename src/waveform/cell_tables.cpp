@@ -1,5 +1,6 @@
 #include "waveform/cell_tables.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <new>
@@ -10,35 +11,64 @@
 #include "text/number_text.h"
 #include "waveform/time_base.h"
 
-std::shared_ptr<CellText> VoltageCells::Allocate(unsigned codes, bool complete) {
-  const std::size_t bytes = codes * sizeof(CellText);
-  auto* cells = static_cast<CellText*>(complete ? platform::AllocateBuffer(bytes) : std::calloc(codes, sizeof(CellText)));
+std::shared_ptr<CellText> VoltageCells::Allocate(unsigned slots, CellTable kind) {
+  const std::size_t bytes = slots * sizeof(CellText);
+  void* cells = nullptr;
+  switch (kind) {
+    case CellTable::Complete: cells = platform::AllocateBuffer(bytes); break;
+    case CellTable::Lazy: cells = std::calloc(slots, sizeof(CellText)); break;
+    case CellTable::Sized: cells = std::malloc(bytes); break;
+  }
   if (cells == nullptr) throw std::bad_alloc();
-  return {cells, Free{complete ? bytes : 0}};
+  return {static_cast<CellText*>(cells), Free{kind == CellTable::Complete ? bytes : 0}};
 }
 
 bool VoltageCells::ConvertsAs(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
-                              bool complete) const {
+                              CellTable kind) const {
   const auto same = [](double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); };
-  return centre_ == CentreCode(sampleBytes) && complete_ == complete && same(voltsPerDivision_, voltsPerDivision) &&
-         same(codesPerDivision_, codesPerDivision) && same(offsetVolts_, offsetVolts);
+  return centre_ == CentreCode(sampleBytes) && kind_ == kind && kind != CellTable::Sized &&
+         same(voltsPerDivision_, voltsPerDivision) && same(codesPerDivision_, codesPerDivision) &&
+         same(offsetVolts_, offsetVolts);
 }
 
-void VoltageCells::Free::operator()(CellText* cells) const {
-  if (bytes == 0) std::free(cells);
-  else platform::FreeBuffer(cells, bytes);
+void VoltageCells::Free::operator()(void* memory) const {
+  if (bytes == 0) std::free(memory);
+  else platform::FreeBuffer(memory, bytes);
 }
+
+namespace {
+
+// Slots for up to `rows` codes of a sized table: a power of two, at least
+// twice as many, so that a lookup seldom passes more than a slot or two.
+int SizedTableBits(std::int64_t rows) {
+  int bits = 4;
+  while ((std::int64_t{1} << bits) < 2 * rows) ++bits;
+  return bits;
+}
+
+}  // namespace
 
 VoltageCells::VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
-                           bool complete)
+                           CellTable kind, std::int64_t rows)
     : centre_(CentreCode(sampleBytes)),
       voltsPerDivision_(voltsPerDivision),
       codesPerDivision_(codesPerDivision),
       offsetVolts_(offsetVolts),
-      complete_(complete),
-      cells_(Allocate(sampleBytes == 2 ? 65536 : 256, complete)) {
-  if (!complete) return;
+      kind_(kind) {
   const unsigned codes = sampleBytes == 2 ? 65536 : 256;
+  if (kind == CellTable::Sized) {
+    const int bits = SizedTableBits(std::min<std::int64_t>(rows, codes));
+    const unsigned slots = 1u << bits;
+    mask_ = slots - 1;
+    shift_ = 32 - bits;
+    cells_ = Allocate(slots, kind);
+    auto* held = static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t)));
+    if (held == nullptr) throw std::bad_alloc();
+    codes_ = std::shared_ptr<std::uint32_t>(held, Free{0});
+    return;
+  }
+  cells_ = Allocate(codes, kind);
+  if (kind == CellTable::Lazy) return;
   std::atomic<bool> allUsual{true};
   const auto makeCells = [&](std::int64_t begin, std::int64_t end) {
     bool usual = true;

@@ -35,32 +35,52 @@ inline char* PutUsualCell(char* p, const CellText& cell) {
   return p + kUsualCellLength;
 }
 
-// "," and the voltage of each sample code of one channel in "%+8.6E". A
-// complete table is made at once and then only read (rows may then be
-// formatted on several threads); otherwise a code's cell is made when the
-// code first occurs. Copies share one table.
+// How a channel's cells are kept, chosen by how many rows it has.
+enum class CellTable {
+  // Every code's cell, made at once and then only read (rows may then be
+  // formatted on several threads).
+  Complete,
+  // Room for every code, a code's cell made when the code first occurs.
+  Lazy,
+  // Room for as many codes as the channel has rows, found by the code: a
+  // short capture neither fills nor clears a table of 65536 cells.
+  Sized,
+};
+
+// "," and the voltage of each sample code of one channel in "%+8.6E", kept as
+// a CellTable says. Copies share one table.
 class VoltageCells {
  public:
-  VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts, bool complete);
+  // `rows` bounds the codes a Sized table must hold.
+  VoltageCells(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts, CellTable kind,
+               std::int64_t rows = 0);
 
   // The cells of a channel: a copy of those of an earlier channel of the same
-  // file converted alike (channels of one scale share a table), else new ones.
+  // file converted alike (channels of one scale share a table of every code),
+  // else new ones.
   template <typename Channels>
   static VoltageCells Of(const Channels& earlier, int sampleBytes, double voltsPerDivision, double codesPerDivision,
-                         double offsetVolts, bool complete) {
+                         double offsetVolts, CellTable kind, std::int64_t rows) {
     for (const auto& channel : earlier) {
-      if (channel.cells.ConvertsAs(sampleBytes, voltsPerDivision, codesPerDivision, offsetVolts, complete)) {
+      if (channel.cells.ConvertsAs(sampleBytes, voltsPerDivision, codesPerDivision, offsetVolts, kind)) {
         return channel.cells;
       }
     }
-    return VoltageCells(sampleBytes, voltsPerDivision, codesPerDivision, offsetVolts, complete);
+    return VoltageCells(sampleBytes, voltsPerDivision, codesPerDivision, offsetVolts, kind, rows);
   }
 
-  // Whether a complete table pays for a channel of `rows` samples: always for
-  // 256 codes, from as many rows as codes for 65536.
-  static bool CompletePays(int sampleBytes, std::int64_t rows) { return sampleBytes != 2 || rows >= 65536; }
+  // The table that pays for a channel of `rows` samples: a complete one always
+  // for 256 codes, and from as many rows as codes for 65536; below that a lazy
+  // one, and one sized to the rows for short channels (a sized table's lookup
+  // costs a little at every row, a lazy one's clearing a fixed megabyte).
+  static CellTable TableFor(int sampleBytes, std::int64_t rows) {
+    if (sampleBytes != 2 || rows >= 65536) return CellTable::Complete;
+    return rows < kSizedTableRows ? CellTable::Sized : CellTable::Lazy;
+  }
+  static constexpr std::int64_t kSizedTableRows = 8192;
 
   const CellText& operator[](unsigned code) {
+    if (kind_ == CellTable::Sized) return SizedCell(code);
     CellText& cell = cells_.get()[code];
     if (cell.length == 0) Make(cell, code);
     return cell;
@@ -73,25 +93,49 @@ class VoltageCells {
  private:
   void Make(CellText& cell, unsigned code) const;
   // Whether a table of these values holds the same cells: the same values,
-  // bit for bit (0 and -0 subtract differently).
+  // bit for bit (0 and -0 subtract differently), in a table of every code.
   bool ConvertsAs(int sampleBytes, double voltsPerDivision, double codesPerDivision, double offsetVolts,
-                  bool complete) const;
+                  CellTable kind) const;
+  // The cell of `code` in a sized table: open addressing, the slot's code
+  // plus one in `codes_` (0 for a free slot). Half the slots stay free; more
+  // codes than the rows promised are made each time they occur.
+  const CellText& SizedCell(unsigned code) {
+    for (unsigned slot = (code * 0x9E3779B1u) >> shift_;; slot = (slot + 1) & mask_) {
+      std::uint32_t& held = codes_.get()[slot];
+      if (held == code + 1) return cells_.get()[slot];
+      if (held != 0) continue;
+      if (2 * heldCodes_ >= mask_) {
+        Make(spare_, code);
+        return spare_;
+      }
+      ++heldCodes_;
+      held = code + 1;
+      Make(cells_.get()[slot], code);
+      return cells_.get()[slot];
+    }
+  }
 
   int centre_;
   double voltsPerDivision_;
   double codesPerDivision_;
   double offsetVolts_;
   bool allUsual_ = false;
+  CellTable kind_;
   // A complete table is filled at once, in a buffer whose pages are made
-  // present in one request; a partial one is zeroed memory from calloc, whose
-  // pages of codes that never occur are never touched.
+  // present in one request; a lazy one is zeroed memory from calloc, whose
+  // pages of codes that never occur are never touched; a sized one has twice
+  // as many slots as codes it may hold, and only its slots' codes are zeroed.
   struct Free {
-    std::size_t bytes;  // of a complete table; 0 for calloc's
-    void operator()(CellText* cells) const;
+    std::size_t bytes;  // of a complete table; 0 for the others
+    void operator()(void* memory) const;
   };
-  static std::shared_ptr<CellText> Allocate(unsigned codes, bool complete);
-  bool complete_;
+  static std::shared_ptr<CellText> Allocate(unsigned slots, CellTable kind);
   std::shared_ptr<CellText> cells_;
+  std::shared_ptr<std::uint32_t> codes_;  // a sized table's codes
+  unsigned mask_ = 0;                     // a sized table's slots less one
+  int shift_ = 0;                         // 32 less log2 of a sized table's slots
+  unsigned heldCodes_ = 0;                // codes held by a sized table
+  CellText spare_{};                      // a cell that a full sized table does not hold
 };
 
 // The code of sample `row` of a block of 1- or 2-byte codes.

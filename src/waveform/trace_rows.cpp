@@ -52,11 +52,13 @@ char* PutLineEnd(char* p) {
 }  // namespace
 
 AnalogRows::AnalogRows(const AnalogTrace& analog, bool timeAsExp) : analog_(analog), timeAsExp_(timeAsExp) {
-  formatsInParallel_ = VoltageCells::CompletePays(analog.sampleBytes, analog.recordLength);
+  const CellTable kind = VoltageCells::TableFor(analog.sampleBytes, analog.recordLength);
+  formatsInParallel_ = kind == CellTable::Complete;
   for (const AnalogChannel& c : analog.channels) {
     if (!c.enabled) continue;
     channels_.push_back({c.samples.data(), VoltageCells::Of(channels_, analog.sampleBytes, c.voltsPerDivision,
-                                                            c.codesPerDivision, c.offsetVolts, formatsInParallel_)});
+                                                            c.codesPerDivision, c.offsetVolts, kind,
+                                                            analog.recordLength)});
   }
   usualCells_ = AllCellsUsual(channels_);
   typicalRowBytes_ = kTypicalTimeBytes + channels_.size() * kUsualCellLength + 2;
@@ -136,8 +138,9 @@ void DigitalRows::Format(RowText& text, std::int64_t first, std::int64_t end) {
 SingleMathRows::SingleMathRows(const MathTrace& math)
     : math_(math),
       cells_(math.sampleBytes, math.channels[0].voltsPerDivision, math.codesPerDivision,
-             math.channels[0].offsetVolts, VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength)) {
-  formatsInParallel_ = VoltageCells::CompletePays(math.sampleBytes, math.channels[0].recordLength);
+             math.channels[0].offsetVolts, VoltageCells::TableFor(math.sampleBytes, math.channels[0].recordLength),
+             math.channels[0].recordLength) {
+  formatsInParallel_ = VoltageCells::TableFor(math.sampleBytes, math.channels[0].recordLength) == CellTable::Complete;
   typicalRowBytes_ = kTypicalTimeBytes + kUsualCellLength + 2;
   rowRoom_ = kTimeRoom + kCellRoom + 2;
 }
@@ -158,11 +161,11 @@ FunctionMathRows::FunctionMathRows(const MathTrace& math) : math_(math) {
   for (const MathChannel& c : math.channels) {
     if (!c.enabled) continue;
     const auto rows = static_cast<std::int64_t>(static_cast<std::uint32_t>(c.recordLength));
-    const bool complete = VoltageCells::CompletePays(math.sampleBytes, rows);
-    formatsInParallel_ = formatsInParallel_ && complete;
+    const CellTable kind = VoltageCells::TableFor(math.sampleBytes, rows);
+    formatsInParallel_ = formatsInParallel_ && kind == CellTable::Complete;
     channels_.push_back(
         {&c, rows, VoltageCells::Of(channels_, math.sampleBytes, c.voltsPerDivision, math.codesPerDivision, c.offsetVolts,
-                                    complete)});
+                                    kind, rows)});
   }
   for (std::size_t k = 0; k < channels_.size(); ++k) {
     for (std::size_t j = 0; j < k && channels_[k].timeOf < 0; ++j) {

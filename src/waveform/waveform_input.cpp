@@ -17,17 +17,6 @@ void WaveformInput::Close() {
   file = nullptr;
 }
 
-std::uint64_t CaptureFileSize(std::FILE* file) {
-  if (std::fseek(file, 0, SEEK_END) != 0) return 0;
-#ifdef _WIN32
-  const auto end = _ftelli64(file);
-#else
-  const auto end = ftello(file);
-#endif
-  std::rewind(file);
-  return end < 0 ? 0 : static_cast<std::uint64_t>(end);
-}
-
 namespace {
 
 bool ReadExactly(std::FILE* file, std::uint8_t* target, std::uint64_t size) {
@@ -63,7 +52,7 @@ bool OpenCaptureFile(const char* path, WaveformInput& input) {
   input.Close();
   input.file = path != nullptr ? std::fopen(path, "rb") : nullptr;
   if (input.file == nullptr) return false;
-  input.size = CaptureFileSize(input.file);
+  input.size = platform::FileBytes(input.file);
   input.consumed = 0;
   return true;
 }

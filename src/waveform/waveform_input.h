@@ -36,8 +36,6 @@ struct BlockRead {
 // ReportProgress(0), then open the file; "open bin file error" and
 // RC_OPEN_FAILED when it cannot be opened.
 ResultCode OpenWaveformInput(const char* path, WaveformInput& input);
-// The size of an open file in bytes (0 when it cannot be told); rewinds it.
-std::uint64_t CaptureFileSize(std::FILE* file);
 // Opens the file and measures it, nothing else; false when it cannot be opened.
 bool OpenCaptureFile(const char* path, WaveformInput& input);
 

@@ -2,9 +2,10 @@
 # The real build/bin/tarnwick from outside, on an X display without a window
 # manager (keyboard focus follows the pointer): it opens a window titled
 # "Tarnwick", Enter in the path field ends it, Browse takes the whole path
-# typed into the real GTK file chooser, and closing it while a job writes
-# stops the job after its current write (the file ends on a whole line) and
-# ends the process with status 0.
+# typed into the real GTK file chooser, closing it while a job writes stops
+# the job after its current write (the file ends on a whole line) and ends the
+# process with status 0, and a file given on its command line is converted
+# beside itself.
 #   blackbox_test.sh TARNWICK WRITE_CAPTURE
 set -uo pipefail
 tarnwick=$1
@@ -34,10 +35,10 @@ wait_for() {
   return 1
 }
 
-# Starts the dialog in $work/scope and sets X, Y, WIDTH, HEIGHT of its
-# client area.
+# Starts the dialog in $work/scope with the given arguments and sets X, Y,
+# WIDTH, HEIGHT of its client area.
 start_dialog() {
-  (cd "$work/scope" && exec "$tarnwick" >/dev/null) &
+  (cd "$work/scope" && exec "$tarnwick" "$@" >/dev/null) &
   app=$!
   if ! wait_for xdotool search --onlyvisible --name '^Tarnwick$'; then
     echo "FAILED the window titled Tarnwick did not appear"
@@ -121,5 +122,19 @@ reader=
 check "Esc while a job writes ends the program with status 0 (got $status)" test "$status" = 0
 check "the job stopped after its current write (no math trace)" test ! -e "$work/scope/run1_Math_Trace.csv"
 check "the trace file ends on a whole line" test "$(tail -c 2 "$work/analog-read" | od -An -c | tr -d ' ')" = '\r\n'
+
+# `tarnwick FILE`, as a desktop's "Open with" starts it: the file is taken as
+# Browse takes one, so Convert alone writes its outputs beside it (a
+# relative path here).
+mkdir "$work/opened"
+"$write_capture" "$work/opened/run2.bin" 2000
+start_dialog ../opened/run2.bin
+xdotool mousemove $(at 109 68) click 1
+wait_for xdotool search --onlyvisible --name '^Tip$'
+check "tarnwick FILE converts FILE beside itself with Convert alone" test -s "$work/opened/run2_Analog_Trace.csv"
+check "tarnwick FILE writes nothing where it was started" test -z "$(ls "$work/scope" | grep run2)"
+kill "$app"
+wait "$app" 2>/dev/null
+app=
 
 exit $((failures > 0))

@@ -48,8 +48,10 @@ constexpr std::int64_t kWaveformChunkText =
     2 * std::int64_t{ROWS_PER_WRITE} * static_cast<std::int64_t>(numtext::kMaxNumberChars + 4 * 16 + 2);
 // The loggers' raw and text buffers. The sample log's (1 MiB and 32 MiB) are
 // rounded to whole large pages and start on a large-page boundary, which the
-// heap may give with up to a large page more each.
-constexpr std::int64_t kMeasureLogBuffers = 1024 + 32768;
+// heap may give with up to a large page more each. The measurement log's
+// pieces have memory of their own besides its small buffers: two texts of up
+// to 2 MiB and their records (about 0.5 MiB), rounded in the same way.
+constexpr std::int64_t kMeasureLogBuffers = 1024 + 32768 + 4 * std::int64_t{platform::kLargePageBytes};
 constexpr std::int64_t kSampleLogBuffers = 2097152 + 33554432 + 2 * std::int64_t{platform::kLargePageBytes};
 // Far beyond what any case needs, even under the sanitizers.
 constexpr unsigned kCaseGuardSeconds = 30;

@@ -1,17 +1,20 @@
 // The logger converters against the straightforward reference writers (one
-// printf per number into a growing string): random measurement and sample
-// logs of many shapes and awkward values give the same result, the same
-// bytes and the same notifications both ways.
+// printf per number into a growing string, each chunk written as it is
+// made): random measurement and sample logs of many shapes and awkward values
+// give the same result, the same bytes and the same notifications both ways,
+// each notification posted when the output holds as many bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loggers/measure_log.h"
@@ -24,21 +27,43 @@ namespace {
 
 using testing_support::Notification;
 using testing_support::ReadFileText;
-using testing_support::RecordingSink;
 using testing_support::ScratchDirectory;
+
+// A notification and the size of the output when it was posted (the logger
+// outputs are unbuffered: that is what the writes so far have stored).
+struct RecordedPost {
+  Notification notification;
+  std::uintmax_t outputBytes;
+  bool operator==(const RecordedPost&) const = default;
+};
+
+class PostRecorder : public ConversionStatusSink {
+ public:
+  explicit PostRecorder(std::string output) : output_(std::move(output)) { SetStatusWindow(this); }
+  ~PostRecorder() override { SetStatusWindow(nullptr); }
+  void Post(std::int32_t kind, std::int32_t value) override {
+    std::error_code error;
+    const std::uintmax_t bytes = std::filesystem::file_size(output_, error);
+    posts.push_back({{kind, value}, error ? 0 : bytes});
+  }
+  std::vector<RecordedPost> posts;
+
+ private:
+  std::string output_;
+};
 
 struct Outcome {
   ResultCode code;
   std::string csv;
-  std::vector<Notification> notifications;
+  std::vector<RecordedPost> posts;
 };
 
 using Converter = std::function<ResultCode(const char* in, const char* out)>;
 
 Outcome Run(const ScratchDirectory& dir, const std::string& input, const Converter& convert) {
-  RecordingSink sink;
+  PostRecorder recorder(dir.File("out.csv"));
   const ResultCode code = convert(input.c_str(), dir.File("out.csv").c_str());
-  return {code, ReadFileText(dir.File("out.csv")), sink.Notifications()};
+  return {code, ReadFileText(dir.File("out.csv")), recorder.posts};
 }
 
 struct Family {
@@ -55,7 +80,7 @@ void ExpectSameBothWays(const Bytes& bytes, const Family& family, const std::str
   const Outcome ours = Run(dir, input, family.fast);
   const Outcome theirs = Run(dir, input, family.reference);
   EXPECT_EQ(ours.code, theirs.code) << what;
-  EXPECT_EQ(ours.notifications, theirs.notifications) << what;
+  EXPECT_EQ(ours.posts, theirs.posts) << what;
   ASSERT_EQ(ours.csv.size(), theirs.csv.size()) << what;
   EXPECT_TRUE(ours.csv == theirs.csv) << what << ": first difference at byte "
                                       << std::mismatch(ours.csv.begin(), ours.csv.end(), theirs.csv.begin()).first -
@@ -197,6 +222,18 @@ TEST(LoggerEquivalence, MeasureLogsMatchTheReferenceWriter) {
                                  records > 0 && traces > 0,
                                  std::to_string(traces) + " traces, " + std::to_string(records) + " records");
     }
+  }
+}
+
+// A log of thousands of chunks reports fewer permilles than it has chunks:
+// its rows go out in runs of chunks, and each report still follows exactly
+// the writes of its own chunk.
+TEST(LoggerEquivalence, LongMeasureLogsReportAfterTheirOwnChunks) {
+  std::mt19937_64 random(10);
+  for (const std::uint32_t traces : {1u, 8u}) {
+    const std::uint32_t records = 3001 * (1024 / (4 * traces));
+    ExpectSameWholeAndCutShort(MeasureLogBytes(RandomMeasureLog(random, traces, records)), kMeasureLogs, true,
+                               std::to_string(traces) + " traces, " + std::to_string(records) + " records");
   }
 }
 

@@ -23,6 +23,7 @@ struct Recorder {
     work.count = count;
     work.formatsInParallel = parallel;
     work.format = [this](std::int64_t piece) {
+      if (std::this_thread::get_id() != caller) formattedElsewhere.fetch_add(1);
       const int running = ++formatting;
       if (!work.formatsInParallel && (running > 1 || formatsEnded.load() != piece)) overlaps.fetch_add(1);
       const int slot = platform::PieceSlot(piece);
@@ -73,6 +74,7 @@ struct Recorder {
   std::vector<std::int64_t> order;
   const std::thread::id caller = std::this_thread::get_id();
   std::atomic<int> announcedElsewhere{0};
+  std::atomic<int> formattedElsewhere{0};
   std::atomic<std::int64_t> announcedCount{0};
   std::atomic<int> writtenBeforeAnnounced{0};  // writes that came before every earlier piece was announced
   std::vector<std::int64_t> announced;  // by the caller's thread only
@@ -96,6 +98,18 @@ TEST(PiecePipeline, WritesEveryPieceInOrderFromItsOwnSlot) {
       EXPECT_EQ(r.slotReused.load(), 0);
       EXPECT_EQ(r.overlaps.load(), 0);
     }
+  }
+}
+
+// Without help, and for a single piece, the caller's thread does everything.
+TEST(PiecePipeline, UnhelpedWorkAndASinglePieceStayOnTheCallersThread) {
+  for (const std::int64_t count : {1, 2, 500}) {
+    Recorder r(count, true);
+    r.work.helped = count == 1;
+    EXPECT_EQ(platform::RunPieces(r.work), PieceResult::Done);
+    EXPECT_EQ(r.Written(), UpTo(count)) << count << " pieces";
+    EXPECT_EQ(r.announced, UpTo(count));
+    EXPECT_EQ(r.formattedElsewhere.load(), 0) << count << " pieces";
   }
 }
 

@@ -1,5 +1,7 @@
 #include "app/win32/quandel_dlg.h"
 
+#include <utility>
+
 #include "app/resource.h"
 #include "app/win32/about_dlg.h"
 #include "app/win32/tip_dlg.h"
@@ -36,9 +38,10 @@ const win::MessageMapEntry<CQuandelDlg> CQuandelDlg::kMessageMap[] = {
                                 }),
 };
 
-CQuandelDlg::CQuandelDlg()
+CQuandelDlg::CQuandelDlg(std::wstring startPath)
     : win::Dialog(IDD_QUANDEL_DIALOG),
-      m_hIcon(LoadIconW(win::Application::Current().Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+      m_hIcon(LoadIconW(win::Application::Current().Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      m_startPath(std::move(startPath)) {}
 
 // A job that outlives the dialog posts to no one.
 CQuandelDlg::~CQuandelDlg() { SetStatusWindow(nullptr); }
@@ -60,6 +63,7 @@ BOOL CQuandelDlg::OnInitDialog() {
   }
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
+  if (!m_startPath.empty()) m_editPath.SetText(m_startPath);
   // Set before any job can post; the window does not change afterwards.
   m_statusSink.SetWindow(Handle());
   return TRUE;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/dialog_logic.h"
 #include "app/win32/winlayer.h"
@@ -24,7 +25,8 @@ class WindowStatusSink : public ConversionStatusSink {
 
 class CQuandelDlg : public win::Dialog, private dialog::DialogView {
  public:
-  CQuandelDlg();
+  // `startPath` is put into the path field when the dialog opens.
+  explicit CQuandelDlg(std::wstring startPath = {});
   ~CQuandelDlg() override;
 
  protected:
@@ -56,4 +58,5 @@ class CQuandelDlg : public win::Dialog, private dialog::DialogView {
   win::Button m_btnConvert;
   win::Button m_btnBrowse;
   WindowStatusSink m_statusSink;
+  std::wstring m_startPath;
 };

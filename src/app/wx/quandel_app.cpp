@@ -3,12 +3,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <wx/filename.h>
+
 #include "app/dialog_logic.h"
 #include "app/wx/quandel_dlg.h"
 
 bool CQuandelApp::OnInit() {
   SetAppName("Tarnwick");
   return wxApp::OnInit();
+}
+
+void CQuandelApp::OnInitCmdLine(wxCmdLineParser& parser) {
+  wxApp::OnInitCmdLine(parser);
+  // A desktop may pass several files; the dialog takes the first.
+  parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
+}
+
+bool CQuandelApp::OnCmdLineParsed(wxCmdLineParser& parser) {
+  if (parser.GetParamCount() > 0) m_startFile = parser.GetParam(0);
+  return wxApp::OnCmdLineParsed(parser);
 }
 
 int CQuandelApp::OnRun() {
@@ -26,6 +39,14 @@ int CQuandelApp::OnRun() {
 
 bool CQuandelApp::InitInstance() {
   CQuandelDlg dlg;
+  if (!m_startFile.empty()) {
+    // Taken as Browse takes a chosen file: its whole path in the field, its
+    // folder the current directory, where the outputs go.
+    wxFileName file(m_startFile);
+    file.MakeAbsolute();
+    dlg.m_editPath->ChangeValue(file.GetFullPath());
+    wxSetWorkingDirectory(file.GetPath());
+  }
   SetTopWindow(&dlg);
   dlg.ShowModal();
   SetTopWindow(nullptr);

@@ -3,12 +3,20 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/cmdline.h>
 
 class CQuandelApp : public wxApp {
  public:
   bool OnInit() override;
+  void OnInitCmdLine(wxCmdLineParser& parser) override;
+  bool OnCmdLineParsed(wxCmdLineParser& parser) override;
   int OnRun() override;
   // Runs the main dialog; returns false, so that no message loop of the
   // application's own follows.
   bool InitInstance();
+
+ private:
+  // The file given on the command line (`tarnwick FILE`, as a desktop's
+  // "Open with" starts it); empty when none.
+  wxString m_startFile;
 };
