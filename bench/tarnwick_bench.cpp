@@ -28,6 +28,8 @@
 #include <unistd.h>
 
 #include "child_run.h"
+#include "export_bench.h"
+#include "plot_bench.h"
 #include "job/conversion_options.h"
 #include "job/diagnostics.h"
 #include "loggers/measure_log.h"
@@ -607,5 +609,15 @@ int main(int argc, char** argv) {
   PrintBars(rows);
   std::printf("\n");
   PrintMarkdown(rows);
-  return 0;
+
+  // The exports of W1 and W2 (csv, npz, mat), each against a raw write of its bytes.
+  std::vector<ExportBenchRow> exportRows;
+  for (const Workload& w : workloads) {
+    if ((Is(w, "W1") || Is(w, "W2")) && !BenchExports(w.info, w.size, work, settings.runs, settings.verbose, exportRows)) {
+      return 1;
+    }
+  }
+  PrintExportTables(exportRows);
+  std::printf("\n");
+  return MeasurePlots({settings.scale, settings.runs, work, settings.only, settings.verbose}) ? 0 : 1;
 }

@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-bench}
 work_dir=${WORK_DIR:-$build_dir/bench-work}
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_BENCH=ON \
-  -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_DIALOG=OFF -DTARNWICK_BUILD_CLI=ON >/dev/null
+  -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_DIALOG=OFF -DTARNWICK_BUILD_CLI=ON -DTARNWICK_BUILD_PYTHON=OFF >/dev/null
 cmake --build "$build_dir" --target tarnwick-bench tarnwick-convert -j2 >/dev/null
 echo "command: scripts/bench.sh $*"
 exec "$build_dir/bin/tarnwick-bench" --dir "$work_dir" --converter "$build_dir/bin/tarnwick-convert" "$@"

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Tarnwick needs. Groups: core (always), and any
-# of: dialog, windows, fuzz, package, icon. "all" takes every group.
+# of: dialog, windows, fuzz, package, icon, test, python. "all" takes every group.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libcli11-dev nlohmann-json3-dev)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libcairo2-dev)
 for group in "$@"; do
   case "$group" in
     dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick openbox x11-utils) ;;&
     # Wine's font and X11 packages are only recommended by it: named here so
     # that dialogs look as on Windows without the recommended rest.
-    windows|all) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix googletest wine fonts-wine
+    windows|all) packages+=(mingw-w64 g++-mingw-w64-x86-64-posix googletest libz-mingw-w64-dev wine fonts-wine
                             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
                             xvfb xauth xdotool imagemagick) ;;&
     fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
@@ -19,7 +19,12 @@ for group in "$@"; do
                             libglib2.0-bin man-db) ;;&
     # ImageMagick's SVG reader, for scripts/make-icon.sh.
     icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
-    core|dialog|windows|fuzz|package|icon|all) ;;
+    # The independent readers of the exports' end-to-end tests.
+    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave) ;;&
+    # The Python module, its tests and `pip install .` (offline, for Debian's python3).
+    python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-setuptools
+                           python3-pip python3-wheel) ;;&
+    core|dialog|windows|fuzz|package|icon|test|python|all) ;;
     *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;
   esac
 done

@@ -14,7 +14,7 @@ fi
 # Runs on the display: a capture large enough to catch the bar moving.
 root=$(pwd)
 work=$(mktemp -d)
-pids=()
+source scripts/lib/x-shot.sh
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
@@ -23,17 +23,9 @@ trap cleanup EXIT
 mkdir "$work/scope"
 build/bin/tarnwick-write-capture "$work/scope/run1.bin" 3000000
 
-# Polls every 20 ms until the command succeeds; fails after 10 s.
-wait_for() {
-  for _ in $(seq 1 500); do "$@" >/dev/null 2>&1 && return 0; sleep 0.02; done
-  echo "screenshot-linux.sh: timed out: $*" >&2
-  return 1
-}
-
-openbox --config-file /dev/null >/dev/null 2>&1 &
-pids+=($!)
-wait_for xprop -root _NET_SUPPORTING_WM_CHECK
-(cd "$work" && exec "$root/build/bin/tarnwick" >/dev/null) &
+shot_begin
+# No stored options: the classic output.
+(cd "$work" && XDG_CONFIG_HOME="$work/config" exec "$root/build/bin/tarnwick" >/dev/null) &
 pids+=($!)
 wait_for xdotool search --onlyvisible --name '^Tarnwick$'
 window=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1)
@@ -42,21 +34,11 @@ sleep 0.3
 
 # Positions from the template: the path field at 57,17 (99 x 12), Convert at
 # 84,61 (50 x 14), in a client area of 217 x 84 dialog units.
-# (xwininfo, since xdotool reports a reparented window's position shifted.)
-info=$(xwininfo -id "$window")
-X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
-WIDTH=$(awk '/Width:/ {print $2}' <<<"$info")
-HEIGHT=$(awk '/Height:/ {print $2}' <<<"$info")
+window_geometry "$window"
 at() { echo $((X + $1 * WIDTH / 217)) $((Y + $2 * HEIGHT / 84)); }
 xdotool mousemove $(at 106 23) click 1
 xdotool type --delay 5 "$work/scope/run1.bin"
 xdotool mousemove $(at 109 68) click 1
 sleep 0.5
 
-# The frame around the client area, as the window manager drew it.
-read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
-mkdir -p docs
-import -window root -crop "$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))" \
-  +repage -strip docs/tarnwick-linux.png
-echo "Wrote docs/tarnwick-linux.png"
+shot_window "$window" docs/tarnwick-linux.png

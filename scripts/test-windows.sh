@@ -59,6 +59,9 @@ outputs=$(ls "$work/linux" | wc -l)
 diff -r "$work/linux" "$work/windows" || fail "the outputs differ"
 echo "$outputs files identical ($(ls "$work/samples" | wc -l) inputs, exit status $linux_status)"
 
+step "pictures of tarnwick-convert.exe (GDI+)"
+/usr/bin/python3 tests/plot/check_plots.py "$root/build-win/bin/tarnwick-convert.exe" "$root/build/bin/tarnwick-samplegen" \
+  "$work/plots" --wine --formats png
 step "--info and --info --json of tarnwick-convert.exe against the Linux build"
 # A cut capture and a file that is no capture beside the samples.
 head -c 3000 "$work/samples/$sample" > "$work/samples/cut-$sample"
@@ -153,7 +156,7 @@ expect_idle() {
 # Convert with an empty path field.
 gui_click 1003 "$main"
 box=$(gui_window Error) || fail "no Error box after Convert with an empty path"
-grep -q $'\tFailed to open binary file\\.$' <<<"$box" || fail "the Error box says: $box"
+grep -q $'\tFailed to open binary file\\.\t' <<<"$box" || fail "the Error box says: $box"
 expect_idle
 gui_click 1 "$box"
 gui_gone Error || fail "the Error box did not close"
@@ -208,23 +211,136 @@ field=$(gui_field 1001 "$(gui_window Tarnwick)" 6)
 [ "$field" = "$browsed_path" ] || fail "the path field after Browse: $field"
 convert_expecting_tip "$browsed" "$work/samples"
 
-# The About item, last in the system menu (Alt+Space, then Up wraps to it;
-# Wine's own "About Wine" item shares its mnemonic).
+# The About item, second to last in the system menu (Alt+Space, then Up
+# wraps to the last; Wine's own "About Wine" item shares its mnemonic).
 gui_click 1001 "$main"
 xdotool key alt+space
 sleep 0.2
-xdotool key Up Return
+xdotool key Up Up Return
 about=$(gui_window "About Tarnwick") || fail "the system menu did not open the About box"
-grep -q $'\tTarnwick, Version '"$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"'$' <<<"$about" ||
+grep -q $'\tTarnwick, Version '"$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"$'\t' <<<"$about" ||
   fail "the About box says: $about"
 gui_click 1 "$about"
 gui_gone "About Tarnwick" || fail "the About box did not close"
 echo "system menu: the About box"
+
+# The Options item, last in the system menu: a window made from the options
+# table (ids from 1100 in table order: format, delimiter, decimal, channels,
+# from, to, max-rows, excel, overwrite), at the defaults.
+open_options() {
+  gui_click 1001 "$(gui_window Tarnwick)"
+  xdotool key alt+space
+  sleep 0.2
+  xdotool key Up Return
+  gui_window Options
+}
+options=$(open_options) || fail "the system menu did not open the Options window"
+[ "$(grep -c $'\tComboBox\t' <<<"$options")" = 3 ] || fail "the Options window's lists: $options"
+[ "$(grep -c $'\tEdit\t' <<<"$options")" = 4 ] || fail "the Options window's text fields: $options"
+[ "$(gui_field 1100 "$options" 6)" = classic ] || fail "the format list shows: $options"
+[ "$(gui_field 1101 "$options" 6)" = , ] || fail "the delimiter list shows: $options"
+[ "$(gui_field 1107 "$options" 6)" = "Parts that fit Excel" ] || fail "the Excel box: $options"
+[ "$(gui_field 1107 "$options" 7)" = unchecked ] || fail "the Excel box is checked: $options"
+grep -q $'^-1\tStatic\t.*\tFormat\t' <<<"$options" || fail "the format list has no label: $options"
+# csv from the drop-down list (its second item), then OK.
+gui_click 1100 "$options"
+sleep 0.3
+xdotool key Down Return
+deadline=$((SECONDS + 10))
+until [ "$(gui_field 1100 "$(gui_window Options)" 6)" = csv ]; do
+  [ $SECONDS -lt $deadline ] || fail "csv was not chosen: $(gui_window Options)"
+  sleep 0.05
+done
+gui_click 1 "$(gui_window Options)"
+gui_gone Options || fail "OK did not close the Options window"
+ini=$(find "$WINEPREFIX/drive_c/users" -path '*/Tarnwick/tarnwick.ini' | head -n 1)
+[ -n "$ini" ] || fail "no tarnwick.ini under %APPDATA%\\Tarnwick"
+# The profile functions write UTF-16 or the ANSI code page; read either.
+ini_text=$(iconv -f UTF-16 -t UTF-8 "$ini" 2>/dev/null || cat "$ini")
+grep -q '^format=csv' <<<"$ini_text" || fail "tarnwick.ini holds: $ini_text"
+grep -q '^delimiter' <<<"$ini_text" && fail "tarnwick.ini stores an option at its default: $ini_text"
+echo "system menu: the Options window, csv chosen and stored in $(basename "$(dirname "$ini")")/tarnwick.ini"
+
+# The preview of the browsed capture, from the system menu (the item before
+# About): it reads in the background and draws; CH1's colour must be on the
+# screen, and the line under the picture names what it shows.
+preview_title="Preview - $browsed"
+gui_click 1001 "$main"
+xdotool key alt+space
+sleep 0.2
+xdotool key Up Up Up Return
+gui_window "$preview_title" >/dev/null || fail "the system menu did not open the preview"
+for _ in $(seq 1 100); do
+  preview=$(wine "$GUI_PROBE" --colour 0072B2 "$GUI_DESKTOP" "$preview_title")
+  blue=$(awk -F '\t' '$1 == "colour" { print $2 }' <<<"$preview")
+  [[ "$(gui_field 2 "$preview" 6)" == *" groups, "* && "${blue:-0}" -gt 100 ]] && break
+  sleep 0.1
+done
+[[ "$(gui_field 2 "$preview" 6)" == *" groups, "* ]] || fail "the preview shows no figure: $preview"
+[ "${blue:-0}" -gt 100 ] || fail "the preview drew $blue pixels in CH1's colour"
+[ "$(gui_field 1 "$preview" 3)" = enabled ] || fail "Save PNG is not enabled: $preview"
+# PREVIEW_SCREENSHOT=docs/preview-windows.png keeps a picture of it (the
+# window opens at the desktop's top left corner, 900 x 600 pixels).
+if [ -n "${PREVIEW_SCREENSHOT:-}" ]; then
+  import -window root -crop 900x600+0+0 +repage -strip "$PREVIEW_SCREENSHOT"
+fi
+xdotool key alt+F4
+gui_gone "$preview_title" || fail "the preview did not close"
+echo "system menu: the preview of $browsed drawn ($blue pixels of CH1's colour)"
+
+# A double-click on the path field previews a file that cannot be read:
+# the window shows the code's text.
+gui_click 1001 "$(gui_window Tarnwick)"
+xdotool key End shift+Home
+xdotool type --delay 5 "Z:$work/samples/missing.bin"
+sleep 0.2
+centre=$(gui_field 1001 "$(gui_window Tarnwick)" 5)
+xdotool mousemove "${centre%,*}" "${centre#*,}" click --repeat 2 --delay 60 1
+for _ in $(seq 1 100); do
+  preview=$(gui_window "Preview - missing.bin") || fail "a double-click on the path field opened no preview"
+  [ "$(gui_field 2 "$preview" 6)" = "Failed to open binary file." ] && break
+  sleep 0.1
+done
+[ "$(gui_field 2 "$preview" 6)" = "Failed to open binary file." ] || fail "the preview of a missing file: $preview"
+[ "$(gui_field 1 "$preview" 3)" = disabled ] || fail "Save PNG is enabled without a picture"
+xdotool key alt+F4
+gui_gone "Preview - missing.bin" || fail "the preview did not close"
+echo "double-click: the preview of a missing file says \"Failed to open binary file.\""
 
 # Enter in the path field ends the dialog and the program.
 gui_click 1001 "$main"
 xdotool key Return
 gui_wait_exit 10 || fail "the program did not end on Enter"
 echo "Enter in the path field ended the program"
+
+# Started again, the program shows the stored choice; Cancel keeps it.
+gui_start "$work/dialog" "$root/build-win/bin/tarnwick.exe" Tarnwick || fail "the main dialog did not open again"
+options=$(open_options) || fail "the system menu did not open the Options window"
+[ "$(gui_field 1100 "$options" 6)" = csv ] || fail "the stored format was not read back: $options"
+gui_click 2 "$options"
+gui_gone Options || fail "Cancel did not close the Options window"
+echo "started again: the Options window shows the stored csv"
+
+# A conversion with the stored choice writes the csv files of the Linux
+# build's --format csv.
+mkdir -p "$work/linux-csv"
+(cd "$work/linux-csv" && "$root/build/bin/tarnwick-convert" --quiet --format csv "../samples/$sample") ||
+  fail "the Linux build did not convert $sample to csv"
+gui_type Tarnwick 1001 "$typed" || fail "typing the path"
+gui_click 1003 "$(gui_window Tarnwick)"
+tip=$(gui_window Tip 60000) || fail "no Tip dialog after converting to csv: $(gui_window Error 100 || true)"
+gui_click 1 "$tip"
+gui_gone Tip || fail "the Tip dialog did not close"
+csv_outputs=0
+for output in "$work/linux-csv"/*.csv; do
+  cmp "$output" "$work/dialog/$(basename "$output")" || fail "$(basename "$output") differs from the Linux csv"
+  csv_outputs=$((csv_outputs + 1))
+done
+[ $csv_outputs -gt 0 ] || fail "no csv outputs of $sample"
+echo "$sample: converted with the stored csv, $csv_outputs files as on Linux"
+
+gui_click 1001 "$(gui_window Tarnwick)"
+xdotool key Return
+gui_wait_exit 10 || fail "the program did not end on Enter"
 
 step "all Windows tests passed"

@@ -90,8 +90,8 @@ gui_gone() {
   wine "$GUI_PROBE" --gone --timeout "${2:-10000}" "$GUI_DESKTOP" "$1" >/dev/null
 }
 
-# The field (1 id, 2 class, 3 enabled, 4 visible, 5 centre, 6 text) of the
-# control ID in a gui_window listing.
+# The field (1 id, 2 class, 3 enabled, 4 visible, 5 centre, 6 text, 7 check)
+# of the control ID in a gui_window listing.
 gui_field() {
   awk -F '\t' -v id="$1" -v field="$3" '$1 == id { print $field; exit }' <<<"$2"
 }

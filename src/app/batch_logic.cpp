@@ -80,4 +80,14 @@ std::string BatchOutputFolder(const Batch& batch) {
   return batch.files.empty() ? std::string() : FolderOf(batch.files.front());
 }
 
+std::string RememberedFolder(const SettingsStore& store) {
+  return store.Read(FOLDERS_GROUP, LAST_FOLDER_KEY).value_or(std::string());
+}
+
+void RememberFolder(SettingsStore& store, const std::string& folder) {
+  if (folder.empty()) return;
+  store.Write(FOLDERS_GROUP, LAST_FOLDER_KEY, folder);
+  store.Flush();
+}
+
 }  // namespace dialog

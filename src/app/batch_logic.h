@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options_store.h"
 #include "job/result_code.h"
 #include "job/status.h"
 #include "options/option_table.h"
@@ -65,5 +66,10 @@ std::string BatchSummaryText(const Batch& batch);
 
 // The folder the summary's button opens: that of the first file.
 std::string BatchOutputFolder(const Batch& batch);
+
+// The folder of the last files chosen or dropped, kept in `store` between
+// runs: where Browse opens. Empty when none is kept.
+std::string RememberedFolder(const SettingsStore& store);
+void RememberFolder(SettingsStore& store, const std::string& folder);
 
 }  // namespace dialog

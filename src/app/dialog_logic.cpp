@@ -54,9 +54,15 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id) {
 }
 
 void OnConvert(DialogView& view, const std::string& path, ConversionStatusSink* sink) {
+  OnConvert(view, path, {}, sink);
+}
+
+void OnConvert(DialogView& view, const std::string& path, const options::OptionValues& values,
+               ConversionStatusSink* sink) {
   // Only the dialog's thread starts jobs: no second one can slip in between.
   if (g_runningJobs.load() > 0) return;
   SetJobInputPath(platform::AbsolutePath(path));
+  SetJobOptions(values);
   SetStatusWindow(sink);
   if (!StartTrackedJob([] { ConversionWorker(); })) {
     view.EnableInputs(true);

@@ -30,6 +30,8 @@ enum ControlKind {
   CONTROL_CENTRED_LABEL, // static text, centred
   CONTROL_PROGRESS_BAR,  // bordered
   CONTROL_ICON,          // the application icon
+  CONTROL_CHOICE,        // a drop-down list to pick one text from
+  CONTROL_CHECKBOX,      // on or off, its text beside it
 };
 
 // One control of a template; position and size in dialog units.
@@ -61,6 +63,8 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id);
 
 // String IDS_ABOUTBOX: the About item of the window menu.
 inline constexpr std::u16string_view ABOUT_MENU_TEXT = u"&About Tarnwick...";
+// The item beside it that opens the Options window.
+inline constexpr std::u16string_view OPTIONS_MENU_TEXT = u"&Options...";
 // The filter of the Browse file dialog: one entry, all files.
 inline constexpr std::u16string_view BROWSE_FILTER = u"所有文件(*.*)|*.*||";
 inline constexpr std::u16string_view ERROR_CAPTION = u"Error";
@@ -94,6 +98,9 @@ void OnConvert(DialogView& view, const std::string& path, ConversionStatusSink* 
 // stand-in for a test (nullptr restores the real one).
 using JobThreadStarter = void (*)(std::function<void()> body);
 void SetJobThreadStarter(JobThreadStarter starter);
+// The same, with the export options of the job (none: the classic output).
+void OnConvert(DialogView& view, const std::string& path, const options::OptionValues& values,
+               ConversionStatusSink* sink);
 
 // Turns one status notification into control changes; returns 0.
 std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value);

@@ -75,13 +75,15 @@ bool ParseJobCount(const std::string& text, std::size_t& jobs) {
 
 std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
-                                 const BatchPrinting& printing) {
+                                 const BatchPrinting& printing,
+                                 const std::function<ResultCode(std::size_t file)>& afterFile) {
   std::vector<ResultCode> codes(files.size(), RC_OK);
   if (files.empty()) return codes;
   const std::size_t workers = std::min(std::max<std::size_t>(jobs, 1), files.size());
   const bool numbered = workers > 1;
 
   StatusQueue queue;
+  std::vector<std::string> messages(files.size());
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
@@ -92,7 +94,7 @@ std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std:
           continue;
         }
         JobSink sink(queue, i);
-        RunJob(JobRequest{files[i].absolute, outputFolder, values}, sink);
+        RunJob(JobRequest{files[i].absolute, outputFolder, values}, sink, &messages[i]);
       }
     });
   }
@@ -116,7 +118,14 @@ std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std:
       if (!numbered || done == files.size()) std::fputs("\n", stderr);
     }
     for (; reported < files.size() && finished[reported]; ++reported) {
-      if (!notStarted[reported]) PrintResult(printing, files[reported].shown, codes[reported]);
+      if (notStarted[reported]) continue;
+      // What the code alone cannot say (the file that exists, the channel not there).
+      if (!messages[reported].empty()) {
+        const std::string line = files[reported].shown + ": " + messages[reported] + "\n";
+        std::fputs(line.c_str(), stderr);
+      }
+      PrintResult(printing, files[reported].shown, codes[reported]);
+      if (codes[reported] == RC_OK && afterFile) codes[reported] = afterFile(reported);
     }
   }
   for (std::thread& thread : threads) thread.join();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,13 @@ struct BatchFile {
 // progress 40". The bar shows the running file's percent, or with several at
 // once the share of files done. Returns every file's code, in input order;
 // files a stop kept from starting are RC_STOPPED and print nothing.
+// `afterFile` runs on the calling thread for each file that converted, in
+// input order, after its result line (the picture step); its code replaces
+// the file's.
 std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
-                                 const BatchPrinting& printing);
+                                 const BatchPrinting& printing,
+                                 const std::function<ResultCode(std::size_t file)>& afterFile);
 
 // The -j value: a count, 0 for one per processor; false when it is no count.
 bool ParseJobCount(const std::string& text, std::size_t& jobs);

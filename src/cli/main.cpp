@@ -1,12 +1,14 @@
 // tarnwick-convert: the conversion job of the dialog, run from a script.
 //
-//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] [-j N] [-r] FILE|FOLDER...
+//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] [-j N] [-r] [--plot png|svg|pdf] [--plot-size WxH]
+//                    FILE|FOLDER...
 //   tarnwick-convert --info [--json] FILE...
 //
 // Each FILE is one job on a worker thread of its own, up to N at once; a
 // FOLDER stands for the files in it that Tarnwick converts (-r: and in its
-// subfolders). The outputs go to the current directory, or to DIR. Ctrl-C (or SIGTERM) stops the running job
-// after its current write, starts no further one and exits with 130; a second Ctrl-C ends at once.
+// subfolders). The outputs go to the current directory, or to DIR. Ctrl-C
+// (or SIGTERM) stops the running jobs after their current write, starts no
+// further one and exits with 130; a second Ctrl-C ends at once.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -16,15 +18,16 @@
 #include <system_error>
 #include <vector>
 
-#include "cli/info_command.h"
 #include "cli/batch_run.h"
+#include "cli/info_command.h"
+#include "cli/plot_step.h"
 #include "cli/table_flags.h"
 #include "cli/wildcards.h"
 #include "job/batch_inputs.h"
 #include "job/diagnostics.h"
 #include "job/job_stop.h"
 #include "job/result_code.h"
-#include "options/option_table.h"
+#include "options/export_settings.h"
 #include "platform/platform.h"
 #include "tarnwick_version.h"
 
@@ -81,6 +84,7 @@ struct CliOptions {
   std::vector<std::string> files;
   bool info = false;
   bool json = false;
+  options::OptionValues exportOptions;  // the options table's flags as given
 };
 
 // Narrow paths are UTF-8 here (on Windows the manifest makes UTF-8 the ANSI
@@ -108,8 +112,7 @@ int main(int argc, char** argv) {
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
   auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
-  options::OptionValues tableValues;
-  AddTableFlags(app, tableValues);
+  AddTableFlags(app, options.exportOptions);
   app.add_option("FILE", options.files, "Input files, each converted as one job, or folders of them")->required();
   app.footer(
       "Errors go to standard error. Exit status: 0 when every file converted, else the code of the first\n"
@@ -127,6 +130,12 @@ int main(int argc, char** argv) {
     return status == 0 ? 0 : kUsageError;
   }
 
+  options::ExportSettings settings;
+  if (std::string error; !options::ResolveSettings(options.exportOptions, settings, error)) {
+    std::fprintf(stderr, "tarnwick-convert: %s\n", error.c_str());
+    return kUsageError;
+  }
+
 #ifdef _WIN32
   std::vector<std::string> typed;
   for (const std::string& file : options.files) {
@@ -134,19 +143,22 @@ int main(int argc, char** argv) {
   }
   options.files = std::move(typed);
 #endif
-  std::vector<std::string> infoPaths;
-  if (options.info) {
-    for (const std::string& file : options.files) infoPaths.push_back(platform::AbsolutePath(file));
-  }
   std::size_t jobs = 1;
-  if (!ParseJobCount(std::string(options::OptionValue(tableValues, "jobs")), jobs)) {
+  if (!ParseJobCount(std::string(options::OptionValue(options.exportOptions, "jobs")), jobs)) {
     std::fputs("tarnwick-convert: -j takes a count of jobs (0: one per processor)\n", stderr);
     return kUsageError;
   }
-  const bool recurse = options::OptionValue(tableValues, "recurse") == "1";
-  std::vector<BatchFile> files;
-  for (const std::string& file : options.info ? std::vector<std::string>{} : ExpandFolders(options.files, recurse)) {
-    files.push_back({file, platform::AbsolutePath(file)});
+  // --info reads the files as given; a conversion takes a folder's files.
+  if (!options.info) {
+    options.files = ExpandFolders(options.files, options::OptionValue(options.exportOptions, "recurse") == "1");
+  }
+  std::vector<std::string> absolutePaths;
+  for (const std::string& file : options.files) absolutePaths.push_back(platform::AbsolutePath(file));
+  PlotStep plotStep;
+  std::string optionError;
+  if (!ReadPlotStep(options.exportOptions, settings, plotStep, optionError)) {
+    std::fprintf(stderr, "tarnwick-convert: %s\n", optionError.c_str());
+    return kUsageError;
   }
   if (!options.directory.empty()) {
     std::error_code error;
@@ -158,15 +170,27 @@ int main(int argc, char** argv) {
     }
   }
   SetDiagnosticStream(options.trace ? stderr : nullptr);
-  if (options.info) return PrintCaptureInfo(options.files, infoPaths, options.json);
+  if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
 
-  BatchPrinting printing;
-  printing.events = options.events;
-  printing.quiet = options.quiet;
-  printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
   HandleStopSignals();
-  const std::vector<ResultCode> codes =
-      RunBatch(files, platform::CurrentDirectory().value_or(""), tableValues, jobs, printing);
+  std::vector<ResultCode> codes;
+  std::FILE* plotStream = options.events ? stderr : stdout;
+  if (plotStep.dataFiles) {
+    std::vector<BatchFile> files;
+    for (std::size_t i = 0; i < options.files.size(); ++i) files.push_back({options.files[i], absolutePaths[i]});
+    BatchPrinting printing;
+    printing.events = options.events;
+    printing.quiet = options.quiet;
+    printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
+    codes = RunBatch(files, platform::CurrentDirectory().value_or(""), options.exportOptions, jobs, printing,
+                     [&](std::size_t i) {
+                       return RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream);
+                     });
+  } else {
+    for (std::size_t i = 0; i < options.files.size() && !JobStopRequested(); ++i) {
+      codes.push_back(RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream));
+    }
+  }
   if (JobStopRequested()) return kStoppedStatus;
   for (const ResultCode code : codes) {
     if (code != RC_OK) return code;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "export/export.h"
 #include "job/job_request.h"
 #include "job/recognise.h"
 #include "job/status.h"
@@ -10,6 +11,41 @@
 #include "loggers/sample_log.h"
 #include "platform/platform.h"
 #include "waveform/waveform.h"
+
+namespace {
+
+// The exports go where the classic files go: the output folder, or the
+// current directory.
+ResultCode ExportToFolder(const std::string& input, const std::string& outputFolder,
+                          const options::ExportSettings& settings, std::string& message) {
+  const auto directory = platform::OutputFolderOr(outputFolder);
+  if (!directory) return RC_PATH_ERROR;
+  return exports::ExportCapture(input, *directory, settings, message);
+}
+
+// The classic output of the input's family.
+ResultCode ConvertClassic(const std::string& input, ConversionOptions& options) {
+  const std::string& folder = options.outputFolder;
+  MeasureLogHeader measureHeader;
+  SampleLogHeader sampleHeader;
+  InitMeasureLogHeader(measureHeader);
+  InitSampleLogHeader(sampleHeader);
+  std::string output;
+  const InputKind kind = RecogniseInput(input.c_str());
+  switch (kind.family) {
+    case FAMILY_MEASURE_LOG:
+      MakeOutputPath(output, input.c_str(), folder);
+      return ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
+    case FAMILY_SAMPLE_LOG:
+      MakeOutputPath(output, input.c_str(), folder);
+      return ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
+    case FAMILY_WAVEFORM: return ConvertWaveform(options, input.c_str());
+    case FAMILY_UNKNOWN: break;
+  }
+  return kind.code;
+}
+
+}  // namespace
 
 int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out, in, std::string()); }
 
@@ -28,46 +64,40 @@ int MakeOutputPath(std::string& out, const char* in, const std::string& folder) 
   return 0;
 }
 
-ResultCode ConvertInput(const std::string& input, const std::string& outputFolder) {
-  MeasureLogHeader measureHeader;
-  SampleLogHeader sampleHeader;
-  InitMeasureLogHeader(measureHeader);
-  InitSampleLogHeader(sampleHeader);
+ResultCode ConvertInput(const std::string& input, const std::string& outputFolder,
+                        const options::OptionValues& values, std::string& message) {
   ConversionOptions options;
   options.horizontalHalfDivisions = 7;
   options.codesPerDivision = 25;
   options.outputFolder = outputFolder;
-
-  std::string output;
-  const InputKind kind = RecogniseInput(input.c_str());
-  switch (kind.family) {
-    case FAMILY_MEASURE_LOG:
-      MakeOutputPath(output, input.c_str(), outputFolder);
-      return ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
-    case FAMILY_SAMPLE_LOG:
-      MakeOutputPath(output, input.c_str(), outputFolder);
-      return ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
-    case FAMILY_WAVEFORM: return ConvertWaveform(options, input.c_str());
-    case FAMILY_UNKNOWN: break;
-  }
-  return kind.code;
+  options::ExportSettings settings;
+  if (!options::ResolveSettings(values, settings, message)) return RC_BAD_WAVEFORM_PARAMETER;
+  if (settings.format != options::OutputFormat::Classic) return ExportToFolder(input, outputFolder, settings, message);
+  return ConvertClassic(input, options);
 }
 
 int ConversionWorker() {
   std::string input;
+  options::OptionValues values;
   {
     platform::Lock lock(g_pathMutex);
     input = g_inputPath;
+    values = JobOptionsLocked();
   }
   PostStatus(STATUS_STARTED, 0);
-  PostStatus(STATUS_FINISHED, ConvertInput(input, std::string()));
+  std::string message;
+  const ResultCode code = ConvertInput(input, std::string(), values, message);
+  exports::SetJobMessage(message);
+  PostStatus(STATUS_FINISHED, code);
   return 0;
 }
 
-ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink) {
+ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink, std::string* message) {
   const ThreadStatusSink own(&sink);
   PostStatus(STATUS_STARTED, 0);
-  const ResultCode code = ConvertInput(request.inputPath, request.outputFolder);
+  std::string text;
+  const ResultCode code = ConvertInput(request.inputPath, request.outputFolder, request.options, text);
+  if (message != nullptr) *message = std::move(text);
   PostStatus(STATUS_FINISHED, code);
   return code;
 }

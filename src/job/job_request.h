@@ -17,10 +17,13 @@ struct JobRequest {
 };
 
 // Runs the job on the calling thread. Its notifications (started, progress,
-// finished) go to `sink` alone, never to the shared sink; returns the code of
-// STATUS_FINISHED.
-ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink);
+// finished) go to `sink` alone, never to the shared sink; what the code alone
+// cannot say (an export's message) lands in `message` before STATUS_FINISHED
+// is posted. Returns the code of STATUS_FINISHED.
+ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink, std::string* message = nullptr);
 
-// The job's steps between started and finished: recognise the input, run its
-// converter into `outputFolder` (empty: the current directory).
-ResultCode ConvertInput(const std::string& input, const std::string& outputFolder);
+// The job's steps between started and finished: resolve the options, then
+// the classic conversion of the input's family or its export, into
+// `outputFolder` (empty: the current directory).
+ResultCode ConvertInput(const std::string& input, const std::string& outputFolder,
+                        const options::OptionValues& values, std::string& message);

@@ -78,6 +78,7 @@ bool ResolveSettings(const OptionValues& values, ExportSettings& settings, std::
     return false;
   }
   resolved.channels = std::string(OptionValue(values, "channels"));
+  resolved.overwrite = OptionValue(values, "overwrite") == "1";
   if (!ResolveTime(values, "from", resolved.from, error) || !ResolveTime(values, "to", resolved.to, error) ||
       !ResolveMaxRows(values, resolved, error)) {
     return false;

@@ -12,6 +12,7 @@ using namespace std::string_view_literals;
 constexpr std::array kFormats = {"classic"sv, "csv"sv, "npz"sv, "mat"sv, "wav"sv, "none"sv};
 constexpr std::array kDelimiters = {","sv, ";"sv, "tab"sv};
 constexpr std::array kDecimals = {"."sv, ","sv};
+constexpr std::array kPlots = {"none"sv, "png"sv, "svg"sv, "pdf"sv};
 
 constexpr std::array kTable = {
     OptionSpec{"format", "", "Format", OptionKind::Choice, kFormats, "classic", "FORMAT",
@@ -33,6 +34,11 @@ constexpr std::array kTable = {
                "Split each csv file into parts that Excel opens whole (--max-rows 1048575)"},
     OptionSpec{"overwrite", "", "Replace existing files", OptionKind::Flag, {}, "0", "",
                "Replace output files that exist already (new formats only; classic files are appended to)"},
+    OptionSpec{"plot", "", "Picture", OptionKind::Choice, kPlots, "none", "KIND",
+               "Also draw the capture into NAME.png, NAME.svg or NAME.pdf beside the data (Windows: png only)",
+               IN_COMMAND_LINE},
+    OptionSpec{"plot-size", "", "Picture size (px)", OptionKind::Text, {}, "1200x800", "WxH",
+               "Size of the picture in pixels", IN_COMMAND_LINE},
     OptionSpec{"recurse", "r", "Folders: their subfolders too", OptionKind::Flag, {}, "0", "",
                "A folder given or dropped converts the files of its subfolders too"},
     OptionSpec{"jobs", "j", "Jobs at once", OptionKind::Text, {}, "1", "N",

@@ -26,6 +26,7 @@
 #include <wx/uiaction.h>
 
 #include "app/wx/batch_ui.h"
+#include "app/wx/config_store.h"
 #include "app/wx/quandel_app.h"
 #include "app/wx/quandel_dlg.h"
 #include "job/diagnostics.h"
@@ -37,7 +38,7 @@ namespace {
 
 constexpr auto WAIT_LIMIT = std::chrono::seconds(60);
 std::atomic<int> g_failures{0};
-std::atomic<bool> g_sessionEnded{false};
+std::atomic<int> g_sessionsEnded{0};
 fs::path g_root;
 
 void Check(bool ok, const std::string& what) {
@@ -130,10 +131,12 @@ class BatchFilter : public wxEventFilter {
 class ChooserHook : public wxModalDialogHook {
  public:
   std::atomic<long> style{0};
+  wxString directory;
   int Enter(wxDialog* dialog) override {
     auto* files = dynamic_cast<wxFileDialog*>(dialog);
     if (files == nullptr) return wxID_NONE;
     style = files->GetWindowStyle();
+    directory = files->GetDirectory();
     return wxID_CANCEL;
   }
   void Exit(wxDialog*) override {}
@@ -256,17 +259,38 @@ void CancelInTheMiddle(const Paths& paths) {
   WaitFor("the summary to close", [] { return OpenModal(SUMMARY_TITLE) == nullptr; });
 }
 
+void WaitForSessionEnd(int session) {
+  const auto limit = std::chrono::steady_clock::now() + WAIT_LIMIT;
+  while (g_sessionsEnded.load() != session) {
+    if (std::chrono::steady_clock::now() > limit) GiveUp("waiting for the dialog to close");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The folder of the last drop is kept on disk; the next run's Browse opens
+// there.
+void RememberedAfterRestart(const Paths& paths) {
+  const ConfigStore onDisk;
+  Check(onDisk.Read(dialog::FOLDERS_GROUP, dialog::LAST_FOLDER_KEY).value_or("") == paths.longOnes.string(),
+        "the last folder used is kept in the settings file");
+  WaitFor("the restarted dialog", [] { return MainDialog() != nullptr && MainDialog()->IsShownOnScreen(); });
+  OnGui([] { g_chooser->style = 0; });
+  Act([] { Click(MainDialog()->m_btnBrowse); });
+  WaitFor("the chooser", [] { return g_chooser->style != 0; });
+  Check(OnGui([] { return g_chooser->directory; }) == wxString::FromUTF8(paths.longOnes.string()),
+        "after a restart Browse opens in the last folder used");
+}
+
 void RunScenario(const Paths& paths) {
   WaitFor("the main dialog", [] { return MainDialog() != nullptr && MainDialog()->IsShownOnScreen(); });
   MultipleChoice(paths);
   DropsAndSummary(paths);
   CancelInTheMiddle(paths);
   OnGui([] { MainDialog()->Close(); });
-  const auto limit = std::chrono::steady_clock::now() + WAIT_LIMIT;
-  while (!g_sessionEnded.load()) {
-    if (std::chrono::steady_clock::now() > limit) GiveUp("waiting for the dialog to close");
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  WaitForSessionEnd(1);
+  RememberedAfterRestart(paths);
+  OnGui([] { MainDialog()->Close(); });
+  WaitForSessionEnd(2);
 }
 
 class BatchTestApp : public CQuandelApp {
@@ -279,8 +303,10 @@ class BatchTestApp : public CQuandelApp {
     BatchFilter filter;
     wxEvtHandler::AddFilter(&filter);
     std::thread scenario([this] { RunScenario(paths_); });
-    InitInstance();
-    g_sessionEnded = true;
+    for (int session = 0; session < 2; ++session) {
+      InitInstance();
+      ++g_sessionsEnded;
+    }
     scenario.join();
     wxEvtHandler::RemoveFilter(&filter);
     return g_failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
@@ -310,6 +336,8 @@ int main(int argc, char** argv) {
   const Bytes large = LegacyCaptureBytes(DemoLegacyCapture(3000000));
   for (int i = 1; i <= 4; ++i) WriteBytes(paths.longOnes / ("long" + std::to_string(i) + ".bin"), large);
   fs::current_path(g_root);
+  // Settings of the test's own.
+  setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
   SetDiagnosticStream(nullptr);
 
   wxApp::SetInstance(new BatchTestApp(paths));

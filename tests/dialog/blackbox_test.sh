@@ -22,6 +22,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# Settings of the test's own: none stored, the classic output.
+export XDG_CONFIG_HOME="$work/config"
 
 check() {  # check DESCRIPTION COMMAND...
   local what=$1

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@
 
 #include <unistd.h>
 
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -32,7 +35,9 @@
 #include <wx/uiaction.h>
 
 #include "app/dialog_logic.h"
+#include "app/options_window_logic.h"
 #include "app/wx/quandel_app.h"
+#include "app/wx/options_window.h"
 #include "app/wx/quandel_dlg.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
@@ -212,7 +217,7 @@ wxString Text(const wxWindow* window) { return window->GetLabel(); }
 // --- The scenario -------------------------------------------------------
 
 struct Paths {
-  fs::path start, inputs, capture;
+  fs::path start, inputs, capture, settings;
 };
 
 void CheckLayout() {
@@ -328,6 +333,18 @@ void CheckOutputs(const Paths& paths) {
   }
 }
 
+// A right click on the dialog, and the wait for its menu.
+void OpenContextMenu() {
+  OnGui([] { g_seen.menusOpened = 0; });
+  Act([] {
+    CQuandelDlg* dlg = MainDialog();
+    wxUIActionSimulator input;
+    input.MouseMove(dlg->ClientToScreen(dlg->ConvertDialogToPixels(wxPoint(8, 40))));
+    input.MouseClick(wxMOUSE_BTN_RIGHT);
+  });
+  WaitFor("the context menu", [] { return g_seen.menusOpened > 0; });
+}
+
 void OpenAboutWith(const std::string& how, const std::function<void()>& open) {
   const std::size_t before = OnGui([] { return g_modals->shown.size(); });
   Act(open);
@@ -349,19 +366,120 @@ void OpenAboutWith(const std::string& how, const std::function<void()>& open) {
 
 void OpenAboutBoth() {
   OpenAboutWith("F1", [] { Key(MainDialog()->m_editPath, WXK_F1); });
-  OnGui([] { g_seen.menusOpened = 0; });
-  Act([] {
-    CQuandelDlg* dlg = MainDialog();
-    wxUIActionSimulator input;
-    input.MouseMove(dlg->ClientToScreen(dlg->ConvertDialogToPixels(wxPoint(8, 40))));
-    input.MouseClick(wxMOUSE_BTN_RIGHT);
-  });
-  WaitFor("the context menu", [] { return g_seen.menusOpened > 0; });
+  OpenContextMenu();
   OpenAboutWith("The context menu's \"&About Tarnwick...\"", [] {
     wxUIActionSimulator input;
     input.Char(WXK_DOWN);
     input.Char(WXK_RETURN);
   });
+}
+
+// --- The Options window ---------------------------------------------------
+
+template <class Control>
+Control* OptionControl(std::string_view name) {
+  for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
+    if (row.spec->name == name) return dynamic_cast<Control*>(OpenModal("Options")->FindWindow(row.controlId));
+  }
+  return nullptr;
+}
+
+std::string FileText(const fs::path& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The window as it opens: a row per option of the table, showing the values
+// of the settings file the test started with, where the refused ones
+// ("format=xlsx", "excel=yes") are the defaults again.
+void CheckOptionsWindow() {
+  OnGui([] {
+    wxDialog* window = OpenModal("Options");
+    bool rows = true;
+    for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
+      const wxWindow* control = window->FindWindow(row.controlId);
+      const wxString help = wxString::FromUTF8(row.spec->help.data(), row.spec->help.size());
+      bool kind = false;
+      switch (row.spec->kind) {
+        case options::OptionKind::Choice: {
+          const auto* choice = dynamic_cast<const wxChoice*>(control);
+          kind = choice != nullptr && choice->GetCount() == row.spec->choices.size();
+          break;
+        }
+        case options::OptionKind::Text: kind = dynamic_cast<const wxTextCtrl*>(control) != nullptr; break;
+        case options::OptionKind::Flag: kind = dynamic_cast<const wxCheckBox*>(control) != nullptr; break;
+      }
+      rows = rows && kind && control->GetToolTipText() == help;
+      if (!rows) Check(false, "the control of " + std::string(row.spec->name) + " is of its kind with its help");
+    }
+    Check(rows, "the Options window has a control per option, of its kind, its help as tooltip");
+    Check(OptionControl<wxChoice>("format")->GetStringSelection() == "classic" &&
+              OptionControl<wxChoice>("delimiter")->GetStringSelection() == ";" &&
+              !OptionControl<wxCheckBox>("excel")->GetValue(),
+          "it shows the stored delimiter ; and the defaults for the refused format and flag");
+  });
+}
+
+void ClickOptionsOk() { Act([] { Click(OpenModal("Options")->FindWindow(wxID_OK)); }); }
+
+// F2 opens the window; csv with a decimal comma and a comma delimiter is
+// refused with the message naming the option; with ";" OK keeps and stores
+// the choices; the next conversion hands them to the job, which writes csv.
+void ChooseCsvInOptions(const Paths& paths) {
+  Act([] { Key(MainDialog()->m_editPath, WXK_F2); });
+  WaitFor("the Options window", [] { return OpenModal("Options") != nullptr; });
+  CheckOptionsWindow();
+  const std::size_t boxes = OnGui([] {
+    OptionControl<wxChoice>("format")->SetStringSelection("csv");
+    OptionControl<wxChoice>("delimiter")->SetStringSelection(",");
+    OptionControl<wxChoice>("decimal")->SetStringSelection(",");
+    return g_modals->boxes.size();
+  });
+  ClickOptionsOk();
+  WaitFor("the refusal", [boxes] { return g_modals->boxes.size() == boxes + 1; });
+  OnGui([] {
+    const ModalSeen& box = g_modals->boxes.back();
+    Check(box.title == "Error" && box.message.StartsWith("--decimal , needs another delimiter"),
+          "OK refuses a decimal comma with a comma delimiter and says why");
+    Check(OpenModal("Options") != nullptr, "the Options window stays open after the refusal");
+    OptionControl<wxChoice>("delimiter")->SetStringSelection(";");
+  });
+  ClickOptionsOk();
+  WaitFor("the Options window to close", [] { return OpenModal("Options") == nullptr; });
+  const std::string stored = FileText(paths.settings);
+  Check(stored.find("format=csv") != std::string::npos && stored.find("decimal=,") != std::string::npos &&
+            stored.find("delimiter=;") != std::string::npos && stored.find("excel") == std::string::npos,
+        "OK stores the choices in the settings file, nothing for options at their default");
+
+  // The context menu's second item opens the window again, with the choices.
+  OpenContextMenu();
+  Act([] {
+    wxUIActionSimulator input;
+    input.Char(WXK_DOWN);
+    input.Char(WXK_DOWN);
+    input.Char(WXK_RETURN);
+  });
+  WaitFor("the Options window", [] { return OpenModal("Options") != nullptr; });
+  OnGui([] {
+    Check(OptionControl<wxChoice>("format")->GetStringSelection() == "csv",
+          "the context menu's \"&Options...\" opens the window with the kept choices");
+  });
+  Act([] { Click(OpenModal("Options")->FindWindow(wxID_CANCEL)); });
+  WaitFor("the Options window to close", [] { return OpenModal("Options") == nullptr; });
+
+  ConvertCapture(wxID_OK, "OK");
+  const options::OptionValues chosen{{"format", "csv"}, {"delimiter", ";"}, {"decimal", ","}};
+  const options::OptionValues handed = [] {
+    platform::Lock lock(g_pathMutex);
+    return JobOptionsLocked();
+  }();
+  Check(handed == chosen, "Convert hands the chosen options to the job");
+  std::ifstream csv(paths.inputs / "run1_analog.csv");
+  std::string header, row;
+  std::getline(csv, header);
+  std::getline(csv, row);
+  Check(header.rfind("Time (s);CH1 (V)", 0) == 0 && row.find(',') != std::string::npos && row.find('.') == std::string::npos,
+        "the conversion wrote run1_analog.csv with ; between the columns and a decimal comma");
 }
 
 void WaitForSessionEnd(int session, const std::string& how) {
@@ -384,6 +502,7 @@ void RunScenario(const Paths& paths) {
   ConvertCapture(wxID_OK, "OK");
   CheckOutputs(paths);
   ConvertCapture(wxID_CANCEL, "Cancel");
+  ChooseCsvInOptions(paths);
   OpenAboutBoth();
   Act([] {
     wxUIActionSimulator input;
@@ -436,6 +555,12 @@ int main(int argc, char** argv) {
   paths.start = root / "start";
   paths.inputs = root / "inputs";
   paths.capture = paths.inputs / "run1.bin";
+  // The dialog's settings live in the test's folder. The file starts with a
+  // stored choice and two values the table refuses.
+  setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  paths.settings = root / "config" / "tarnwick" / "tarnwick.conf";
+  fs::create_directories(paths.settings.parent_path());
+  std::ofstream(paths.settings) << "[options]\nformat=xlsx\ndelimiter=;\nexcel=yes\n";
   fs::create_directories(paths.start);
   fs::create_directories(paths.inputs);
   const Bytes capture = LegacyCaptureBytes(DemoLegacyCapture(200000));

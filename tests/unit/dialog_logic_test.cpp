@@ -236,4 +236,26 @@ TEST(DialogLogic, ATypedBarePathConvertsAgainstTheCurrentDirectory) {
   EXPECT_TRUE(std::filesystem::exists("measure.csv"));
 }
 
+// Convert hands the dialog's options to the job with the path; the Convert
+// of a dialog without options hands none, which is the classic output.
+TEST(DialogLogic, ConvertHandsItsOptionsToTheJob) {
+  const options::OptionValues chosen{{"format", "csv"}, {"delimiter", ";"}, {"channels", "CH1"}};
+  const auto convert = [](const options::OptionValues* values) {
+    WaitingSink sink;
+    RecordingView view;
+    if (values != nullptr) {
+      dialog::OnConvert(view, "", *values, &sink);
+    } else {
+      dialog::OnConvert(view, "", &sink);
+    }
+    sink.WaitForFinish();
+    WaitForJobsToReturn();
+    SetStatusWindow(nullptr);
+    platform::Lock lock(g_pathMutex);
+    return JobOptionsLocked();
+  };
+  EXPECT_EQ(convert(&chosen), chosen);
+  EXPECT_EQ(convert(nullptr), options::OptionValues{});
+}
+
 }  // namespace

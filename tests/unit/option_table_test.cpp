@@ -66,8 +66,10 @@ TEST(OptionTable, ResolvedValues) {
   EXPECT_EQ(settings.from, -0.5);
   EXPECT_FALSE(settings.to.has_value());
   EXPECT_EQ(settings.maxRows, options::kExcelMaxRows);
-  ASSERT_TRUE(options::ResolveSettings({{"max-rows", "1000"}, {"excel", "1"}}, settings, error));
+  EXPECT_FALSE(settings.overwrite);
+  ASSERT_TRUE(options::ResolveSettings({{"max-rows", "1000"}, {"excel", "1"}, {"overwrite", "1"}}, settings, error));
   EXPECT_EQ(settings.maxRows, 1000u);  // the smaller split wins
+  EXPECT_TRUE(settings.overwrite);
   EXPECT_EQ(options::FormatName(OutputFormat::Wav), "wav");
 }
 

@@ -11,9 +11,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/dialog_logic.h"
+#include "app/options_window_logic.h"
+#include "app/win32/dialog_template.h"
 
 namespace {
 
@@ -87,11 +90,8 @@ struct CompiledDialog {
   std::vector<CompiledControl> controls;
 };
 
-CompiledDialog LoadDialog(int id) {
-  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
-  EXPECT_NE(resource, nullptr) << "dialog " << id;
-  if (resource == nullptr) return {};
-  TemplateReader in(static_cast<const std::uint8_t*>(LockResource(LoadResource(nullptr, resource))));
+CompiledDialog ReadDialog(const void* bytes) {
+  TemplateReader in(static_cast<const std::uint8_t*>(bytes));
   CompiledDialog dialog;
   EXPECT_EQ(in.Word(), 1);       // version
   EXPECT_EQ(in.Word(), 0xFFFF);  // the extended template
@@ -130,6 +130,13 @@ CompiledDialog LoadDialog(int id) {
   return dialog;
 }
 
+CompiledDialog LoadDialog(int id) {
+  HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(5) /* RT_DIALOG */);
+  EXPECT_NE(resource, nullptr) << "dialog " << id;
+  if (resource == nullptr) return {};
+  return ReadDialog(LockResource(LoadResource(nullptr, resource)));
+}
+
 // The window class and style the resource compiler gives a control of
 // `kind`, from the statement (PUSHBUTTON, EDITTEXT, LTEXT...) that makes it.
 std::pair<std::u16string, DWORD> ClassAndStyle(const dialog::ControlTemplate& control) {
@@ -144,6 +151,8 @@ std::pair<std::u16string, DWORD> ClassAndStyle(const dialog::ControlTemplate& co
     case dialog::CONTROL_CENTRED_LABEL: return {u"STATIC", style | SS_CENTER | WS_GROUP};
     case dialog::CONTROL_PROGRESS_BAR: return {u"MSCTLS_PROGRESS32", style | WS_BORDER};
     case dialog::CONTROL_ICON: return {u"STATIC", style | SS_ICON};
+    case dialog::CONTROL_CHOICE: return {u"COMBOBOX", style | CBS_DROPDOWNLIST | WS_VSCROLL};
+    case dialog::CONTROL_CHECKBOX: return {u"BUTTON", style | BS_AUTOCHECKBOX};
   }
   return {};
 }
@@ -202,6 +211,71 @@ TEST(WindowsResources, MainDialogTemplate) {
 TEST(WindowsResources, TipDialogTemplate) { ExpectSameDialog(dialog::TIP_DIALOG, kModalFrame | WS_CLIPSIBLINGS, 0); }
 
 TEST(WindowsResources, AboutBoxTemplate) { ExpectSameDialog(dialog::ABOUT_DIALOG, kModalFrame, 0); }
+
+// A template built at run time reads back as the resource compiler's own of
+// the same dialog (the About box's version line alone asks for SS_NOPREFIX).
+TEST(WindowsResources, TemplatesBuiltAtRunTimeMatchTheCompiledOnes) {
+  const struct {
+    const dialog::DialogTemplate* dialog;
+    DWORD style, exStyle;
+  } cases[] = {
+      {&dialog::MAIN_DIALOG, kModalFrame | WS_VISIBLE, WS_EX_APPWINDOW},
+      {&dialog::TIP_DIALOG, kModalFrame | WS_CLIPSIBLINGS, 0},
+      {&dialog::ABOUT_DIALOG, kModalFrame, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.dialog->caption));
+    const std::vector<WORD> words = win::BuildDialogTemplate(*c.dialog, c.style, c.exStyle);
+    const CompiledDialog built = ReadDialog(words.data());
+    const CompiledDialog compiled = LoadDialog(c.dialog->id);
+    EXPECT_EQ(built.style, compiled.style);
+    EXPECT_EQ(built.exStyle, compiled.exStyle);
+    EXPECT_EQ(std::tie(built.cx, built.cy, built.caption, built.fontSize, built.typeface),
+              std::tie(compiled.cx, compiled.cy, compiled.caption, compiled.fontSize, compiled.typeface));
+    ASSERT_EQ(built.controls.size(), compiled.controls.size());
+    for (std::size_t i = 0; i < built.controls.size(); ++i) {
+      const CompiledControl& a = built.controls[i];
+      const CompiledControl& b = compiled.controls[i];
+      SCOPED_TRACE("control " + std::to_string(i));
+      EXPECT_EQ(std::tie(a.x, a.y, a.cx, a.cy, a.id, a.text), std::tie(b.x, b.y, b.cx, b.cy, b.id, b.text));
+      EXPECT_EQ(ClassName(a.windowClass), ClassName(b.windowClass));
+      const DWORD noPrefix = ClassName(b.windowClass) == u"STATIC" ? SS_NOPREFIX : 0;
+      EXPECT_EQ(a.style, b.style & ~noPrefix) << std::hex << a.style;
+    }
+  }
+}
+
+// The Options window's drop-down lists and check boxes, built from the
+// options table.
+TEST(WindowsResources, OptionsWindowTemplate) {
+  const dialog::DialogTemplate& options = dialog::OptionsWindow().Template();
+  const std::vector<WORD> words = win::BuildDialogTemplate(options);
+  const CompiledDialog built = ReadDialog(words.data());
+  EXPECT_EQ(built.style, kModalFrame);
+  EXPECT_EQ(built.caption, u"Options");
+  ASSERT_EQ(built.controls.size(), options.controls.size());
+  for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
+    SCOPED_TRACE(std::string(row.spec->name));
+    const auto at = dialog::FindControl(options, row.controlId) - options.controls.data();
+    const CompiledControl& control = built.controls[static_cast<std::size_t>(at)];
+    EXPECT_EQ(control.id, static_cast<std::uint32_t>(row.controlId));
+    switch (row.spec->kind) {
+      case options::OptionKind::Choice:
+        EXPECT_EQ(ClassName(control.windowClass), u"COMBOBOX");
+        EXPECT_EQ(control.style & 0xF, static_cast<DWORD>(CBS_DROPDOWNLIST));
+        EXPECT_EQ(control.cy, options.controls[static_cast<std::size_t>(at)].height + win::DROP_DOWN_HEIGHT);
+        break;
+      case options::OptionKind::Text:
+        EXPECT_EQ(ClassName(control.windowClass), u"EDIT");
+        break;
+      case options::OptionKind::Flag:
+        EXPECT_EQ(ClassName(control.windowClass), u"BUTTON");
+        EXPECT_EQ(control.style & 0xF, static_cast<DWORD>(BS_AUTOCHECKBOX));
+        break;
+    }
+    EXPECT_TRUE((control.style & WS_TABSTOP) != 0);
+  }
+}
 
 // Read as the resource data, not through user32: loading user32 would make
 // Wine set up a desktop for the test, which takes seconds.

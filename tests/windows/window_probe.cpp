@@ -1,14 +1,17 @@
 // window_probe: looks at the windows of a program from outside, for the
 // smoke test of the dialog under Wine.
 //
-//   window_probe [--gone] [--timeout MS] DESKTOP TITLE
+//   window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE
 //
 // Joins the desktop DESKTOP (Wine's virtual desktop of that name) and waits
 // until a visible top-level window captioned TITLE exists, then prints one
 // line per child control, in UTF-8:
-//   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT
-// where X,Y is the control's centre on the desktop. With --gone it waits
-// until no such window is left and prints nothing. Exit status 0, 1 when
+//   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT<tab>CHECK
+// where X,Y is the control's centre on the desktop and CHECK is checked or
+// unchecked for a button (a check box), else -. With --gone it waits
+// until no such window is left and prints nothing. With --colour it also
+// prints "colour<tab>N": how many pixels of the window, as the desktop shows
+// it, have that colour. Exit status 0, 1 when
 // the wait timed out (10000 ms unless given), 2 for a usage error.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -69,14 +72,49 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   SendMessageTimeoutW(hwnd, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 1000, nullptr);
   RECT rect{};
   GetWindowRect(hwnd, &rect);
-  std::printf("%d\t%s\t%s\t%s\t%ld,%ld\t%s\n", GetDlgCtrlID(hwnd), Utf8(className).c_str(),
+  const char* check = "-";
+  if (lstrcmpiW(className, L"Button") == 0) {
+    DWORD_PTR state = BST_UNCHECKED;
+    SendMessageTimeoutW(hwnd, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 1000, &state);
+    check = state == BST_CHECKED ? "checked" : "unchecked";
+  }
+  std::printf("%d\t%s\t%s\t%s\t%ld,%ld\t%s\t%s\n", GetDlgCtrlID(hwnd), Utf8(className).c_str(),
               IsWindowEnabled(hwnd) ? "enabled" : "disabled", IsWindowVisible(hwnd) ? "visible" : "hidden",
-              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, Utf8(text).c_str());
+              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, Utf8(text).c_str(), check);
   return TRUE;
 }
 
+// Pixels of `window`'s rectangle on the screen that have colour `rgb`.
+long CountColour(HWND window, unsigned long rgb) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0) return 0;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  long count = 0;
+  const auto* pixels = static_cast<const unsigned long*>(bits);
+  for (long i = 0; i < static_cast<long>(width) * height; ++i) count += (pixels[i] & 0xFFFFFF) == rgb ? 1 : 0;
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return count;
+}
+
 int Usage() {
-  std::fputs("usage: window_probe [--gone] [--timeout MS] DESKTOP TITLE\n", stderr);
+  std::fputs("usage: window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE\n", stderr);
   return 2;
 }
 
@@ -85,12 +123,15 @@ int Usage() {
 int main(int argc, char** argv) {
   bool gone = false;
   DWORD timeout = 10000;
+  long colour = -1;
   int at = 1;
   for (; at < argc && argv[at][0] == '-'; ++at) {
     if (std::strcmp(argv[at], "--gone") == 0) {
       gone = true;
     } else if (std::strcmp(argv[at], "--timeout") == 0 && at + 1 < argc) {
       timeout = static_cast<DWORD>(std::strtoul(argv[++at], nullptr, 10));
+    } else if (std::strcmp(argv[at], "--colour") == 0 && at + 1 < argc) {
+      colour = static_cast<long>(std::strtoul(argv[++at], nullptr, 16));
     } else {
       return Usage();
     }
@@ -121,6 +162,7 @@ int main(int argc, char** argv) {
     if (gone && window == nullptr) return 0;
     if (!gone && window != nullptr) {
       EnumChildWindows(window, PrintChild, 0);
+      if (colour >= 0) std::printf("colour\t%ld\n", CountColour(window, static_cast<unsigned long>(colour)));
       return 0;
     }
     if (timedOut()) return 1;

@@ -1,9 +1,13 @@
 #include "app/win32/quandel_dlg.h"
 
+#include <commctrl.h>
+
 #include <utility>
 
 #include "app/resource.h"
 #include "app/win32/about_dlg.h"
+#include "app/win32/options_window.h"
+#include "app/win32/preview_window.h"
 #include "app/win32/tip_dlg.h"
 
 void WindowStatusSink::Post(std::int32_t kind, std::int32_t value) {
@@ -59,11 +63,15 @@ BOOL CQuandelDlg::OnInitDialog() {
   const std::wstring aboutItem = win::LoadResourceString(IDS_ABOUTBOX);
   if (systemMenu != nullptr && !aboutItem.empty()) {
     AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(systemMenu, MF_STRING, IDM_PREVIEW, PREVIEW_MENU_TEXT);
     AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, aboutItem.c_str());
+    AppendMenuW(systemMenu, MF_STRING, IDM_OPTIONS, win::Wide(dialog::OPTIONS_MENU_TEXT).c_str());
   }
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
   if (!m_startPath.empty()) m_editPath.SetText(m_startPath);
+  // A double-click on the path field opens the preview.
+  SetWindowSubclass(m_editPath.Handle(), PathFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
   // Set before any job can post; the window does not change afterwards.
   m_statusSink.SetWindow(Handle());
   return TRUE;
@@ -74,10 +82,21 @@ std::optional<LRESULT> CQuandelDlg::OnMessage(UINT message, WPARAM wParam, LPARA
 }
 
 std::optional<LRESULT> CQuandelDlg::OnSysCommand(UINT id, LPARAM) {
-  if ((id & 0xFFF0) != IDM_ABOUTBOX) return std::nullopt;  // move, close, minimise and the rest
-  CAboutDlg about;
-  about.DoModal();
-  return 0;
+  switch (id & 0xFFF0) {
+    case IDM_ABOUTBOX: {
+      CAboutDlg about;
+      about.DoModal();
+      return 0;
+    }
+    case IDM_OPTIONS:
+      EditOptions(this, ProgramOptions());
+      return 0;
+    case IDM_PREVIEW:
+      OnPreview();
+      return 0;
+    default:
+      return std::nullopt;  // move, close, minimise and the rest
+  }
 }
 
 // Minimised, the window shows the icon centred in its client area.
@@ -95,13 +114,21 @@ std::optional<LRESULT> CQuandelDlg::OnPaint() {
   return 0;
 }
 
+void CQuandelDlg::OnPreview() { OpenPreviewWindow(Handle(), PreviewPathOf(m_editPath.Text())); }
+
+LRESULT CALLBACK CQuandelDlg::PathFieldProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                                 DWORD_PTR dialog) {
+  if (message == WM_LBUTTONDBLCLK) reinterpret_cast<CQuandelDlg*>(dialog)->OnPreview();
+  return DefSubclassProc(hwnd, message, wParam, lParam);
+}
+
 void CQuandelDlg::OnBrowse() {
   const std::optional<std::wstring> path = win::ChooseFileToOpen(dialog::BROWSE_FILTER, OFN_HIDEREADONLY);
   if (path) m_editPath.SetText(*path);
 }
 
 void CQuandelDlg::OnConvert() {
-  dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), &m_statusSink);
+  dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), ProgramOptions().Values(), &m_statusSink);
 }
 
 LRESULT CQuandelDlg::OnConvertStatus(WPARAM kind, LPARAM value) {

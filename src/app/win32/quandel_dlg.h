@@ -40,6 +40,9 @@ class CQuandelDlg : public win::Dialog, private dialog::DialogView {
   HICON OnQueryDragIcon() const { return m_hIcon; }
   void OnBrowse();
   void OnConvert();
+  void OnPreview();
+  static LRESULT CALLBACK PathFieldProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                             DWORD_PTR dialog);
   LRESULT OnConvertStatus(WPARAM kind, LPARAM value);
 
   // dialog::DialogView

@@ -71,9 +71,16 @@ void ProgressBar::SetPosition(int position) const {
 
 Dialog::Dialog(int templateId, Dialog* parent) : templateId_(templateId), parent_(parent) {}
 
+Dialog::Dialog(const DLGTEMPLATE* memoryTemplate, Dialog* parent)
+    : templateId_(0), memoryTemplate_(memoryTemplate), parent_(parent) {}
+
 INT_PTR Dialog::DoModal() {
   HWND owner = parent_ != nullptr ? parent_->Handle() : Application::Current().MainWindowHandle();
   if (owner == hwnd_) owner = nullptr;
+  if (memoryTemplate_ != nullptr) {
+    return DialogBoxIndirectParamW(Application::Current().Instance(), memoryTemplate_, owner, Procedure,
+                                   reinterpret_cast<LPARAM>(this));
+  }
   return DialogBoxParamW(Application::Current().Instance(), MAKEINTRESOURCEW(templateId_), owner, Procedure,
                          reinterpret_cast<LPARAM>(this));
 }

@@ -135,6 +135,9 @@ std::optional<LRESULT> DispatchMessageMap(D& dialog, std::span<const MessageMapE
 class Dialog {
  public:
   explicit Dialog(int templateId, Dialog* parent = nullptr);
+  // A dialog from a template built in memory (BuildDialogTemplate), which
+  // must outlive it.
+  Dialog(const DLGTEMPLATE* memoryTemplate, Dialog* parent);
   virtual ~Dialog() = default;
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
@@ -163,6 +166,7 @@ class Dialog {
   INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
   int templateId_;
+  const DLGTEMPLATE* memoryTemplate_ = nullptr;
   Dialog* parent_;
   HWND hwnd_ = nullptr;
 };

@@ -8,6 +8,8 @@
 #include <wx/msgdlg.h>
 
 #include "app/wx/about_dlg.h"
+#include "app/wx/options_window.h"
+#include "app/wx/preview_window.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
 #include "job/job_stop.h"
@@ -62,6 +64,12 @@ CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
   Bind(wxEVT_CHAR_HOOK, &CQuandelDlg::OnCharHook, this);
   Bind(wxEVT_CONTEXT_MENU, &CQuandelDlg::OnContextMenu, this);
   Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_ABOUTBOX);
+  Bind(wxEVT_MENU, [this](wxCommandEvent& event) { OnSysCommand(event.GetId()); }, IDM_OPTIONS);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { OnPreview(); }, IDM_PREVIEW);
+  m_editPath->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+    OnPreview();
+    event.Skip();
+  });
   Centre();
 }
 
@@ -95,18 +103,26 @@ void CQuandelDlg::OnSysCommand(int id) {
   if ((id & 0xFFF0) == IDM_ABOUTBOX) {
     CAboutDlg about(this);
     about.ShowModal();
+  } else if ((id & 0xFFF0) == IDM_OPTIONS) {
+    EditOptions(this, ProgramOptions());
   }
 }
 
-// The desktop has no window menu of our own: the About item lives in the
-// dialog's context menu, and F1 opens it directly.
+// The desktop has no window menu of our own: the About and Options items
+// live in the dialog's context menu; F1 opens About directly, F2 Options.
 void CQuandelDlg::OnContextMenu(wxContextMenuEvent&) {
   wxMenu menu;
   menu.Append(IDM_ABOUTBOX, ToWx(dialog::ABOUT_MENU_TEXT));
+  menu.Append(IDM_OPTIONS, ToWx(dialog::OPTIONS_MENU_TEXT));
+  menu.Append(IDM_PREVIEW, PREVIEW_MENU_TEXT);
   PopupMenu(&menu);
 }
 
 void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == 'P' && event.GetModifiers() == wxMOD_CONTROL) {
+    OnPreview();
+    return;
+  }
   switch (event.GetKeyCode()) {
     case WXK_ESCAPE:
       if (BatchRunning()) {
@@ -118,14 +134,23 @@ void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
     case WXK_F1:
       OnSysCommand(IDM_ABOUTBOX);
       return;
+    case WXK_F2:
+      OnSysCommand(IDM_OPTIONS);
+      return;
     default:
       event.Skip();
   }
 }
 
+CPreviewWindow* CQuandelDlg::OnPreview() {
+  auto* preview = new CPreviewWindow(this, FirstPreviewPath(m_editPath->GetValue()));
+  preview->Show();
+  return preview;
+}
+
 void CQuandelDlg::OnBrowse() {
-  wxFileDialog fileDialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, BrowseWildcard(),
-                          wxFD_OPEN | wxFD_MULTIPLE);
+  wxFileDialog fileDialog(this, wxFileSelectorPromptStr, FromUtf8(dialog::RememberedFolder(ProgramStore())),
+                          wxEmptyString, BrowseWildcard(), wxFD_OPEN | wxFD_MULTIPLE);
   if (fileDialog.ShowModal() != wxID_OK) return;
   wxArrayString chosen;
   fileDialog.GetPaths(chosen);
@@ -143,8 +168,10 @@ void CQuandelDlg::OnBrowse() {
 
 void CQuandelDlg::TakeInputs(const std::vector<std::string>& paths) {
   if (BatchRunning()) return;
-  const std::vector<std::string> inputs = dialog::ChosenInputs(paths, false);
+  const std::vector<std::string> inputs =
+      dialog::ChosenInputs(paths, options::OptionValue(ProgramOptions().Values(), "recurse") == "1");
   if (inputs.empty()) return;
+  dialog::RememberFolder(ProgramStore(), dialog::FolderOf(inputs.front()));
   m_chosen = inputs.size() > 1 ? inputs : std::vector<std::string>{};
   m_editPath->ChangeValue(FromUtf8(dialog::PathFieldText(inputs)));
   // As the Windows file dialog does: the chosen file's folder becomes the
@@ -158,7 +185,8 @@ void CQuandelDlg::OnConvert() {
     return;
   }
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
-  dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(), this);
+  dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(),
+                    ProgramOptions().Values(), this);
 }
 
 void CQuandelDlg::StartBatch() {
@@ -175,7 +203,7 @@ void CQuandelDlg::StartNextBatchFileOrFinish() {
     m_batch.jobRunning = true;
     SetTitle(FromUtf8(dialog::BatchTitle(m_batch.codes.size(), m_batch.files.size(),
                                          m_batch.files[m_batch.codes.size()])));
-    dialog::StartNextBatchJob(m_batch, {}, m_batchSink);
+    dialog::StartNextBatchJob(m_batch, ProgramOptions().Values(), m_batchSink);
     return;
   }
   // The stop was the batch's: later jobs run to their end again.

@@ -29,6 +29,8 @@ class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog
   void Post(std::int32_t kind, std::int32_t value) override;
 
   void OnSysCommand(int id);
+  // Opens a preview of the path field's capture.
+  class CPreviewWindow* OnPreview();
   void OnBrowse();
   void OnConvert();
   std::int32_t OnConvertStatus(std::int32_t kind, std::int32_t value);

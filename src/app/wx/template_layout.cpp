@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/gauge.h>
 #include <wx/image.h>
 #include <wx/settings.h>
@@ -61,6 +63,13 @@ void CreateControl(wxDialog& window, const dialog::ControlTemplate& control) {
       break;
     case dialog::CONTROL_ICON:
       created = new wxStaticBitmap(&window, id, IconBitmap(std::min(size.x, size.y)), at, size);
+      break;
+    case dialog::CONTROL_CHOICE:
+      // The items come from the window that owns it.
+      created = new wxChoice(&window, id, at, size);
+      break;
+    case dialog::CONTROL_CHECKBOX:
+      created = new wxCheckBox(&window, id, text, at, size);
       break;
   }
   if (!control.tabStop) created->DisableFocusFromKeyboard();

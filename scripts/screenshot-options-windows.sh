@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Photographs the Windows dialog's Options window under Wine, as
+# scripts/screenshot-options-linux.sh does the Linux one:
+# docs/tarnwick-options-windows.png. The choices come from a settings file
+# made here in %APPDATA%\Tarnwick (csv with a decimal comma).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+source scripts/lib/wine.sh
+source scripts/lib/wine-gui.sh
+
+scripts/build-windows.sh >/dev/null
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-screenshot.XXXXXX")
+cleanup() {
+  wine_prefix_end
+  gui_end
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+gui_begin
+wine_prefix_begin
+wine_prefix_ready
+GUI_PROBE="$root/build-win/bin/window_probe.exe"
+appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")
+mkdir -p "$appdata/Tarnwick"
+printf '[options]\r\nformat=csv\r\ndelimiter=;\r\ndecimal=,\r\nchannels=CH1,CH3\r\nexcel=1\r\n' >"$appdata/Tarnwick/tarnwick.ini"
+
+gui_start "$work" "$root/build-win/bin/tarnwick.exe" Tarnwick
+gui_click 1001 "$(gui_window Tarnwick)"
+xdotool key alt+space
+sleep 0.2
+xdotool key Up Return
+gui_window Options >/dev/null
+# The pointer away from the window, which would show a tooltip.
+xdotool mousemove 0 0
+sleep 0.5
+
+mkdir -p docs
+import -window "$(xdotool search --name '^Options$' | head -n 1)" +repage -strip docs/tarnwick-options-windows.png
+echo "Wrote docs/tarnwick-options-windows.png"

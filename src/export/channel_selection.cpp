@@ -1,0 +1,102 @@
+#include "export/channel_selection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "text/number_text.h"
+
+namespace exports {
+
+namespace {
+
+// A name split into its letters and its number: "D15" is {"D", 15}.
+struct NumberedName {
+  std::string_view prefix;
+  std::uint64_t number = 0;
+};
+
+std::optional<NumberedName> SplitNumber(std::string_view name) {
+  std::size_t digits = name.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+  NumberedName split{name.substr(0, digits)};
+  if (digits == name.size() || !numtext::ParseCount(name.substr(digits), split.number)) return std::nullopt;
+  return split;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+// Whether `entry` names `channel`: the same name, or a range "D0-D7" (or
+// "D0-7") of one prefix that holds its number.
+bool Names(std::string_view entry, std::string_view channel) {
+  if (SameText(entry, channel)) return true;
+  const std::size_t dash = entry.find('-');
+  if (dash == std::string_view::npos) return false;
+  const auto low = SplitNumber(entry.substr(0, dash));
+  const auto name = SplitNumber(channel);
+  if (!low || !name || !SameText(low->prefix, name->prefix)) return false;
+  const std::string_view upperText = entry.substr(dash + 1);
+  auto high = SplitNumber(upperText);
+  std::uint64_t bare = 0;
+  if (!high && numtext::ParseCount(upperText, bare)) high = NumberedName{low->prefix, bare};
+  if (!high || !SameText(high->prefix, low->prefix)) return false;
+  return name->number >= low->number && name->number <= high->number;
+}
+
+std::string ChannelList(const capture::CaptureInfo& info) {
+  std::string list;
+  for (const capture::GroupInfo& group : info.groups) {
+    for (const capture::ChannelInfo& channel : group.channels) {
+      if (!list.empty()) list += ',';
+      list += channel.name;
+    }
+  }
+  return list.empty() ? "none" : list;
+}
+
+}  // namespace
+
+bool SelectChannels(const capture::CaptureInfo& info, std::string_view text,
+                    std::vector<std::vector<std::size_t>>& selected, std::string& message) {
+  selected.assign(info.groups.size(), {});
+  std::vector<std::string_view> entries;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t comma = std::min(text.find(',', start), text.size());
+    const std::string_view entry = Trimmed(text.substr(start, comma - start));
+    if (!entry.empty()) entries.push_back(entry);
+    start = comma + 1;
+  }
+  for (std::string_view entry : entries) {
+    bool found = false;
+    for (const capture::GroupInfo& group : info.groups) {
+      for (const capture::ChannelInfo& channel : group.channels) found = found || Names(entry, channel.name);
+    }
+    if (!found) {
+      message = "--channels: \"" + std::string(entry) + "\" names no channel of this file (it has " +
+                ChannelList(info) + ")";
+      return false;
+    }
+  }
+  for (std::size_t g = 0; g < info.groups.size(); ++g) {
+    const auto& channels = info.groups[g].channels;
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+      const bool wanted = entries.empty() || std::any_of(entries.begin(), entries.end(), [&](std::string_view e) {
+                            return Names(e, channels[c].name);
+                          });
+      if (wanted) selected[g].push_back(c);
+    }
+  }
+  return true;
+}
+
+}  // namespace exports

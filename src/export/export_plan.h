@@ -1,0 +1,100 @@
+// What an export writes, worked out once from the capture model and the
+// settings: which channels of which group, over which rows, under which names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "job/result_code.h"
+#include "options/export_settings.h"
+
+namespace exports {
+
+// Rows of one time base: a group's, or a channel's own.
+struct TimeBase {
+  capture::RowRange rows;      // the rows in the time window
+  std::uint64_t count = 0;     // how many rows those are (after the window for a sample log)
+  bool ownTimes = false;       // times computed here from firstTime and interval (math channels)
+  double firstTime = 0;
+  double sampleInterval = 0;
+};
+
+// One table of rows sharing a time column: a csv file (or its parts), a wav file.
+struct ExportTable {
+  std::size_t group = 0;
+  std::string tag;                     // "analog", "math", "math_F2": the part of the file name after NAME_
+  std::vector<std::size_t> channels;   // indexes into the group's channels, in file order
+  TimeBase time;
+};
+
+// One array of the binary formats: a group's times, a channel's values, or
+// a channel's own times.
+struct ExportArray {
+  std::string name;                   // "analog_time", "analog_CH1", "math_F2_time"
+  std::size_t group = 0;
+  std::size_t channel = 0;            // the channel streamed (for a time array: any selected one)
+  bool isTime = false;
+  bool isLevels = false;              // digital lines: 0 or 1 as bytes
+  TimeBase time;
+};
+
+struct ExportPlan {
+  std::string inputPath;
+  std::string folder;
+  std::string baseName;               // NAME: the input's file name without its extension
+  options::ExportSettings settings;
+  capture::CaptureInfo info;
+  double from = 0, to = 0;            // the window; infinite where open
+  bool windowed = false;              // whether a window was given
+  // Each group's channel names as the exports give them: the model's, with
+  // "_2", "_3" after a name the group has had already (a measurement log
+  // may measure CH1 twice).
+  std::vector<std::vector<std::string>> channelNames;
+  std::vector<ExportTable> tables;
+  std::vector<ExportArray> arrays;
+  std::string infoJson;               // the object of --info --json, indented
+};
+
+// Reads the facts of plan.inputPath and works out the tables and arrays of
+// plan.settings (channels, window). A selection that names no channel gives
+// RC_BAD_WAVEFORM_PARAMETER with `message` naming it; a file that cannot be
+// read as its headers say, the model's code.
+ResultCode MakePlan(ExportPlan& plan, std::string& message);
+
+// The folder and a file name joined.
+std::string OutputPath(const ExportPlan& plan, const std::string& name);
+
+// Streams rows `base` of one group's `channels`: consume(piece, times) with
+// the times of each row as the time base has them, and only the rows in the
+// window. Returns the capture model's code, or RC_OK.
+using RowConsumer = std::function<bool(const capture::SamplePiece& piece, std::size_t firstRow, std::size_t rows,
+                                       std::span<const double> times)>;
+ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vector<std::size_t>& channels,
+                      const TimeBase& base, const RowConsumer& consume);
+
+// Progress over all the rows an export streams.
+struct Progress {
+  std::uint64_t total = 1;
+  std::uint64_t done = 0;
+  int reported = -1;
+  void Add(std::uint64_t rows);
+};
+
+// The writers: each writes its files of the plan, or fails with a code and
+// a message. The csv writer also writes NAME_info.json.
+ResultCode WriteCsvFiles(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteWavFiles(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message);
+
+// The final names each writer gives, for the check that none exists.
+std::vector<std::string> CsvFileNames(const ExportPlan& plan);
+std::vector<std::string> WavFileNames(const ExportPlan& plan);
+std::string InfoFileName(const ExportPlan& plan);
+
+}  // namespace exports

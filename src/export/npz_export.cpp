@@ -1,0 +1,222 @@
+// The npz format: a zip archive of stored (uncompressed) .npy version 1.0
+// arrays, as numpy.savez writes it. Entries, sizes or offsets beyond 32 bits
+// take the zip64 extensions.
+#include <zlib.h>
+
+#include <limits>
+
+#include "export/array_stream.h"
+#include "export/byte_text.h"
+#include "export/output_file.h"
+#include "text/number_text.h"
+
+namespace exports {
+
+namespace {
+
+constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::uint32_t kCentralSignature = 0x02014b50;
+constexpr std::uint32_t kEndSignature = 0x06054b50;
+constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
+constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
+constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
+constexpr std::uint16_t kDosDate1980 = (0 << 9) | (1 << 5) | 1;  // 1 January 1980, the zip format's first day
+
+// An .npy version 1.0 header: magic, version, length, then the dictionary,
+// padded with blanks so that the data starts on a 64-byte boundary.
+std::string NpyHeader(const std::string& descr, const std::string& shape) {
+  std::string dictionary = "{'descr': '" + descr + "', 'fortran_order': False, 'shape': " + shape + ", }";
+  const std::size_t total = 10 + dictionary.size() + 1;
+  dictionary.append((64 - total % 64) % 64, ' ');
+  dictionary += '\n';
+  std::string header("\x93NUMPY\x01\x00", 8);
+  PutU16(header, static_cast<std::uint16_t>(dictionary.size()));
+  return header + dictionary;
+}
+
+std::string CountShape(std::uint64_t count) {
+  std::string shape = "(";
+  numtext::AppendInt(shape, static_cast<std::int64_t>(count));
+  return shape + ",)";
+}
+
+struct Entry {
+  std::string name;       // "analog_CH1.npy"
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint32_t crc = 0;
+};
+
+bool NeedsZip64(const Entry& entry) { return entry.size >= kMax32 || entry.offset >= kMax32; }
+
+std::string LocalHeader(const Entry& entry) {
+  const bool zip64 = NeedsZip64(entry);
+  std::string header;
+  PutU32(header, kLocalSignature);
+  PutU16(header, zip64 ? 45 : 20);  // version needed
+  PutU16(header, 0);                // flags
+  PutU16(header, 0);                // stored
+  PutU16(header, 0);                // time
+  PutU16(header, kDosDate1980);
+  PutU32(header, entry.crc);
+  PutU32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size));
+  PutU32(header, zip64 ? kMax32 : static_cast<std::uint32_t>(entry.size));
+  PutU16(header, static_cast<std::uint16_t>(entry.name.size()));
+  PutU16(header, zip64 ? 20 : 0);
+  header += entry.name;
+  if (zip64) {
+    PutU16(header, 1);  // the zip64 extra field: both sizes
+    PutU16(header, 16);
+    PutU64(header, entry.size);
+    PutU64(header, entry.size);
+  }
+  return header;
+}
+
+std::string CentralHeader(const Entry& entry) {
+  const bool bigSize = entry.size >= kMax32;
+  const bool bigOffset = entry.offset >= kMax32;
+  std::string extra;
+  if (bigSize || bigOffset) {
+    PutU16(extra, 1);
+    PutU16(extra, static_cast<std::uint16_t>((bigSize ? 16 : 0) + (bigOffset ? 8 : 0)));
+    if (bigSize) {
+      PutU64(extra, entry.size);
+      PutU64(extra, entry.size);
+    }
+    if (bigOffset) PutU64(extra, entry.offset);
+  }
+  std::string header;
+  PutU32(header, kCentralSignature);
+  PutU16(header, 45);  // made by: zip 4.5, MS-DOS attributes
+  PutU16(header, NeedsZip64(entry) ? 45 : 20);
+  PutU16(header, 0);
+  PutU16(header, 0);
+  PutU16(header, 0);
+  PutU16(header, kDosDate1980);
+  PutU32(header, entry.crc);
+  PutU32(header, bigSize ? kMax32 : static_cast<std::uint32_t>(entry.size));
+  PutU32(header, bigSize ? kMax32 : static_cast<std::uint32_t>(entry.size));
+  PutU16(header, static_cast<std::uint16_t>(entry.name.size()));
+  PutU16(header, static_cast<std::uint16_t>(extra.size()));
+  PutU16(header, 0);  // comment
+  PutU16(header, 0);  // disk
+  PutU16(header, 0);  // internal attributes
+  PutU32(header, 0);  // external attributes
+  PutU32(header, bigOffset ? kMax32 : static_cast<std::uint32_t>(entry.offset));
+  return header + entry.name + extra;
+}
+
+std::string EndRecords(std::uint64_t entries, std::uint64_t directoryOffset, std::uint64_t directorySize) {
+  const bool zip64 = entries >= 0xFFFF || directoryOffset >= kMax32 || directorySize >= kMax32;
+  std::string end;
+  if (zip64) {
+    const std::uint64_t zip64End = directoryOffset + directorySize;
+    PutU32(end, kZip64EndSignature);
+    PutU64(end, 44);
+    PutU16(end, 45);
+    PutU16(end, 45);
+    PutU32(end, 0);
+    PutU32(end, 0);
+    PutU64(end, entries);
+    PutU64(end, entries);
+    PutU64(end, directorySize);
+    PutU64(end, directoryOffset);
+    PutU32(end, kZip64LocatorSignature);
+    PutU32(end, 0);
+    PutU64(end, zip64End);
+    PutU32(end, 1);
+  }
+  PutU32(end, kEndSignature);
+  PutU16(end, 0);
+  PutU16(end, 0);
+  PutU16(end, zip64 ? 0xFFFF : static_cast<std::uint16_t>(entries));
+  PutU16(end, zip64 ? 0xFFFF : static_cast<std::uint16_t>(entries));
+  PutU32(end, zip64 ? kMax32 : static_cast<std::uint32_t>(directorySize));
+  PutU32(end, zip64 ? kMax32 : static_cast<std::uint32_t>(directoryOffset));
+  PutU16(end, 0);
+  return end;
+}
+
+class NpzWriter {
+ public:
+  explicit NpzWriter(OutputFile& file) : file_(file) {}
+
+  // Starts an entry of `size` bytes; its bytes follow through Put.
+  bool Begin(const std::string& name, std::uint64_t size) {
+    entries_.push_back({name, file_.Position(), size, 0});
+    return file_.Write(LocalHeader(entries_.back()));
+  }
+  bool Put(const void* bytes, std::size_t size) {
+    Entry& entry = entries_.back();
+    entry.crc = static_cast<std::uint32_t>(
+        crc32_z(entry.crc, static_cast<const Bytef*>(bytes), static_cast<z_size_t>(size)));
+    return file_.Write(bytes, size);
+  }
+  // Puts the entry's CRC into its local header.
+  bool End() {
+    const Entry& entry = entries_.back();
+    std::string crc;
+    PutU32(crc, entry.crc);
+    return file_.WriteAt(entry.offset + 14, crc.data(), crc.size());
+  }
+  bool Finish() {
+    const std::uint64_t directoryOffset = file_.Position();
+    std::string directory;
+    for (const Entry& entry : entries_) directory += CentralHeader(entry);
+    return file_.Write(directory) &&
+           file_.Write(EndRecords(entries_.size(), directoryOffset, directory.size()));
+  }
+
+ private:
+  OutputFile& file_;
+  std::vector<Entry> entries_;
+};
+
+ResultCode WriteArray(const ExportPlan& plan, const ExportArray& array, NpzWriter& npz, Progress& progress) {
+  const std::string header = NpyHeader(array.isLevels ? "|u1" : "<f8", CountShape(array.time.count));
+  if (!npz.Begin(array.name + ".npy", header.size() + array.time.count * ElementBytes(array)) ||
+      !npz.Put(header.data(), header.size())) {
+    return RC_WRITE_FAILED;
+  }
+  bool written = true;
+  const ResultCode code = StreamArray(plan, array, progress, [&](std::span<const double> values,
+                                                                 std::span<const std::uint8_t> levels) {
+    written = values.empty() ? npz.Put(levels.data(), levels.size()) : npz.Put(values.data(), values.size_bytes());
+    return written;
+  });
+  if (code != RC_OK) return code;
+  return written && npz.End() ? RC_OK : RC_WRITE_FAILED;
+}
+
+// The capture's facts as a 0-d unicode array, as numpy stores a str.
+bool WriteInfo(const ExportPlan& plan, NpzWriter& npz) {
+  const std::u32string text = CodePoints(plan.infoJson);
+  std::string descr = "<U";
+  numtext::AppendInt(descr, static_cast<std::int64_t>(std::max<std::size_t>(text.size(), 1)));
+  const std::string header = NpyHeader(descr, "()");
+  std::u32string data = text.empty() ? std::u32string(1, U'\0') : text;
+  return npz.Begin("info.npy", header.size() + data.size() * 4) && npz.Put(header.data(), header.size()) &&
+         npz.Put(data.data(), data.size() * 4) && npz.End();
+}
+
+}  // namespace
+
+ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string& message) {
+  OutputFile file(plan.folder, plan.baseName + ".npz");
+  NpzWriter npz(file);
+  const auto failed = [&] {
+    message = "cannot write " + file.FinalPath();
+    return RC_WRITE_FAILED;
+  };
+  if (!file.Open()) return failed();
+  for (const ExportArray& array : plan.arrays) {
+    const ResultCode code = WriteArray(plan, array, npz, progress);
+    if (code == RC_WRITE_FAILED) return failed();
+    if (code != RC_OK) return code;
+  }
+  if (!WriteInfo(plan, npz) || !npz.Finish() || !file.Commit(plan.settings.overwrite)) return failed();
+  return RC_OK;
+}
+
+}  // namespace exports

@@ -1,0 +1,234 @@
+#include "plot/draw_figure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plot/scale.h"
+
+namespace plot {
+
+namespace {
+
+constexpr Colour kWhite{255, 255, 255};
+constexpr Colour kInk{40, 40, 40};
+constexpr Colour kFrame{150, 150, 150};
+constexpr Colour kGrid{225, 225, 225};
+constexpr double kMargin = 12;
+constexpr double kTitleSize = 16;
+constexpr double kLabelSize = 11;
+constexpr double kTop = 64;        // the first panel's top, under the title and the legend
+constexpr double kBottom = 44;     // the time axis' labels and title
+constexpr double kPanelGap = 22;   // room for the scale headers above a panel
+constexpr double kLaneHeight = 20;
+constexpr int kDivisions = 8;
+constexpr double kTraceWidth = 1.5;
+
+// One trace's scale and the column of its labels.
+struct TraceScale {
+  DivisionScale scale;
+  UnitPrefix prefix;
+  std::string header;  // "CH1 (mV)"
+  double width = 0;    // of its label column
+};
+
+TraceScale ScaleOf(const Signal& signal, Canvas& canvas) {
+  TraceScale trace;
+  double lowest = 0, highest = 0;
+  if (!ValueRange(signal.series, lowest, highest)) lowest = highest = 0;
+  trace.scale = DivisionScaleOf(lowest, highest, kDivisions);
+  trace.prefix = PrefixFor(std::max(std::abs(trace.scale.Low()), std::abs(trace.scale.High())));
+  // The source alone ("CH1" of "CH1 Vpp"): the legend and the colour tell the rest.
+  trace.header = signal.name.substr(0, signal.name.find(' '));
+  const std::string unit = std::string(trace.prefix.symbol) + signal.unit;
+  if (!unit.empty()) trace.header += " (" + unit + ")";
+  trace.width = canvas.TextWidth(trace.header, kLabelSize);
+  for (int i = 0; i <= kDivisions; ++i) {
+    const std::string label = TickText(trace.scale.lowMultiple + i, trace.scale.step, trace.prefix.power);
+    trace.width = std::max(trace.width, canvas.TextWidth(label, kLabelSize));
+  }
+  trace.width += 8;
+  return trace;
+}
+
+std::vector<std::vector<TraceScale>> ScalesOf(const Figure& figure, Canvas& canvas) {
+  std::vector<std::vector<TraceScale>> scales;
+  for (const Panel& panel : figure.panels) {
+    scales.emplace_back();
+    if (panel.kind != PanelKind::Traces) continue;
+    for (const Signal& signal : panel.signals) scales.back().push_back(ScaleOf(signal, canvas));
+  }
+  return scales;
+}
+
+double LabelsWidth(const Figure& figure, const std::vector<std::vector<TraceScale>>& scales, Canvas& canvas) {
+  double width = 0;
+  for (std::size_t p = 0; p < figure.panels.size(); ++p) {
+    double panelWidth = 0;
+    if (figure.panels[p].kind == PanelKind::Lanes) {
+      panelWidth = canvas.TextWidth("D15", kLabelSize) + 8;
+    } else {
+      for (const TraceScale& trace : scales[p]) panelWidth += trace.width;
+    }
+    width = std::max(width, panelWidth);
+  }
+  return width;
+}
+
+// The panels' heights: each lane its row, the traces panels share the rest.
+std::vector<double> PanelHeights(const Figure& figure, double available) {
+  std::size_t tracePanels = 0;
+  double laneRows = 0;
+  for (const Panel& panel : figure.panels) {
+    if (panel.kind == PanelKind::Traces) ++tracePanels;
+    else laneRows += static_cast<double>(panel.signals.size());
+  }
+  available -= kPanelGap * static_cast<double>(figure.panels.size());
+  double laneHeight = kLaneHeight;
+  if (tracePanels == 0) laneHeight = std::min(available / std::max(laneRows, 1.0), 3 * kLaneHeight);
+  else laneHeight = std::min(kLaneHeight, available * 0.5 / std::max(laneRows, 1.0));
+  const double traceHeight =
+      tracePanels == 0 ? 0 : (available - laneHeight * laneRows) / static_cast<double>(tracePanels);
+  std::vector<double> heights;
+  for (const Panel& panel : figure.panels) {
+    heights.push_back(panel.kind == PanelKind::Traces ? traceHeight
+                                                      : laneHeight * static_cast<double>(panel.signals.size()));
+  }
+  return heights;
+}
+
+struct TimeMap {
+  double from, to, left, right;
+  double X(double t) const { return left + (t - from) / (to - from) * (right - left); }
+};
+
+void DrawLine(Canvas& canvas, const ReducedSeries& series, const TimeMap& time, double bottom, double height,
+              double low, double high, Colour colour) {
+  const std::vector<SamplePoint> line = ReducedLine(series);
+  if (line.empty()) return;
+  std::vector<Point> points;
+  points.reserve(line.size());
+  for (const SamplePoint& sample : line) {
+    points.push_back({time.X(sample.time), bottom - (sample.value - low) / (high - low) * height});
+  }
+  if (points.size() == 1) points.push_back({points[0].x + 1, points[0].y});
+  canvas.Polyline(points, colour, kTraceWidth);
+}
+
+void DrawTimeGrid(Canvas& canvas, const Ticks& ticks, const TimeMap& time, const Rect& area) {
+  for (int i = 0; i < ticks.count; ++i) {
+    const double x = std::round(time.X(ticks.At(i))) + 0.5;
+    canvas.Line({x, area.y}, {x, area.y + area.height}, kGrid, 1);
+  }
+}
+
+void DrawTracesPanel(Canvas& canvas, const Panel& panel, const std::vector<TraceScale>& scales, const Rect& area,
+                     const TimeMap& time, const Ticks& ticks) {
+  DrawTimeGrid(canvas, ticks, time, area);
+  for (int i = 1; i < kDivisions; ++i) {
+    const double y = std::round(area.y + area.height * i / kDivisions) + 0.5;
+    canvas.Line({area.x, y}, {area.x + area.width, y}, kGrid, 1);
+  }
+  double columnRight = area.x - 4;
+  for (std::size_t k = 0; k < panel.signals.size(); ++k) {
+    const Signal& signal = panel.signals[k];
+    const TraceScale& trace = scales[k];
+    canvas.Text({columnRight, area.y - 6}, trace.header, kLabelSize, signal.colour, Align::Right);
+    for (int i = 0; i <= kDivisions; ++i) {
+      const std::string label = TickText(trace.scale.lowMultiple + i, trace.scale.step, trace.prefix.power);
+      const double y = area.y + area.height - area.height * i / kDivisions;
+      canvas.Text({columnRight, y + 4}, label, kLabelSize, signal.colour, Align::Right);
+    }
+    columnRight -= trace.width;
+  }
+  canvas.Clip(area);
+  for (std::size_t k = 0; k < panel.signals.size(); ++k) {
+    DrawLine(canvas, panel.signals[k].series, time, area.y + area.height, area.height, scales[k].scale.Low(),
+             scales[k].scale.High(), panel.signals[k].colour);
+  }
+  canvas.ResetClip();
+  canvas.StrokeRectangle(area, kFrame, 1);
+}
+
+void DrawLanesPanel(Canvas& canvas, const Panel& panel, const Rect& area, const TimeMap& time, const Ticks& ticks) {
+  DrawTimeGrid(canvas, ticks, time, area);
+  const double laneHeight = area.height / static_cast<double>(std::max<std::size_t>(panel.signals.size(), 1));
+  for (std::size_t k = 0; k < panel.signals.size(); ++k) {
+    const double top = area.y + laneHeight * static_cast<double>(k);
+    if (k > 0) canvas.Line({area.x, std::round(top) + 0.5}, {area.x + area.width, std::round(top) + 0.5}, kGrid, 1);
+    canvas.Text({area.x - 4, top + laneHeight / 2 + 4}, panel.signals[k].name, kLabelSize, kInk, Align::Right);
+    canvas.Clip(area);
+    // Level 1 at a fifth of the lane from its top, level 0 a fifth from its bottom.
+    DrawLine(canvas, panel.signals[k].series, time, top + laneHeight * 0.8, laneHeight * 0.6, 0, 1,
+             panel.signals[k].colour);
+    canvas.ResetClip();
+  }
+  canvas.StrokeRectangle(area, kFrame, 1);
+}
+
+void DrawLegend(Canvas& canvas, const Figure& figure, double width) {
+  double x = kMargin;
+  const double y = kTop - 24;
+  for (const Panel& panel : figure.panels) {
+    if (panel.kind != PanelKind::Traces) continue;
+    for (const Signal& signal : panel.signals) {
+      const double textWidth = canvas.TextWidth(signal.name, kLabelSize);
+      if (x + 24 + textWidth > width - kMargin) return;
+      canvas.FillRectangle({x, y - 5, 18, 3}, signal.colour);
+      canvas.Text({x + 22, y}, signal.name, kLabelSize, kInk, Align::Left);
+      x += 22 + textWidth + 14;
+    }
+  }
+}
+
+void DrawTimeAxis(Canvas& canvas, const Ticks& ticks, const TimeMap& time, double bottom) {
+  const UnitPrefix prefix = PrefixFor(std::max(std::abs(time.from), std::abs(time.to)));
+  for (int i = 0; i < ticks.count; ++i) {
+    const double x = time.X(ticks.At(i));
+    canvas.Line({std::round(x) + 0.5, bottom}, {std::round(x) + 0.5, bottom + 4}, kFrame, 1);
+    canvas.Text({x, bottom + 16}, TickText(ticks.firstMultiple + i, ticks.step, prefix.power), kLabelSize, kInk,
+                Align::Centre);
+  }
+  canvas.Text({(time.left + time.right) / 2, bottom + 34}, std::string("Time (") + prefix.symbol + "s)", kLabelSize,
+              kInk, Align::Centre);
+}
+
+}  // namespace
+
+TimeAxisPlace TimeAxisPlaceOf(const Figure& figure, Canvas& canvas, double width) {
+  const double left = kMargin + std::max(LabelsWidth(figure, ScalesOf(figure, canvas), canvas), 24.0);
+  return {std::round(left) + 0.5, std::round(width - kMargin - 10) + 0.5};
+}
+
+void DrawFigure(const Figure& figure, Canvas& canvas, double width, double height) {
+  canvas.FillRectangle({0, 0, width, height}, kWhite);
+  canvas.Text({kMargin, 24}, figure.title, kTitleSize, kInk, Align::Left);
+  if (figure.panels.empty()) {
+    canvas.Text({width / 2, height / 2}, "No channel to show", kTitleSize, kInk, Align::Centre);
+    return;
+  }
+  DrawLegend(canvas, figure, width);
+  const std::vector<std::vector<TraceScale>> scales = ScalesOf(figure, canvas);
+  const TimeAxisPlace place = TimeAxisPlaceOf(figure, canvas, width);
+  const TimeMap time{figure.from, figure.to, place.left, place.right};
+  const Ticks ticks = TicksOf(figure.from, figure.to, std::max(2, static_cast<int>((place.right - place.left) / 70)));
+  const double plotBottom = height - kBottom;
+  const std::vector<double> heights = PanelHeights(figure, plotBottom - kTop + kPanelGap);
+  double top = kTop;
+  for (std::size_t p = 0; p < figure.panels.size(); ++p) {
+    const Rect area{place.left, std::round(top) + 0.5, place.right - place.left, std::floor(heights[p])};
+    if (figure.panels[p].kind == PanelKind::Traces) {
+      DrawTracesPanel(canvas, figure.panels[p], scales[p], area, time, ticks);
+    } else {
+      DrawLanesPanel(canvas, figure.panels[p], area, time, ticks);
+    }
+    top += heights[p] + kPanelGap;
+  }
+  DrawTimeAxis(canvas, ticks, time, top - kPanelGap + 0.5);
+}
+
+void DrawMessage(Canvas& canvas, double width, double height, const std::string& text) {
+  canvas.FillRectangle({0, 0, width, height}, kWhite);
+  canvas.Text({width / 2, height / 2}, text, kTitleSize, kInk, Align::Centre);
+}
+
+}  // namespace plot

@@ -1,0 +1,185 @@
+#include "plot/figure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "export/channel_selection.h"
+#include "platform/platform.h"
+
+namespace plot {
+
+namespace {
+
+using capture::CaptureInfo;
+using capture::ChannelInfo;
+using capture::GroupInfo;
+using capture::GroupKind;
+using capture::RowRange;
+
+constexpr std::size_t kRowsPerPiece = 65536;
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
+// A channel's timing, as its own or as its group's.
+struct Timing {
+  std::uint64_t rows;
+  double firstTime;
+  double interval;
+};
+Timing TimingOf(const GroupInfo& group, const ChannelInfo& channel) {
+  if (channel.ownTimeBase) return {channel.rows, channel.firstTime, channel.sampleInterval};
+  return {group.rows, group.firstTime, group.sampleInterval};
+}
+
+// Runs through the times of a group whose times are not uniform.
+bool StreamedTimeSpan(const char* path, const CaptureInfo& info, std::size_t g, double& from, double& to) {
+  capture::SampleRequest request;
+  request.group = g;
+  request.channels = {0};
+  bool any = false;
+  capture::StreamSamples(path, info, request, [&](const capture::SamplePiece& piece) {
+    for (double t : piece.times) {
+      from = any ? std::min(from, t) : t;
+      to = any ? std::max(to, t) : t;
+      any = true;
+    }
+    return true;
+  });
+  return any;
+}
+
+// The rows of a group that the window needs: those inside it and one on each side.
+RowRange RowsToRead(const GroupInfo& group, double from, double to) {
+  if (!group.uniformTimes) return {};
+  RowRange range{capture::kAllRows, 0};
+  for (const ChannelInfo& channel : group.channels) {
+    GroupInfo timed = group;
+    const Timing timing = TimingOf(group, channel);
+    timed.rows = timing.rows;
+    timed.firstTime = timing.firstTime;
+    timed.sampleInterval = timing.interval;
+    RowRange rows = capture::RowsInTimeWindow(timed, from, to);
+    if (rows.first >= rows.last) {
+      // No row inside: the rows on either side still cross the window.
+      rows = capture::RowsInTimeWindow(timed, -std::numeric_limits<double>::infinity(), from);
+      rows.first = rows.last;
+    }
+    range.first = std::min(range.first, rows.first > 0 ? rows.first - 1 : 0);
+    range.last = std::max(range.last, std::min(rows.last + 1, timing.rows));
+  }
+  return range.first < range.last ? range : RowRange{0, 0};
+}
+
+std::string TitleOf(const char* path, const CaptureInfo& info) {
+  std::string title(FileNameOf(path));
+  title += ": ";
+  title += capture::FamilyName(info.family);
+  if (info.family == FAMILY_WAVEFORM) {
+    title += ", ";
+    title += capture::LayoutName(info.layout);
+  }
+  return title;
+}
+
+}  // namespace
+
+Colour TraceColour(std::size_t index) {
+  static constexpr Colour kPalette[] = {{0, 114, 178},  {213, 94, 0},   {204, 121, 167}, {230, 159, 0},
+                                        {86, 180, 233}, {240, 228, 66}, {0, 158, 115},   {0, 0, 0}};
+  return kPalette[index % std::size(kPalette)];
+}
+
+bool CaptureTimeSpan(const char* path, CaptureInfo& info, double& from, double& to) {
+  bool any = false;
+  const auto take = [&](double a, double b) {
+    from = any ? std::min({from, a, b}) : std::min(a, b);
+    to = any ? std::max({to, a, b}) : std::max(a, b);
+    any = true;
+  };
+  for (std::size_t g = 0; g < info.groups.size(); ++g) {
+    const GroupInfo& group = info.groups[g];
+    if (!group.uniformTimes) {
+      double a = 0, b = 0;
+      if (StreamedTimeSpan(path, info, g, a, b)) take(a, b);
+      continue;
+    }
+    for (const ChannelInfo& channel : group.channels) {
+      const Timing timing = TimingOf(group, channel);
+      if (timing.rows == 0) continue;
+      take(timing.firstTime, timing.firstTime + static_cast<double>(timing.rows - 1) * timing.interval);
+    }
+  }
+  return any;
+}
+
+ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure, std::string* message) {
+  CaptureInfo info = capture::ReadCaptureInfo(path);
+  if (info.code != RC_OK) return info.code;
+  std::vector<std::vector<std::size_t>> wanted;
+  std::string selectionMessage;
+  if (!exports::SelectChannels(info, request.channels, wanted, selectionMessage)) {
+    if (message != nullptr) *message = selectionMessage;
+    return RC_BAD_WAVEFORM_PARAMETER;
+  }
+  figure = Figure{};
+  figure.title = TitleOf(path, info);
+  // Only the groups with a wanted channel take part, in the span too.
+  CaptureInfo selected = info;
+  std::vector<std::size_t> groupIndexes;
+  selected.groups.clear();
+  for (std::size_t g = 0; g < info.groups.size(); ++g) {
+    if (wanted[g].empty()) continue;
+    groupIndexes.push_back(g);
+    selected.groups.push_back(info.groups[g]);
+  }
+  double from = 0, to = 0;
+  const bool hasSpan = CaptureTimeSpan(path, selected, from, to) || request.from || request.to;
+  if (!hasSpan) return RC_OK;
+  if (request.from) from = *request.from;
+  if (request.to) to = *request.to;
+  if (!(to > from)) {
+    const double half = to == from && from != 0 ? std::abs(from) * 1e-3 : 0.5;
+    from -= half;
+    to = from + 2 * half;
+  }
+  figure.from = from;
+  figure.to = to;
+
+  std::size_t traceIndex = 0;
+  for (std::size_t g : groupIndexes) {
+    const GroupInfo& group = info.groups[g];
+    Panel panel;
+    panel.kind = group.kind == GroupKind::Digital ? PanelKind::Lanes : PanelKind::Traces;
+    panel.name = group.name;
+    capture::SampleRequest samples;
+    samples.group = g;
+    samples.channels = wanted[g];
+    samples.rows = RowsToRead(group, from, to);
+    samples.rowsPerPiece = kRowsPerPiece;
+    for (std::size_t c : samples.channels) {
+      const ChannelInfo& channel = group.channels[c];
+      const Colour colour = panel.kind == PanelKind::Lanes ? kLaneColour : TraceColour(traceIndex++);
+      // A log's traces may measure one source twice: their measurement tells them apart.
+      std::string name = channel.name;
+      if (!channel.measureType.empty()) name += " " + channel.measureType;
+      panel.signals.push_back({name, channel.unit, colour, MakeReducedSeries(from, to, request.columns)});
+    }
+    const ResultCode code = capture::StreamSamples(path, info, samples, [&](const capture::SamplePiece& piece) {
+      for (std::size_t k = 0; k < piece.columns.size(); ++k) {
+        const capture::ChannelColumn& column = piece.columns[k];
+        ReducedSeries& series = panel.signals[k].series;
+        AddSamples(series, column.times.first(piece.rows), column.values.first(piece.rows));
+      }
+      return request.stop == nullptr || !request.stop->load(std::memory_order_relaxed);
+    });
+    figure.panels.push_back(std::move(panel));
+    if (code != RC_OK) return code;
+  }
+  return RC_OK;
+}
+
+}  // namespace plot

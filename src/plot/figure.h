@@ -1,0 +1,69 @@
+// The plot model: a figure of a capture, free of any toolkit. One panel per
+// group of the capture model: analog and math channels, a measurement log's
+// traces and a sample log's channels as traces, each with its own scale;
+// digital lines as the lanes of a logic-analyser strip. Every signal is
+// reduced onto pixel columns in one streaming pass (m4_reduction.h).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "job/result_code.h"
+#include "plot/m4_reduction.h"
+
+namespace plot {
+
+struct Colour {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  bool operator==(const Colour&) const = default;
+};
+
+// The colours of the traces, in order (Okabe and Ito's palette, told apart
+// by colour-blind eyes), and the one colour of every digital lane.
+Colour TraceColour(std::size_t index);
+inline constexpr Colour kLaneColour{0, 158, 115};
+
+struct Signal {
+  std::string name;  // "CH1", "D3", "F2", a log's source
+  std::string unit;  // "V"; "" for digital lines
+  Colour colour;
+  ReducedSeries series;
+};
+
+enum class PanelKind { Traces, Lanes };
+
+struct Panel {
+  PanelKind kind = PanelKind::Traces;
+  std::string name;  // the group's name: "analog", "digital", "math", "traces", "channels"
+  std::vector<Signal> signals;
+};
+
+struct Figure {
+  std::string title;  // "NAME.bin: waveform, version2"
+  double from = 0;    // the time window shown, in seconds
+  double to = 1;
+  std::vector<Panel> panels;
+};
+
+// What to draw of a capture.
+struct FigureRequest {
+  std::size_t columns = 1200;        // pixel columns to reduce onto (at least the plot's width)
+  std::optional<double> from, to;    // the time window; the whole capture when missing
+  std::string channels;              // as --channels takes them ("CH1,D0-D7"); empty: all
+  const std::atomic<bool>* stop = nullptr;  // set to end the reading early (the figure is then incomplete)
+};
+
+// The whole time span of the capture's selected groups; false when none has rows.
+bool CaptureTimeSpan(const char* path, capture::CaptureInfo& info, double& from, double& to);
+
+// Reads `path` and builds its figure. RC_OK, or the code of a file that
+// cannot be read (the figure then holds what came before the fault), or
+// RC_BAD_WAVEFORM_PARAMETER for a channel list that names no channel there
+// (`message` then says which).
+ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure, std::string* message = nullptr);
+
+}  // namespace plot

@@ -1,0 +1,44 @@
+// The canvas on GDI+: PNG files and the preview window on Windows.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// GDI+'s headers use min and max unqualified.
+#include <algorithm>
+namespace Gdiplus {
+using std::max;
+using std::min;
+}  // namespace Gdiplus
+#include <gdiplus.h>
+
+#include <string>
+
+#include "plot/canvas.h"
+
+namespace plot {
+
+// Starts GDI+ once for the process; false when it cannot start.
+bool StartGdiplus();
+
+std::wstring WideFromUtf8(const std::string& text);
+
+class GdiplusCanvas : public Canvas {
+ public:
+  explicit GdiplusCanvas(Gdiplus::Graphics& graphics);
+  void Line(Point from, Point to, Colour colour, double width) override;
+  void Polyline(std::span<const Point> points, Colour colour, double width) override;
+  void FillRectangle(const Rect& rect, Colour colour) override;
+  void StrokeRectangle(const Rect& rect, Colour colour, double width) override;
+  void Text(Point at, const std::string& text, double size, Colour colour, Align align) override;
+  double TextWidth(const std::string& text, double size) override;
+  void Clip(const Rect& rect) override;
+  void ResetClip() override;
+
+ private:
+  Gdiplus::Graphics& graphics_;
+  Gdiplus::FontFamily family_;
+};
+
+}  // namespace plot

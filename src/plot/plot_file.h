@@ -1,0 +1,53 @@
+// A capture's picture as a file: NAME.png (or .svg, .pdf) in an output
+// folder, written under a temporary name and renamed when whole.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "job/result_code.h"
+#include "plot/figure.h"
+
+namespace plot {
+
+enum class PlotFormat { None, Png, Svg, Pdf };
+
+struct PlotSize {
+  int width = 1200;
+  int height = 800;
+};
+inline constexpr int kSmallestSide = 200;
+inline constexpr int kLargestSide = 8192;
+
+// "none", "png", "svg", "pdf"; false for anything else.
+bool ParsePlotFormat(std::string_view text, PlotFormat& format);
+// "WxH" in pixels, each side from kSmallestSide to kLargestSide.
+bool ParsePlotSize(std::string_view text, PlotSize& size);
+// Whether this build draws the format (Windows: PNG only).
+bool CanWritePlotFormat(PlotFormat format);
+
+// What of the capture to draw: the command line's --channels, --from and --to.
+struct PlotSelection {
+  std::string channels;  // as typed; empty: every channel
+  std::optional<double> from, to;
+};
+
+// "NAME.png" for the input "FOLDER/NAME.bin".
+std::string PlotFileName(const char* inputPath, PlotFormat format);
+
+// Draws `figure` into the file `path` (per platform: Cairo or GDI+).
+ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);
+
+// Writes `figure` to `path` under a temporary name, renamed when whole:
+// RC_OK or RC_WRITE_FAILED (and nothing left behind).
+ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);
+
+// Reads `inputPath` and writes its picture into `outputFolder` (empty: the
+// current directory). RC_OK, the code of a file that cannot be read (with
+// `message` for a channel list that names no channel there), or
+// RC_WRITE_FAILED; nothing is left behind on a failure.
+ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder, PlotFormat format, PlotSize size,
+                         const PlotSelection& selection, std::string* message = nullptr);
+
+}  // namespace plot

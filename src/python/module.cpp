@@ -1,0 +1,472 @@
+// The Python module `tarnwick`: the capture model read straight into numpy
+// arrays, its facts as the JSON object of `tarnwick-convert --info --json`,
+// and the conversion job. The GIL is released while files are read or
+// converted; the arrays are filled here, never one sample at a time through
+// Python.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "capture/capture.h"
+#include "capture/capture_json.h"
+#include "cli/status_queue.h"
+#include "export/export.h"
+#include "export/export_plan.h"
+#include "job/conversion_job.h"
+#include "job/diagnostics.h"
+#include "job/result_code.h"
+#include "job/status.h"
+#include "options/export_settings.h"
+#include "options/option_table.h"
+#include "platform/platform.h"
+#include "python/capture_read.h"
+
+namespace py = pybind11;
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- Errors -------------------------------------------------------------
+
+// tarnwick.Error, made once when the module is imported and kept for the
+// life of the process.
+PyObject* g_errorType = nullptr;
+
+// Raises tarnwick.Error for a result code: the message names the file and
+// the code's text; .code, .text and .path carry them apart.
+[[noreturn]] void RaiseResult(ResultCode code, const std::string& file, const std::string& detail = {}) {
+  const std::string text = ResultCodeAnsiText(code);
+  std::string message = file + ": " + text;
+  if (!detail.empty()) message += " (" + detail + ")";
+  py::object error = py::reinterpret_borrow<py::object>(g_errorType)(message);
+  error.attr("code") = code;
+  error.attr("text") = text;
+  error.attr("path") = file;
+  PyErr_SetObject(g_errorType, error.ptr());
+  throw py::error_already_set();
+}
+
+// ---- Paths --------------------------------------------------------------
+
+// The job and the capture model take full paths, as the file dialog gives them.
+std::string AbsolutePathText(const fs::path& path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return error ? path.string() : absolute.string();
+}
+
+// ---- info ---------------------------------------------------------------
+
+py::object JsonObject(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
+
+py::object Info(const fs::path& path) {
+  const std::string absolute = AbsolutePathText(path);
+  std::string text;
+  {
+    py::gil_scoped_release release;
+    text = capture::CaptureInfoJsonLine(capture::ReadCaptureInfo(absolute.c_str()), path.string());
+  }
+  return JsonObject(text);
+}
+
+// ---- read ---------------------------------------------------------------
+
+struct Group {
+  std::string name;
+  py::object time;           // float64 seconds
+  py::dict channels;         // name -> float64 values or uint8 levels
+  py::dict channelTimes;     // name -> the time array of that channel (`time` itself for most)
+  py::dict units;            // name -> unit text
+  double sampleInterval = 0;
+  double firstTime = 0;
+};
+
+struct Capture {
+  py::object info;
+  py::dict groups;
+};
+
+// The channel text of the exports ("CH1,CH3,D0-D7") from None, a string or
+// an iterable of names.
+std::string ChannelText(const py::object& channels) {
+  if (channels.is_none()) return {};
+  std::string text;
+  if (py::isinstance<py::str>(channels)) {
+    text = channels.cast<std::string>();
+  } else {
+    for (const py::handle name : channels) text += (text.empty() ? "" : ",") + py::str(name).cast<std::string>();
+  }
+  if (text.find_first_not_of(", ") == std::string::npos) throw py::value_error("channels: no channel named");
+  return text;
+}
+
+std::optional<double> WindowEnd(const std::optional<double>& value, const char* name) {
+  if (value && std::isnan(*value)) throw py::value_error(std::string(name) + " is NaN");
+  return value;
+}
+
+// A numpy array in the platform's buffer memory: large pages from a
+// megabyte on, so that filling it costs a few page faults, not thousands.
+struct Buffer {
+  void* memory;
+  std::size_t bytes;
+};
+
+template <typename T>
+py::array LargeArray(std::uint64_t rows) {
+  const std::size_t bytes = std::max<std::size_t>(static_cast<std::size_t>(rows) * sizeof(T), 1);
+  auto buffer = std::make_unique<Buffer>(Buffer{platform::AllocateBuffer(bytes), bytes});
+  auto* memory = static_cast<T*>(buffer->memory);
+  const py::capsule owner(buffer.get(), [](void* pointer) {
+    const std::unique_ptr<Buffer> owned(static_cast<Buffer*>(pointer));
+    platform::FreeBuffer(owned->memory, owned->bytes);
+  });
+  buffer.release();
+  return py::array_t<T>({static_cast<py::ssize_t>(rows)}, {static_cast<py::ssize_t>(sizeof(T))}, memory, owner);
+}
+
+// Arrays for the plan's arrays, their memory in `targets`; a channel's own
+// time that equals its group's gets none (the group's time serves).
+std::vector<py::object> MakeArrays(const exports::ExportPlan& plan, std::vector<void*>& targets) {
+  std::vector<py::object> arrays(plan.arrays.size());
+  targets.assign(plan.arrays.size(), nullptr);
+  std::map<std::size_t, const exports::ExportArray*> groupTimes;
+  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+    const exports::ExportArray& array = plan.arrays[i];
+    if (array.isTime && !array.time.ownTimes) groupTimes[array.group] = &array;
+    const bool sharesGroupTime =
+        array.isTime && array.time.ownTimes && capture_read::SameTimes(array.time, groupTimes.at(array.group)->time);
+    if (sharesGroupTime) continue;
+    py::array made =
+        array.isLevels ? LargeArray<std::uint8_t>(array.time.count) : LargeArray<double>(array.time.count);
+    targets[i] = made.mutable_data();
+    arrays[i] = std::move(made);
+  }
+  return arrays;
+}
+
+// The groups of the plan's arrays, in the order of the capture's groups.
+py::dict MakeGroups(const exports::ExportPlan& plan, const std::vector<py::object>& arrays) {
+  std::map<std::size_t, Group> groups;
+  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+    const exports::ExportArray& array = plan.arrays[i];
+    const capture::GroupInfo& info = plan.info.groups[array.group];
+    Group& group = groups[array.group];
+    if (array.isTime && !array.time.ownTimes) {
+      group.name = info.name;
+      group.time = arrays[i];
+      group.sampleInterval = info.sampleInterval;
+      // The first row's time as the model computes it; the header's when no row is read.
+      group.firstTime = array.time.count > 0 ? arrays[i].cast<py::array_t<double>>().at(0) : info.firstTime;
+      continue;
+    }
+    const py::str name(plan.channelNames[array.group][array.channel]);
+    if (array.isTime) {
+      group.channelTimes[name] = arrays[i] ? arrays[i] : group.time;
+      continue;
+    }
+    group.channels[name] = arrays[i];
+    group.channelTimes[name] = group.time;
+    group.units[name] = info.channels[array.channel].unit;
+  }
+  py::dict result;
+  for (auto& [index, group] : groups) result[py::str(group.name)] = std::move(group);
+  return result;
+}
+
+Capture Read(const fs::path& path, const py::object& channels, std::optional<double> start,
+             std::optional<double> stop) {
+  const std::string file = path.string();
+  exports::ExportPlan plan;
+  plan.inputPath = AbsolutePathText(path);
+  plan.settings.format = options::OutputFormat::Npz;
+  plan.settings.channels = ChannelText(channels);
+  plan.settings.from = WindowEnd(start, "start");
+  plan.settings.to = WindowEnd(stop, "stop");
+
+  std::string infoJson;
+  std::string message;
+  ResultCode code = RC_OK;
+  {
+    py::gil_scoped_release release;
+    infoJson = capture::CaptureInfoJsonLine(capture::ReadCaptureInfo(plan.inputPath.c_str()), file);
+    code = exports::MakePlan(plan, message);
+  }
+  // A selection that names no channel is the caller's mistake, not the file's.
+  if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) throw py::value_error(file + ": " + message);
+  if (code != RC_OK) RaiseResult(code, file);
+
+  std::vector<void*> targets;
+  const std::vector<py::object> arrays = MakeArrays(plan, targets);
+  {
+    py::gil_scoped_release release;
+    code = capture_read::FillArrays(plan, targets);
+  }
+  if (code != RC_OK) RaiseResult(code, file);
+  return Capture{JsonObject(infoJson), MakeGroups(plan, arrays)};
+}
+
+// The tidy CSV's column names: "CH1 (V)", a digital line's bare name.
+std::string ColumnName(const std::string& name, const std::string& unit) {
+  return unit.empty() ? name : name + " (" + unit + ")";
+}
+
+// One frame per time array, the channels that share it as columns; frames
+// of several time bases joined on the union of their times.
+py::object ToPandas(const Group& group) {
+  const py::module_ pandas = py::module_::import("pandas");
+  std::vector<std::pair<py::object, py::dict>> bases;
+  for (const auto [key, values] : group.channels) {
+    const py::object time = group.channelTimes[key];
+    auto base = std::find_if(bases.begin(), bases.end(), [&](const auto& b) { return b.first.is(time); });
+    if (base == bases.end()) base = bases.insert(bases.end(), {time, py::dict()});
+    base->second[py::str(ColumnName(key.cast<std::string>(), group.units[key].cast<std::string>()))] = values;
+  }
+  py::list frames;
+  for (const auto& [time, columns] : bases) {
+    const py::object index = pandas.attr("Index")(time, py::arg("name") = "Time (s)");
+    frames.append(pandas.attr("DataFrame")(columns, py::arg("index") = index));
+  }
+  if (frames.empty()) {
+    return pandas.attr("DataFrame")(py::arg("index") = pandas.attr("Index")(group.time, py::arg("name") = "Time (s)"));
+  }
+  if (frames.size() == 1) return frames[0];
+  return pandas.attr("concat")(frames, py::arg("axis") = 1).attr("sort_index")();
+}
+
+std::string GroupRepr(const Group& group) {
+  std::string text = "<tarnwick.Group '" + group.name + "':";
+  for (const auto [key, values] : group.channels) text += " " + key.cast<std::string>();
+  return text + "; " + std::to_string(py::len(group.time)) + " rows>";
+}
+
+// ---- convert ------------------------------------------------------------
+
+// One job at a time: the job's state is shared, and the current directory
+// is the job's output folder while it runs.
+std::mutex g_jobMutex;
+
+// An option's value as the options table takes it: flags as "1" or "0",
+// lists joined with commas, everything else as Python prints it.
+std::string OptionText(const py::handle value) {
+  if (py::isinstance<py::bool_>(value)) return value.cast<bool>() ? "1" : "0";
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
+    std::string text;
+    for (const py::handle item : value) text += (text.empty() ? "" : ",") + py::str(item).cast<std::string>();
+    return text;
+  }
+  return py::str(value).cast<std::string>();
+}
+
+options::OptionValues JobOptions(const std::string& format, const py::kwargs& given) {
+  options::OptionValues values{{"format", format}};
+  for (const auto [key, value] : given) {
+    // from_=, max_rows=: Python's spelling of --from and --max-rows.
+    std::string name = key.cast<std::string>();
+    if (name.ends_with('_')) name.pop_back();
+    std::replace(name.begin(), name.end(), '_', '-');
+    if (options::FindOption(name) == nullptr || name == "format") {
+      throw py::type_error("convert() got an unknown option '" + key.cast<std::string>() + "'");
+    }
+    values[name] = OptionText(value);
+  }
+  for (const auto& [name, value] : values) {
+    const options::OptionSpec& spec = *options::FindOption(name);
+    if (options::IsAcceptedValue(spec, value)) continue;
+    std::string message = "convert(): " + name + " cannot be '" + value + "'";
+    if (!spec.choices.empty()) {
+      message += "; it is one of:";
+      for (const std::string_view choice : spec.choices) message += " " + std::string(choice);
+    }
+    throw py::value_error(message);
+  }
+  return values;
+}
+
+// The files of a folder with their size and time of change.
+using FolderState = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
+
+FolderState ReadFolder(const fs::path& folder) {
+  FolderState state;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    std::error_code statError;
+    if (!entry.is_regular_file(statError)) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) continue;  // an export's file while it is written
+    state[name] = {entry.file_size(statError), entry.last_write_time(statError)};
+  }
+  return state;
+}
+
+// The names whose files appeared or changed between two looks at a folder.
+std::vector<std::string> ChangedFiles(const FolderState& before, const FolderState& after) {
+  std::vector<std::string> names;
+  for (const auto& [name, state] : after) {
+    const auto found = before.find(name);
+    if (found == before.end() || found->second != state) names.push_back(name);
+  }
+  return names;
+}
+
+struct JobOutcome {
+  ResultCode code = RC_OK;
+  std::vector<std::string> files;  // names in the output folder
+  std::string problem;             // what went wrong beyond the code (the job's message)
+};
+
+// Makes `folder` the current directory for the life of the object, and the
+// one before it again after.
+class CurrentDirectoryChange {
+ public:
+  explicit CurrentDirectoryChange(const fs::path& folder) : previous_(fs::current_path(error_)) {
+    if (!error_) fs::current_path(folder, error_);
+    entered_ = !error_;
+  }
+  ~CurrentDirectoryChange() {
+    std::error_code ignored;
+    if (entered_) fs::current_path(previous_, ignored);
+  }
+  CurrentDirectoryChange(const CurrentDirectoryChange&) = delete;
+  CurrentDirectoryChange& operator=(const CurrentDirectoryChange&) = delete;
+  const std::error_code& error() const { return error_; }
+
+ private:
+  std::error_code error_;
+  fs::path previous_;
+  bool entered_ = false;
+};
+
+// Runs one conversion job on `input` with the output folder as the current
+// directory, and waits for its end.
+JobOutcome RunJob(const std::string& input, const fs::path& folder, const options::OptionValues& values,
+                  bool classic) {
+  const std::lock_guard<std::mutex> lock(g_jobMutex);
+  JobOutcome outcome;
+  const CurrentDirectoryChange change(folder);
+  if (change.error()) {
+    outcome.code = RC_PATH_ERROR;
+    outcome.problem = "cannot enter " + folder.string() + ": " + change.error().message();
+    return outcome;
+  }
+  const FolderState before = classic ? FolderState{} : ReadFolder(".");
+  StatusQueue queue;
+  SetStatusWindow(&queue);
+  SetJobInputPath(input);
+  SetJobOptions(values);
+  StartConversionJob();
+  for (StatusEvent event = queue.Next();; event = queue.Next()) {
+    if (event.kind != STATUS_FINISHED) continue;
+    outcome.code = event.value;
+    break;
+  }
+  SetStatusWindow(nullptr);
+  outcome.problem = exports::TakeJobMessage();
+  if (classic) {
+    // The classic files are the model's outputs, appended to when they exist.
+    for (const std::string& name : capture::ReadCaptureInfo(input.c_str()).outputs) {
+      std::error_code error;
+      if (fs::is_regular_file(name, error)) outcome.files.push_back(name);
+    }
+  } else {
+    outcome.files = ChangedFiles(before, ReadFolder("."));
+  }
+  return outcome;
+}
+
+py::list Convert(const fs::path& path, const fs::path& outDir, const std::string& format, const py::kwargs& given) {
+  const options::OptionValues values = JobOptions(format, given);
+  options::ExportSettings settings;
+  std::string message;
+  if (!options::ResolveSettings(values, settings, message)) throw py::value_error("convert(): " + message);
+  const std::string file = path.string();
+  const std::string absolute = AbsolutePathText(path);
+  JobOutcome outcome;
+  {
+    py::gil_scoped_release release;
+    outcome = RunJob(absolute, outDir, values, settings.format == options::OutputFormat::Classic);
+  }
+  if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
+  py::list files;
+  for (const std::string& name : outcome.files) files.append((outDir / name).string());
+  return files;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(tarnwick, module) {
+  module.doc() =
+      "Instrument captures (oscilloscope waveforms, measurement logs, sample logs) read straight into numpy\n"
+      "arrays, in volts and seconds, by Tarnwick's capture model.\n\n"
+      "    import tarnwick\n"
+      "    capture = tarnwick.read(\"scope.bin\")\n"
+      "    capture.groups[\"analog\"].channels[\"CH1\"]   # numpy.ndarray of volts\n";
+  SetDiagnosticStream(nullptr);
+  py::module_::import("numpy");
+
+  g_errorType = PyErr_NewExceptionWithDoc(
+      "tarnwick.Error",
+      "A file that cannot be read or converted. .code is the result code (1-8, as the command line's exit\n"
+      "status), .text its message (\"Failed to open binary file.\"), .path the file.",
+      PyExc_OSError, nullptr);
+  if (g_errorType == nullptr) throw py::error_already_set();
+  module.add_object("Error", py::reinterpret_borrow<py::object>(g_errorType));
+
+  py::class_<Group>(module, "Group",
+                    "The rows of one group of a capture: \"analog\", \"digital\", \"math\", or a log's \"traces\" or "
+                    "\"channels\".")
+      .def_readonly("name", &Group::name, "The group's name.")
+      .def_readonly("time", &Group::time, "float64 seconds of the group's rows, as the capture model computes them.")
+      .def_readonly("channels", &Group::channels,
+                    "Channel name -> numpy array: float64 volts (a log channel: its own unit), uint8 0/1 for "
+                    "digital lines. A name the group has had already gets \"_2\", \"_3\" (\"CH1_2\").")
+      .def_readonly("channel_times", &Group::channelTimes,
+                    "Channel name -> its time array: `time` itself, or the channel's own (math channels whose "
+                    "interval differs).")
+      .def_readonly("units", &Group::units, "Channel name -> unit text (\"V\"; \"\" for digital lines).")
+      .def_readonly("sample_interval", &Group::sampleInterval, "Seconds between two rows.")
+      .def_readonly("first_time", &Group::firstTime, "Seconds of the first row read.")
+      .def("to_pandas", &ToPandas,
+           "A pandas.DataFrame indexed by time (\"Time (s)\"), one column per channel named as in the tidy CSV "
+           "(\"CH1 (V)\", \"D0\"); channels with a time base of their own are joined on the union of the times.")
+      .def("__len__", [](const Group& group) { return py::len(group.time); })
+      .def("__repr__", &GroupRepr);
+
+  py::class_<Capture>(module, "Capture", "A capture read by tarnwick.read().")
+      .def_readonly("info", &Capture::info, "The object of `tarnwick-convert --info --json` for the file.")
+      .def_readonly("groups", &Capture::groups, "Group name -> Group, in the order a conversion writes them.")
+      .def("__getitem__", [](const Capture& capture, const py::str& name) { return capture.groups[name]; })
+      .def("__repr__", [](const Capture& capture) {
+        std::string text = "<tarnwick.Capture";
+        for (const auto [name, group] : capture.groups) text += " " + GroupRepr(group.cast<const Group&>());
+        return text + ">";
+      });
+
+  module.def("info", &Info, py::arg("path"),
+             "The facts of a capture from its headers, as a dict: the object `tarnwick-convert --info --json` "
+             "prints (its \"code\" and \"message\" tell whether the file can be converted).");
+  module.def("read", &Read, py::arg("path"), py::arg("channels") = py::none(), py::arg("start") = py::none(),
+             py::arg("stop") = py::none(),
+             "Reads a capture into numpy arrays. channels: names as info() shows them and ranges of numbered "
+             "names (a list, or one string \"CH1,CH3,D0-D7\"); None for all. start, stop: seconds, inclusive; "
+             "None for open. Raises tarnwick.Error "
+             "with .code for a file that cannot be read, ValueError for a channel that is not there.");
+  module.def("convert", &Convert, py::arg("path"), py::arg("out_dir") = ".", py::arg("format") = "classic",
+             "Converts a capture with the conversion job into out_dir and returns the paths of the files written. "
+             "Options as the command line's, \"_\" for \"-\" and from_ for --from (max_rows=100000, overwrite=True, "
+             "channels=\"CH1,D0-D7\", from_=0.001, to=0.002). Raises tarnwick.Error with "
+             ".code when the job fails.");
+}

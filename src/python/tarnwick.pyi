@@ -1,0 +1,93 @@
+"""Instrument captures (oscilloscope waveforms, measurement logs, sample logs)
+read straight into numpy arrays, in volts and seconds, by Tarnwick's capture
+model."""
+
+import os
+from typing import Any, Iterable, Optional, Union
+
+import numpy
+import numpy.typing
+import pandas
+
+_Path = Union[str, os.PathLike[str]]
+
+class Error(OSError):
+    """A file that cannot be read or converted."""
+
+    code: int
+    """The result code, 1-8, as the command line's exit status."""
+    text: str
+    """The code's message ("Failed to open binary file.")."""
+    path: str
+    """The file, as given."""
+
+class Group:
+    """The rows of one group of a capture: "analog", "digital", "math", or a
+    log's "traces" or "channels"."""
+
+    @property
+    def name(self) -> str: ...
+    @property
+    def time(self) -> numpy.typing.NDArray[numpy.float64]:
+        """Seconds of the group's rows, as the capture model computes them."""
+    @property
+    def channels(self) -> dict[str, numpy.ndarray]:
+        """Channel name -> values: float64 volts (a log channel: its own
+        unit), uint8 0/1 for digital lines. Names as info() shows them; a
+        name the group has had already gets "_2", "_3" (a measurement log may
+        measure CH1 twice: "CH1", "CH1_2"), as in the exports."""
+    @property
+    def channel_times(self) -> dict[str, numpy.typing.NDArray[numpy.float64]]:
+        """Channel name -> its time array: `time` itself, or the channel's
+        own (math channels whose interval differs from the group's)."""
+    @property
+    def units(self) -> dict[str, str]:
+        """Channel name -> unit text ("V"; "" for digital lines)."""
+    @property
+    def sample_interval(self) -> float:
+        """Seconds between two rows."""
+    @property
+    def first_time(self) -> float:
+        """Seconds of the first row read."""
+    def to_pandas(self) -> pandas.DataFrame:
+        """A DataFrame indexed by time ("Time (s)"), one column per channel
+        named as in the tidy CSV ("CH1 (V)", "D0"); channels with a time base
+        of their own are joined on the union of the times."""
+    def __len__(self) -> int: ...
+
+class Capture:
+    """A capture read by read()."""
+
+    @property
+    def info(self) -> dict[str, Any]:
+        """The object of `tarnwick-convert --info --json` for the file."""
+    @property
+    def groups(self) -> dict[str, Group]:
+        """Group name -> Group, in the order a conversion writes them."""
+    def __getitem__(self, name: str) -> Group: ...
+
+def info(path: _Path) -> dict[str, Any]:
+    """The facts of a capture from its headers: the object
+    `tarnwick-convert --info --json` prints. Its "code" and "message" tell
+    whether the file can be converted; nothing is raised."""
+
+def read(
+    path: _Path,
+    channels: Optional[Union[str, Iterable[str]]] = None,
+    start: Optional[float] = None,
+    stop: Optional[float] = None,
+) -> Capture:
+    """Reads a capture into numpy arrays.
+
+    channels: names as info() shows them and ranges of numbered names, as a
+    list or one string ("CH1,CH3,D0-D7"); None for all. start, stop: seconds, inclusive; None for open ends.
+    Raises Error (with .code) for a file that cannot be read, ValueError for
+    a channel that is not there."""
+
+def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **options: Any) -> list[str]:
+    """Converts a capture with the conversion job into out_dir and returns
+    the paths of the files written. Options are the command line's, with
+    "_" for "-" and from_ for --from (max_rows=100000, overwrite=True,
+    channels="CH1,D0-D7", from_=0.001, to=0.002).
+    Raises Error (with .code) when the job fails, ValueError for an option
+    that cannot be used."""

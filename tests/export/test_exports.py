@@ -1,0 +1,346 @@
+"""The exports end to end: tarnwick-convert writes every format from the
+sample generator's files; numpy, scipy, pandas, Python's json and GNU Octave
+read them back, and the values must equal what the capture model streams
+(dumped by capture_dump) bit for bit (WAV: as 32-bit floats)."""
+
+import io
+import json
+import os
+import shutil
+import subprocess
+from pathlib import Path
+
+import numpy as np
+import pandas as pd
+import pytest
+import scipy.io
+import scipy.io.wavfile
+
+CONVERT = os.environ["TARNWICK_CONVERT"]
+SAMPLEGEN = os.environ["TARNWICK_SAMPLEGEN"]
+DUMP = os.environ["TARNWICK_CAPTURE_DUMP"]
+# More rows than the capture model's piece, so that pieces meet inside a file.
+POINTS = 70000
+SAMPLES = ["legacy.bin", "version2.bin", "version3.bin", "marked.bin", "measure.mlg", "samples.slg"]
+
+
+@pytest.fixture(scope="session")
+def samples(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("samples")
+    subprocess.run([SAMPLEGEN, str(folder), str(POINTS)], check=True, stdout=subprocess.DEVNULL)
+    return folder
+
+
+class Model:
+    """What the capture model says of one file: --info --json and the streamed columns."""
+
+    def __init__(self, path, scratch):
+        out = subprocess.run([CONVERT, "--info", "--json", str(path)], check=True, capture_output=True, text=True)
+        self.info = json.loads(out.stdout)
+        dump = scratch / ("dump_" + path.name)
+        dump.mkdir(exist_ok=True)
+        subprocess.run([DUMP, str(path), str(dump)], check=True)
+        self.groups = []
+        for g, group in enumerate(self.info["groups"]):
+            times = np.fromfile(dump / f"{g}_time.f64", dtype="<f8")
+            channels = []
+            seen = []
+            for c, channel in enumerate(group["channels"]):
+                # A name the group has had already gets _2, _3 in the exports.
+                unique, n = channel["name"], 2
+                while unique in seen:
+                    unique, n = f"{channel['name']}_{n}", n + 1
+                seen.append(unique)
+                values = np.fromfile(dump / f"{g}_{c}.f64", dtype="<f8")
+                own = dump / f"{g}_{c}_time.f64"
+                own_times = None
+                if own.exists():
+                    rows = channel["rows"]
+                    own_times, values = np.fromfile(own, dtype="<f8")[:rows], values[:rows]
+                channels.append({"name": channel["name"], "export": unique, "unit": channel.get("unit", ""), "values": values,
+                                 "times": own_times})
+            self.groups.append({"name": group["name"], "times": times, "channels": channels})
+
+
+@pytest.fixture(scope="session")
+def models(samples, tmp_path_factory):
+    scratch = tmp_path_factory.mktemp("models")
+    return {name: Model(samples / name, scratch) for name in SAMPLES}
+
+
+def convert(samples, out, name, *flags, expect=0):
+    out.mkdir(parents=True, exist_ok=True)
+    result = subprocess.run([CONVERT, "--quiet", *flags, str(samples / name)], cwd=out, capture_output=True, text=True)
+    assert result.returncode == expect, result.stderr
+    assert not [p.name for p in out.iterdir() if p.name.startswith(".")], "a temporary file was left"
+    return result
+
+
+def stem(name):
+    return name.rsplit(".", 1)[0]
+
+
+def selected(model, channels, window):
+    """Per group: (group, [channels]) as the selection and the window give them, with masks."""
+    picked = []
+    for group in model.groups:
+        chosen = [c for c in group["channels"] if channels is None or c["name"] in channels]
+        if chosen:
+            picked.append((group, chosen))
+    return picked
+
+
+def in_window(times, window):
+    lo, hi = window if window else (-np.inf, np.inf)
+    return (times >= lo) & (times <= hi)
+
+
+def csv_tables(group, chosen, window):
+    """The tables of a group: (tag, times, [(channel, values)]), as the csv and wav formats split them."""
+    own = [c for c in chosen if c["times"] is not None]
+    if len(own) < len(chosen) or not own:
+        m = in_window(group["times"], window)
+        return [(group["name"], group["times"][m], [(c, c["values"][m]) for c in chosen])]
+    intervals = {float(c["times"][1] - c["times"][0]) if len(c["times"]) > 1 else 0.0 for c in own}
+    if len(intervals) == 1:
+        longest = max(own, key=lambda c: len(c["times"]))
+        m = in_window(longest["times"], window)
+        padded = [np.concatenate([c["values"], np.full(len(longest["times"]) - len(c["values"]), np.nan)]) for c in own]
+        return [(group["name"], longest["times"][m], [(c, v[m]) for c, v in zip(own, padded)])]
+    tables = []
+    for c in own:
+        m = in_window(c["times"], window)
+        tables.append((group["name"] + "_" + c["export"], c["times"][m], [(c, c["values"][m])]))
+    return tables
+
+
+def header_name(channel):
+    return f"{channel['export']} ({channel['unit']})" if channel["unit"] else channel["export"]
+
+
+def read_csv(path, delimiter, decimal):
+    raw = path.read_bytes()
+    assert raw.endswith(b"\r\n") and b"\n" not in raw.replace(b"\r\n", b""), "lines end in CRLF"
+    assert not any(line.endswith(delimiter.encode()) for line in raw.split(b"\r\n")), "no trailing separator"
+    return pd.read_csv(io.BytesIO(raw), sep=delimiter, decimal=decimal, float_precision="round_trip")
+
+
+def check_csv(model, out, base, channels=None, window=None, delimiter=",", decimal=".", max_rows=None):
+    written = set(p.name for p in out.iterdir())
+    expected_files = {base + "_info.json"}
+    for group, chosen in selected(model, channels, window):
+        for tag, times, columns in csv_tables(group, chosen, window):
+            parts = 1 if not max_rows or len(times) <= max_rows else -(-len(times) // max_rows)
+            names = [f"{base}_{tag}.csv"] if parts == 1 else [f"{base}_{tag}_part{k + 1}.csv" for k in range(parts)]
+            expected_files.update(names)
+            frames = [read_csv(out / n, delimiter, decimal) for n in names]
+            for frame in frames:
+                assert list(frame.columns) == ["Time (s)"] + [header_name(c) for c, _ in columns]
+                if max_rows:
+                    assert len(frame) <= max_rows
+            frame = pd.concat(frames, ignore_index=True)
+            assert len(frame) == len(times)
+            np.testing.assert_array_equal(frame.iloc[:, 0].to_numpy(dtype="f8"), times)
+            for k, (_, values) in enumerate(columns):
+                np.testing.assert_array_equal(frame.iloc[:, k + 1].to_numpy(dtype="f8"), values)
+    assert written == expected_files
+    info = json.loads((out / (base + "_info.json")).read_text(encoding="utf-8"))
+    assert same_facts(info, model.info)
+
+
+def same_facts(written, info):
+    """The exports' facts are --info's, with a sample log's rows counted."""
+    groups = [{k: v for k, v in g.items() if k in model_group} for g, model_group in zip(written["groups"], info["groups"])]
+    return groups == info["groups"] and written["family"] == info["family"] and written["code"] == info["code"]
+
+
+def expected_binary(model, channels=None, window=None):
+    """The arrays of the npz and MAT files by name."""
+    result = {}
+    for group, chosen in selected(model, channels, window):
+        g = group["name"]
+        def put(name, value):
+            unique, n = name, 2
+            while unique in result:
+                unique, n = f"{name}_{n}", n + 1
+            result[unique] = value
+        put(g + "_time", group["times"][in_window(group["times"], window)])
+        for c in chosen:
+            times = c["times"] if c["times"] is not None else group["times"]
+            m = in_window(times, window)
+            put(f"{g}_{c['export']}", c["values"][m].astype(np.uint8) if g == "digital" else c["values"][m])
+            if c["times"] is not None:
+                put(f"{g}_{c['export']}_time", times[m])
+    return result
+
+
+def check_npz(model, path, channels=None, window=None):
+    expected = expected_binary(model, channels, window)
+    with np.load(path) as archive:  # allow_pickle stays False
+        assert sorted(archive.files) == sorted(list(expected) + ["info"])
+        for name, values in expected.items():
+            assert archive[name].dtype == values.dtype, name
+            np.testing.assert_array_equal(archive[name], values, err_msg=name)
+        info = json.loads(str(archive["info"]))
+    assert same_facts(info, model.info)
+
+
+def check_mat(model, path, channels=None, window=None):
+    expected = expected_binary(model, channels, window)
+    mat = scipy.io.loadmat(path)
+    assert sorted(k for k in mat if not k.startswith("__")) == sorted(list(expected) + ["info"])
+    for name, values in expected.items():
+        assert mat[name].dtype == values.dtype, name
+        np.testing.assert_array_equal(mat[name].reshape(-1), values, err_msg=name)
+    assert same_facts(json.loads(str(mat["info"][0])), model.info)
+
+
+def check_wav(model, out, base, channels=None, window=None):
+    expected_files = {base + "_info.json"}
+    for group, chosen in selected(model, channels, window):
+        if group["name"] not in ("analog", "math"):
+            continue
+        for tag, times, columns in csv_tables(group, chosen, window):
+            name = f"{base}_{tag}.wav"
+            expected_files.add(name)
+            rate, data = scipy.io.wavfile.read(out / name)
+            assert data.dtype == np.float32
+            interval = columns[0][0]["times"] if columns[0][0]["times"] is not None else group["times"]
+            if len(interval) > 1:
+                assert rate == round(1 / abs(interval[1] - interval[0]))
+            data = data.reshape(len(times), len(columns))
+            for k, (_, values) in enumerate(columns):
+                np.testing.assert_array_equal(data[:, k], values.astype(np.float32))
+    assert set(p.name for p in out.iterdir()) == expected_files
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+def test_every_format_holds_the_models_values(samples, models, tmp_path, name):
+    model, base = models[name], stem(name)
+    convert(samples, tmp_path / "csv", name, "--format", "csv")
+    check_csv(model, tmp_path / "csv", base)
+    convert(samples, tmp_path / "npz", name, "--format", "npz")
+    check_npz(model, tmp_path / "npz" / (base + ".npz"))
+    convert(samples, tmp_path / "mat", name, "--format", "mat")
+    check_mat(model, tmp_path / "mat" / (base + ".mat"))
+    convert(samples, tmp_path / "wav", name, "--format", "wav")
+    check_wav(model, tmp_path / "wav", base)
+
+
+# Selections with a window, a dialect and parts, per file.
+CASES = [
+    ("legacy.bin", ["CH3", "D0-D4"], (0.0005, 0.03), ";", ","),
+    ("version2.bin", ["CH2", "F2", "D3-D7"], (-0.05, 0.01), "\t", ","),
+    ("version3.bin", ["F1", "F2"], None, ";", "."),
+    ("marked.bin", ["CH4", "D9"], (0.1, 0.3), ",", "."),
+    ("measure.mlg", ["CH1", "CH3"], (2.0, 100.0), ";", ","),
+    ("samples.slg", ["CH2"], (0.01, 0.05), "\t", "."),
+]
+
+
+@pytest.mark.parametrize("name,channels,window,delimiter,decimal", CASES)
+def test_selection_window_and_dialect(samples, models, tmp_path, name, channels, window, delimiter, decimal):
+    model, base = models[name], stem(name)
+    flags = ["--channels", ",".join(channels), "--delimiter", "tab" if delimiter == "\t" else delimiter,
+             "--decimal", decimal]
+    if window:
+        flags += ["--from", repr(window[0]), "--to", repr(window[1])]
+    names = {c["name"] for g in model.groups for c in g["channels"]
+             if any(c["name"] == s or (c["name"][:1] == s[:1] and "-" in s and
+                    int(s.split("-")[0][1:]) <= int(c["name"][1:]) <= int(s.split("-")[1][1:])) for s in channels)}
+    convert(samples, tmp_path / "csv", name, "--format", "csv", *flags)
+    check_csv(model, tmp_path / "csv", base, names, window, delimiter, decimal)
+    convert(samples, tmp_path / "npz", name, "--format", "npz", *flags)
+    check_npz(model, tmp_path / "npz" / (base + ".npz"), names, window)
+    convert(samples, tmp_path / "mat", name, "--format", "mat", *flags)
+    check_mat(model, tmp_path / "mat" / (base + ".mat"), names, window)
+
+
+@pytest.mark.parametrize("name", ["version2.bin", "samples.slg"])
+def test_parts_at_a_small_max_rows(samples, models, tmp_path, name):
+    convert(samples, tmp_path, name, "--format", "csv", "--max-rows", "9999")
+    check_csv(models[name], tmp_path, stem(name), max_rows=9999)
+
+
+def test_the_legacy_layouts_values_are_volts(samples, models, tmp_path):
+    convert(samples, tmp_path, "legacy.bin", "--format", "csv")
+    frame = read_csv(tmp_path / "legacy_analog.csv", ",", ".")
+    for channel in models["legacy.bin"].info["groups"][0]["channels"]:
+        values = frame[f"{channel['name']} (V)"].to_numpy()
+        # An 8-bit code lies at most 128 codes, 5.12 divisions, from the centre.
+        assert np.all(np.abs(values + channel["offset"]) <= 5.12 * channel["scale"] + 1e-12)
+        assert np.max(np.abs(values)) > 0.5 * channel["scale"]
+
+
+def test_an_existing_output_is_replaced_only_with_overwrite(samples, tmp_path):
+    (tmp_path / "marked_digital.csv").write_bytes(b"mine\r\n")
+    result = convert(samples, tmp_path, "marked.bin", "--format", "csv", expect=8)
+    assert "marked_digital.csv" in result.stderr and "--overwrite" in result.stderr
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["marked_digital.csv"]
+    assert (tmp_path / "marked_digital.csv").read_bytes() == b"mine\r\n"
+    convert(samples, tmp_path, "marked.bin", "--format", "csv", "--overwrite")
+    assert (tmp_path / "marked_digital.csv").read_bytes().startswith(b"Time (s),D0,D1,D2,D9\r\n")
+
+
+def test_a_full_disk_leaves_no_file_under_a_final_name(samples, tmp_path):
+    for fmt, name in [("csv", "version2_math_F1.csv"), ("npz", "version2.npz"), ("mat", "version2.mat"),
+                      ("wav", "version2_analog.wav")]:
+        out = tmp_path / fmt
+        out.mkdir()
+        (out / ("." + name + ".part")).symlink_to("/dev/full")
+        result = subprocess.run([CONVERT, "--quiet", "--format", fmt, str(samples / "version2.bin")], cwd=out,
+                                capture_output=True, text=True)
+        assert result.returncode == 8, (fmt, result.stderr)
+        assert name in result.stderr
+        assert not (out / name).exists()
+        assert not [p for p in out.iterdir() if p.suffix == ".json"]
+
+
+def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):
+    data = (samples / "version3.bin").read_bytes()
+    cut = tmp_path / "cut.bin"
+    cut.write_bytes(data[: len(data) - 1000])
+    for fmt in ["csv", "npz", "mat", "wav"]:
+        result = subprocess.run([CONVERT, "--quiet", "--format", fmt, str(cut)], cwd=tmp_path, capture_output=True)
+        assert result.returncode == 5, fmt
+        assert sorted(p.name for p in tmp_path.iterdir()) == ["cut.bin"]
+
+
+@pytest.mark.parametrize("flags,words", [
+    (["--format", "csv", "--decimal", ","], ["--decimal", "--delimiter"]),
+    (["--format", "csv", "--from", "soon"], ["--from"]),
+    (["--format", "csv", "--max-rows", "0"], ["--max-rows"]),
+])
+def test_options_that_cannot_be_used_are_refused(samples, tmp_path, flags, words):
+    result = subprocess.run([CONVERT, *flags, str(samples / "legacy.bin")], cwd=tmp_path, capture_output=True,
+                            text=True)
+    assert result.returncode == 2
+    assert all(w in result.stderr for w in words), result.stderr
+    assert not list(tmp_path.iterdir())
+
+
+def test_a_channel_the_file_lacks_is_named(samples, tmp_path):
+    result = convert(samples, tmp_path, "marked.bin", "--format", "npz", "--channels", "CH1,F3", expect=7)
+    assert "F3" in result.stderr and "CH4" in result.stderr
+    assert not list(tmp_path.iterdir())
+
+
+def test_the_defaults_write_the_classic_files(samples, tmp_path):
+    convert(samples, tmp_path, "version2.bin")
+    assert sorted(p.name for p in tmp_path.iterdir()) == [
+        "version2_Analog_Trace.csv", "version2_Digital_Trace.csv", "version2_Math_Trace.csv"]
+
+
+@pytest.mark.skipif(shutil.which("octave-cli") is None, reason="GNU Octave is not installed")
+def test_octave_loads_the_mat_file(samples, models, tmp_path):
+    convert(samples, tmp_path, "version3.bin", "--format", "mat", "--channels", "CH1,F2,D0")
+    script = ("load('version3.mat'); printf('%d %d %d\\n', rows(analog_CH1), rows(math_F2), class(digital_D0)(1)=='u');"
+              "printf('%.17g %.17g\\n', analog_CH1(2), math_F2_time(3)); printf('%s\\n', info(1:1));")
+    out = subprocess.run(["octave-cli", "--no-gui", "--quiet", "--eval", script], cwd=tmp_path, check=True,
+                         capture_output=True, text=True).stdout.split()
+    model = models["version3.bin"]
+    ch1 = model.groups[0]["channels"][0]["values"]
+    f2 = model.groups[1]["channels"][1]
+    assert out[:3] == [str(len(ch1)), str(len(f2["values"])), "1"]
+    assert float(out[3]) == ch1[1] and float(out[4]) == f2["times"][2]
+    assert out[5] == "{"

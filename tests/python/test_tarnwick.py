@@ -1,0 +1,279 @@
+"""The Python module against the command line: the same facts as
+`--info --json`, the same rows as the classic CSV files, selection, errors,
+pandas and the conversion job."""
+
+import os
+import pathlib
+import threading
+
+import numpy
+import pytest
+
+import tarnwick
+from conftest import SAMPLES, classic_tables, cli_info, column, run_tool
+
+# Classic cells carry 7 significant digits; fixed-point times 11 decimals.
+RTOL, ATOL = 1e-6, 1e-11
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+def test_info_is_the_command_lines_object(sample_dir, name):
+    path = str(sample_dir / name)
+    expected = cli_info(path)
+    assert tarnwick.info(path) == expected
+    assert tarnwick.info(pathlib.Path(path)) == expected
+    assert tarnwick.read(path).info == expected
+
+
+def classic_columns(header, rows, channels):
+    """Channel index -> (times, values) of a classic table: one time column
+    for all, or a time column before each channel (math of the version layouts)."""
+    if header.count("Second") > 1:
+        return {i: (column(rows, 2 * i), column(rows, 2 * i + 1)) for i in range(len(channels))}
+    times = column(rows, 0)
+    return {i: (times, column(rows, i + 1)) for i in range(len(channels))}
+
+
+def assert_values_match(name, group_name, channel, model, classic):
+    if group_name == "digital":
+        assert model.dtype == numpy.uint8
+        numpy.testing.assert_array_equal(model, classic)
+        return
+    assert model.dtype == numpy.float64
+    # The legacy layout's analog rows scale the codes in the scale record's
+    # stored unit and subtract the offset as stored: the model's volts plus
+    # the offset are the same numbers over a power of 1000.
+    if name == "legacy.bin" and group_name == "analog":
+        offset = channel["offset"]
+        big = numpy.argmax(numpy.abs(model + offset))
+        scale = 1000.0 ** round(numpy.log10(abs((classic[big] + offset) / (model[big] + offset))) / 3)
+        assert scale != 1.0
+        model = (model + offset) * scale - offset
+    numpy.testing.assert_allclose(model, classic, rtol=RTOL, atol=ATOL)
+
+
+@pytest.mark.parametrize("name", SAMPLES)
+def test_read_equals_the_classic_rows(sample_dir, tmp_path, name):
+    path = sample_dir / name
+    info = cli_info(path)
+    capture = tarnwick.read(path)
+    tables = classic_tables(path, tmp_path)
+    assert list(capture.groups) == [group["name"] for group in info["groups"]]
+    for group_info in info["groups"]:
+        group = capture.groups[group_info["name"]]
+        header, rows = tables[group_info["output"]]
+        classic = classic_columns(header, rows, group_info["channels"])
+        assert len(group.time) == len(rows)
+        if "rows" in group_info:
+            assert len(group.time) == group_info["rows"]
+        assert group.sample_interval == group_info["sampleInterval"]
+        assert group.first_time == group.time[0]
+        for index, (key, values) in enumerate(group.channels.items()):
+            times, expected = classic[index]
+            assert len(values) == len(expected) == len(group.channel_times[key])
+            numpy.testing.assert_allclose(group.channel_times[key], times, rtol=RTOL, atol=ATOL)
+            assert_values_match(name, group.name, group_info["channels"][index], values, expected)
+
+
+def test_math_channels_with_their_own_time_base(sample_dir):
+    info = cli_info(sample_dir / "version2.bin")
+    math = tarnwick.read(sample_dir / "version2.bin").groups["math"]
+    f2 = info["groups"][1]["channels"][1]
+    assert len(math.channels["F2"]) == f2["rows"] < len(math.time)
+    times = math.channel_times["F2"]
+    assert times[0] == math.first_time and times is not math.time
+    numpy.testing.assert_allclose(numpy.diff(times), f2["sampleInterval"], rtol=1e-9)
+    assert math.channel_times["F1"] is math.time
+
+
+def test_digital_lines_are_levels(sample_dir):
+    capture = tarnwick.read(sample_dir / "legacy.bin", channels=["D0", "D15"])
+    digital = capture.groups["digital"]
+    assert list(capture.groups) == ["digital"] and list(digital.channels) == ["D0", "D15"]
+    for levels in digital.channels.values():
+        assert levels.dtype == numpy.uint8 and set(numpy.unique(levels)) <= {0, 1}
+    assert digital.units == {"D0": "", "D15": ""}
+    assert any(levels.any() for levels in digital.channels.values())
+
+
+SELECTIONS = [
+    # file, channels, first row, last row (inclusive) of the window
+    ("version2.bin", ["CH2"], 10, 20),
+    ("version3.bin", "CH1,F2,D3", 100, 1999),
+    ("marked.bin", ("CH4", "D9"), 0, 4999),
+    ("legacy.bin", ["Math"], 4990, 4999),
+    ("measure.mlg", ["CH3", "CH2"], 3, 7),
+    ("version2.bin", "D0-D7", 0, 0),
+    ("samples.slg", ["CH2"], 2400, 2600),
+]
+
+
+@pytest.mark.parametrize("name, channels, first, last", SELECTIONS)
+def test_selection_by_channels_and_window(sample_dir, name, channels, first, last):
+    path = sample_dir / name
+    full = tarnwick.read(path)
+    # The window runs between two row times of the first selected group.
+    part_groups = tarnwick.read(path, channels=channels).groups
+    first_group = full.groups[next(iter(part_groups))]
+    start, stop = first_group.time[first], first_group.time[last]
+    part = tarnwick.read(path, channels=channels, start=start, stop=stop)
+    for group in part.groups.values():
+        whole = full.groups[group.name]
+        for key, values in group.channels.items():
+            times = whole.channel_times[key]
+            inside = (times >= start) & (times <= stop)
+            numpy.testing.assert_array_equal(group.channel_times[key], times[inside])
+            numpy.testing.assert_array_equal(values, whole.channels[key][inside])
+    assert first_group.name in part.groups
+    assert len(part.groups[first_group.name]) == last - first + 1
+    assert [list(g.channels) for g in part.groups.values()] == [list(g.channels) for g in part_groups.values()]
+    for group in part_groups.values():
+        assert set(group.channels) <= set(full.groups[group.name].channels)
+
+
+def test_a_window_without_rows_and_an_unknown_channel(sample_dir):
+    capture = tarnwick.read(sample_dir / "version2.bin", channels=["CH1"], start=5.0, stop=6.0)
+    assert len(capture.groups["analog"]) == 0 and len(capture.groups["analog"].channels["CH1"]) == 0
+    with pytest.raises(ValueError, match="CH9"):
+        tarnwick.read(sample_dir / "version2.bin", channels=["CH1", "CH9"])
+
+
+def test_a_measurement_log(sample_dir):
+    traces = tarnwick.read(sample_dir / "measure.mlg").groups["traces"]
+    # Two traces measure CH1: the second is named as the exports name it.
+    assert list(traces.channels) == ["CH1", "CH2", "CH1_2", "CH3"]
+    assert traces.units["CH2"] == "Hz"
+    numpy.testing.assert_allclose(numpy.diff(traces.time), 0.5)
+    both = tarnwick.read(sample_dir / "measure.mlg", channels=["CH1"]).groups["traces"]
+    assert list(both.channels) == ["CH1", "CH1_2"]
+
+
+def cut_copy(source, folder, keep):
+    target = folder / ("cut_" + source.name)
+    target.write_bytes(source.read_bytes()[:keep])
+    return target
+
+
+def test_errors_carry_the_command_lines_code(sample_dir, tmp_path):
+    unknown = tmp_path / "noise.bin"
+    unknown.write_bytes(bytes(range(256)) * 4)
+    cases = [tmp_path / "missing.bin", unknown, cut_copy(sample_dir / "version2.bin", tmp_path, 1000),
+             cut_copy(sample_dir / "measure.mlg", tmp_path, 300)]
+    for path in cases:
+        code = cli_info(path)["code"]
+        assert code != 0, path
+        with pytest.raises(tarnwick.Error) as raised:
+            tarnwick.read(path)
+        error = raised.value
+        assert isinstance(error, OSError)
+        assert error.code == code and error.path == str(path)
+        assert error.text == cli_info(path)["message"] and error.text in str(error)
+
+
+def test_to_pandas(sample_dir):
+    pandas = pytest.importorskip("pandas")
+    capture = tarnwick.read(sample_dir / "marked.bin")
+    frame = capture.groups["analog"].to_pandas()
+    assert isinstance(frame, pandas.DataFrame)
+    assert list(frame.columns) == ["CH1 (V)", "CH2 (V)", "CH4 (V)"] and frame.index.name == "Time (s)"
+    numpy.testing.assert_array_equal(frame.index.to_numpy(), capture.groups["analog"].time)
+    numpy.testing.assert_array_equal(frame["CH2 (V)"].to_numpy(), capture.groups["analog"].channels["CH2"])
+    assert list(capture.groups["digital"].to_pandas().columns) == ["D0", "D1", "D2", "D9"]
+    # F2's rows lie on every other time of F1: one index, NaN where F2 has none.
+    math = tarnwick.read(sample_dir / "version2.bin").groups["math"]
+    joined = math.to_pandas()
+    assert list(joined.columns) == ["F1 (V)", "F2 (V)"]
+    assert joined["F1 (V)"].notna().sum() == len(math.channels["F1"])
+    assert joined["F2 (V)"].notna().sum() == len(math.channels["F2"])
+    assert joined.index.is_monotonic_increasing
+
+
+def test_convert_into_a_folder(sample_dir, tmp_path):
+    for name in ["version2.bin", "samples.slg"]:
+        expected_folder = tmp_path / ("cli_" + name)
+        expected_folder.mkdir()
+        run_tool("tarnwick-convert", "-q", "-C", expected_folder, sample_dir / name)
+        out = tmp_path / ("module_" + name)
+        out.mkdir()
+        before = os.getcwd()
+        files = tarnwick.convert(sample_dir / name, out)
+        assert os.getcwd() == before
+        assert files == [str(out / output) for output in cli_info(sample_dir / name)["outputs"]]
+        for file in files:
+            assert pathlib.Path(file).read_bytes() == (expected_folder / pathlib.Path(file).name).read_bytes()
+
+
+def test_convert_failures(sample_dir, tmp_path):
+    with pytest.raises(tarnwick.Error) as raised:
+        tarnwick.convert(tmp_path / "missing.bin", tmp_path)
+    assert raised.value.code == 4
+    with pytest.raises(tarnwick.Error) as raised:
+        tarnwick.convert(sample_dir / "legacy.bin", tmp_path / "no-such-folder")
+    assert raised.value.code == 1
+    with pytest.raises(TypeError, match="colour"):
+        tarnwick.convert(sample_dir / "legacy.bin", tmp_path, colour="red")
+    with pytest.raises(ValueError, match="delimiter"):
+        tarnwick.convert(sample_dir / "legacy.bin", tmp_path, format="csv", delimiter="|")
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_converts_from_several_threads_at_once(sample_dir, tmp_path):
+    folders = [tmp_path / str(i) for i in range(4)]
+    results = {}
+
+    def convert(folder):
+        folder.mkdir()
+        results[folder] = tarnwick.convert(sample_dir / "marked.bin", folder)
+
+    threads = [threading.Thread(target=convert, args=(folder,)) for folder in folders]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    for folder in folders:
+        assert [pathlib.Path(f).parent for f in results[folder]] == [folder, folder]
+        first = (folders[0] / "marked_Analog_Trace.csv").read_bytes()
+        assert (folder / "marked_Analog_Trace.csv").read_bytes() == first
+
+
+def test_convert_to_an_export_format(sample_dir, tmp_path):
+    path = sample_dir / "version2.bin"
+    files = tarnwick.convert(path, tmp_path, format="npz", channels=["CH2", "F2"])
+    assert files == [str(tmp_path / "version2.npz")]
+    capture = tarnwick.read(path, channels="CH2,F2")
+    with numpy.load(files[0]) as archive:
+        numpy.testing.assert_array_equal(archive["analog_time"], capture.groups["analog"].time)
+        numpy.testing.assert_array_equal(archive["analog_CH2"], capture.groups["analog"].channels["CH2"])
+        numpy.testing.assert_array_equal(archive["math_F2"], capture.groups["math"].channels["F2"])
+        numpy.testing.assert_array_equal(archive["math_F2_time"], capture.groups["math"].channel_times["F2"])
+    # An existing output is replaced only when asked; the job's message says how.
+    with pytest.raises(tarnwick.Error, match="overwrite") as raised:
+        tarnwick.convert(path, tmp_path, format="npz")
+    assert raised.value.code == 8
+    assert tarnwick.convert(path, tmp_path, format="npz", overwrite=True) == files
+    parts = tarnwick.convert(sample_dir / "marked.bin", tmp_path, format="csv", max_rows=2000, channels="CH1",
+                             from_=-1.0, to=1.0)
+    assert sorted(pathlib.Path(p).name for p in parts) == [
+        "marked_analog_part1.csv", "marked_analog_part2.csv", "marked_analog_part3.csv", "marked_info.json"]
+
+
+def test_a_long_capture_read_in_two_halves_equals_the_npz_export(tmp_path):
+    # From 262144 rows on, each half of a group is read on a thread of its own.
+    path = tmp_path / "long.bin"
+    run_tool("tarnwick-samplegen", "workload", "W2", 300001, path)
+    capture = tarnwick.read(path)
+    [npz] = tarnwick.convert(path, tmp_path, format="npz")
+    with numpy.load(npz) as archive:
+        names = [name for name in archive.files if name != "info"]
+        assert len(names) > 4
+        for name in names:
+            group, _, channel = name.partition("_")
+            read = capture.groups[group]
+            if channel == "time":
+                expected = read.time
+            elif channel.endswith("_time"):
+                expected = read.channel_times[channel[:-len("_time")]]
+            else:
+                expected = read.channels[channel]
+            assert len(expected) > 262144 or group == "math"
+            numpy.testing.assert_array_equal(archive[name], expected, err_msg=name)
