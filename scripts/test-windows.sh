@@ -91,6 +91,25 @@ expected=$'A.bin: Unknown file.\nb.bin: Failed to read binary file.\nc.BIN: Unkn
 [ "$(tr -d '\r' <"$work/wild.err")" = "$expected" ] || fail "*.bin gave: $(cat "$work/wild.err")"
 [ "$wild_status" = 6 ] || fail "*.bin exit status $wild_status"
 echo "*.bin: the three captures in sorted order, exit status 6"
+# Several jobs at once on a wildcard: the same files and exit status as one
+# at a time, results in input order; a folder argument with -r.
+mkdir -p "$work/many/in/sub" "$work/many/j1" "$work/many/j2" "$work/many/tree"
+build/bin/tarnwick-samplegen "$work/many/in" 3000 >/dev/null
+cp "$work/wild/b.bin" "$work/many/in/short.bin"
+cp "$work/many/in/legacy.bin" "$work/many/in/sub/deep.bin"
+for jobs in 1 2; do
+  status=0
+  (cd "$work/many" && wine "$root/build-win/bin/tarnwick-convert.exe" -j $jobs -C "j$jobs" \
+    'in\*.bin' 'in/*.mlg' 'in/*.slg' >"$work/many/out$jobs" 2>"$work/many/err$jobs") || status=$?
+  echo "$status" >"$work/many/status$jobs"
+done
+[ "$(cat "$work/many/status1")" = "$(cat "$work/many/status2")" ] || fail "-j 2: exit status differs from -j 1"
+cmp -s "$work/many/out1" "$work/many/out2" || fail "-j 2: results differ from -j 1"
+diff -r "$work/many/j1" "$work/many/j2" >/dev/null || fail "-j 2: output files differ from -j 1"
+[ "$(ls "$work/many/j2" | wc -l)" -ge 10 ] || fail "-j 2 wrote too few files"
+(cd "$work/many" && wine "$root/build-win/bin/tarnwick-convert.exe" -q -r -j 2 -C tree in >/dev/null 2>&1) || true
+[ -f "$work/many/tree/deep_Analog_Trace.csv" ] || fail "-r: the subfolder's capture was not converted"
+echo "wildcards with -j 2: $(ls "$work/many/j2" | wc -l) files and exit status $(cat "$work/many/status2") as with -j 1; -r reaches subfolders"
 version=$(wine "$root/build-win/bin/tarnwick-convert.exe" --version | tr -d '\r')
 [ "$version" = "tarnwick-convert $(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ] ||
   fail "--version says: $version"

@@ -64,17 +64,24 @@ void OnConvert(DialogView& view, const std::string& path, const options::OptionV
   SetJobInputPath(platform::AbsolutePath(path));
   SetJobOptions(values);
   SetStatusWindow(sink);
+  if (!StartTrackedJob([] { ConversionWorker(); })) {
+    view.EnableInputs(true);
+    view.ShowError(ResultCodeText(RC_MALLOC_FAILED), ERROR_CAPTION);
+  }
+}
+
+bool StartTrackedJob(std::function<void()> body) {
   ++g_runningJobs;
   try {
-    g_startJobThread([] {
-      ConversionWorker();
+    g_startJobThread([body = std::move(body)] {
+      body();
       --g_runningJobs;
     });
   } catch (const std::exception&) {  // std::system_error, std::bad_alloc
     --g_runningJobs;
-    view.EnableInputs(true);
-    view.ShowError(ResultCodeText(RC_MALLOC_FAILED), ERROR_CAPTION);
+    return false;
   }
+  return true;
 }
 
 void SetJobThreadStarter(JobThreadStarter starter) {

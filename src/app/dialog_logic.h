@@ -109,7 +109,11 @@ std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t v
 // a box captioned "Error".
 void ShowConversionResult(DialogView& view, ResultCode code);
 
-// Jobs started by OnConvert that have not yet returned. A front end that ends
+// Runs `body` on a new thread (started as OnConvert starts its own), counted
+// among RunningJobs until it returns; false when no thread could be had.
+bool StartTrackedJob(std::function<void()> body);
+
+// Jobs started by OnConvert or StartTrackedJob that have not yet returned. A front end that ends
 // the process while one runs must not run the static destructors under it.
 int RunningJobs();
 

@@ -21,7 +21,7 @@ namespace capture::detail {
 inline constexpr std::size_t kFrameReadBytes = std::size_t{1} << 20;
 
 // The screen geometry the conversion job gives the legacy layout.
-inline ConversionOptions JobOptions() { return ConversionOptions{7, 25, {}}; }
+inline ConversionOptions JobOptions() { return ConversionOptions{7, 25, {}, {}}; }
 
 // A capture's header decoded by its layout's reader, with the file open for
 // the blocks. Stays where it is made: the blocks point into the waveform.

@@ -1,11 +1,14 @@
 // tarnwick-convert: the conversion job of the dialog, run from a script.
 //
-//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] [--plot png|svg|pdf] [--plot-size WxH] FILE...
+//   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] [-j N] [-r] [--plot png|svg|pdf] [--plot-size WxH]
+//                    FILE|FOLDER...
 //   tarnwick-convert --info [--json] FILE...
 //
-// Each FILE is one job on its own worker thread; the outputs go to the
-// current directory, or to DIR. Ctrl-C (or SIGTERM) stops the running job
-// after its current write and exits with 130; a second Ctrl-C ends at once.
+// Each FILE is one job on a worker thread of its own, up to N at once; a
+// FOLDER stands for the files in it that Tarnwick converts (-r: and in its
+// subfolders). The outputs go to the current directory, or to DIR. Ctrl-C
+// (or SIGTERM) stops the running jobs after their current write, starts no
+// further one and exits with 130; a second Ctrl-C ends at once.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
@@ -15,21 +18,18 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/batch_run.h"
 #include "cli/info_command.h"
 #include "cli/plot_step.h"
-#include "cli/status_queue.h"
 #include "cli/table_flags.h"
 #include "cli/wildcards.h"
-#include "export/export.h"
-#include "job/conversion_job.h"
+#include "job/batch_inputs.h"
 #include "job/diagnostics.h"
 #include "job/job_stop.h"
 #include "job/result_code.h"
-#include "job/status.h"
 #include "options/export_settings.h"
 #include "platform/platform.h"
 #include "tarnwick_version.h"
-#include "text/number_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -94,60 +94,6 @@ std::filesystem::path Utf8Path(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-void DrawProgressBar(int percent) {
-  constexpr int kWidth = 40;
-  const int filled = percent < 0 ? 0 : (percent > 100 ? kWidth : percent * kWidth / 100);
-  std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                    std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
-  numtext::AppendInt(bar, percent, 3);
-  bar += "%";
-  std::fputs(bar.c_str(), stderr);
-  std::fflush(stderr);
-}
-
-void PrintEvent(const StatusEvent& event) {
-  std::string line;
-  switch (event.kind) {
-    case STATUS_STARTED: line = "started"; break;
-    case STATUS_FINISHED: line = "finished " + numtext::IntText(event.value); break;
-    case STATUS_PROGRESS: line = "progress " + numtext::IntText(event.value); break;
-    default: line = "status " + numtext::IntText(event.kind) + " " + numtext::IntText(event.value); break;
-  }
-  line += '\n';
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-}
-
-// Runs one job and relays its notifications; returns its ResultCode.
-ResultCode ConvertOne(const CliOptions& options, const std::string& file, const std::string& absolutePath,
-                      StatusQueue& queue) {
-  const bool showBar = !options.quiet && isatty(fileno(stderr)) != 0;
-  SetJobInputPath(absolutePath);
-  SetJobOptions(options.exportOptions);
-  StartConversionJob();
-  for (;;) {
-    const StatusEvent event = queue.Next();
-    if (options.events) PrintEvent(event);
-    if (showBar && event.kind == STATUS_PROGRESS) DrawProgressBar(event.value);
-    if (event.kind != STATUS_FINISHED) continue;
-    if (showBar) std::fputs("\n", stderr);
-    // What the code alone cannot say (the file that exists, the channel not there).
-    if (const std::string message = exports::TakeJobMessage(); !message.empty()) {
-      std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
-    }
-    // Failures always go to standard error; "Convert finished!" goes to
-    // standard output, unless it carries the notifications alone (--events).
-    const bool finished = event.value == RC_OK;
-    if (!finished || !options.quiet) {
-      std::FILE* stream = finished && !options.events ? stdout : stderr;
-      const std::string line = file + ": " + (finished ? "Convert finished!" : ResultCodeAnsiText(event.value)) + "\n";
-      std::fputs(line.c_str(), stream);
-      std::fflush(stream);
-    }
-    return event.value;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,7 +113,7 @@ int main(int argc, char** argv) {
   auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
   AddTableFlags(app, options.exportOptions);
-  app.add_option("FILE", options.files, "Input files, each converted as one job")->required();
+  app.add_option("FILE", options.files, "Input files, each converted as one job, or folders of them")->required();
   app.footer(
       "Errors go to standard error. Exit status: 0 when every file converted, else the code of the first\n"
       "failure, 2 for a usage error, 130 when stopped by Ctrl-C.\n"
@@ -175,6 +121,7 @@ int main(int argc, char** argv) {
       "Examples:\n"
       "  tarnwick-convert scope.bin run.mlg          convert two files into the current directory\n"
       "  tarnwick-convert -q -C out *.bin             every capture into out/, printing errors only\n"
+      "  tarnwick-convert -j 0 -r -C out captures     every file below captures/, one job per processor\n"
       "  tarnwick-convert --events scope.bin          one line per notification, for scripts");
   try {
     app.parse(argc, argv);
@@ -196,6 +143,15 @@ int main(int argc, char** argv) {
   }
   options.files = std::move(typed);
 #endif
+  std::size_t jobs = 1;
+  if (!ParseJobCount(std::string(options::OptionValue(options.exportOptions, "jobs")), jobs)) {
+    std::fputs("tarnwick-convert: -j takes a count of jobs (0: one per processor)\n", stderr);
+    return kUsageError;
+  }
+  // --info reads the files as given; a conversion takes a folder's files.
+  if (!options.info) {
+    options.files = ExpandFolders(options.files, options::OptionValue(options.exportOptions, "recurse") == "1");
+  }
   std::vector<std::string> absolutePaths;
   for (const std::string& file : options.files) absolutePaths.push_back(platform::AbsolutePath(file));
   PlotStep plotStep;
@@ -216,18 +172,28 @@ int main(int argc, char** argv) {
   SetDiagnosticStream(options.trace ? stderr : nullptr);
   if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
 
-  StatusQueue queue;
-  SetStatusWindow(&queue);
   HandleStopSignals();
-  int exitStatus = 0;
-  for (std::size_t i = 0; i < options.files.size() && !JobStopRequested(); ++i) {
-    ResultCode code = RC_OK;
-    if (plotStep.dataFiles) code = ConvertOne(options, options.files[i], absolutePaths[i], queue);
-    if (code == RC_OK) {
-      code = RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, options.events ? stderr : stdout);
+  std::vector<ResultCode> codes;
+  std::FILE* plotStream = options.events ? stderr : stdout;
+  if (plotStep.dataFiles) {
+    std::vector<BatchFile> files;
+    for (std::size_t i = 0; i < options.files.size(); ++i) files.push_back({options.files[i], absolutePaths[i]});
+    BatchPrinting printing;
+    printing.events = options.events;
+    printing.quiet = options.quiet;
+    printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
+    codes = RunBatch(files, platform::CurrentDirectory().value_or(""), options.exportOptions, jobs, printing,
+                     [&](std::size_t i) {
+                       return RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream);
+                     });
+  } else {
+    for (std::size_t i = 0; i < options.files.size() && !JobStopRequested(); ++i) {
+      codes.push_back(RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream));
     }
-    if (code != RC_OK && exitStatus == 0) exitStatus = code;
   }
-  SetStatusWindow(nullptr);
-  return JobStopRequested() ? kStoppedStatus : exitStatus;
+  if (JobStopRequested()) return kStoppedStatus;
+  for (const ResultCode code : codes) {
+    if (code != RC_OK) return code;
+  }
+  return 0;
 }

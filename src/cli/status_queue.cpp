@@ -1,9 +1,11 @@
 #include "cli/status_queue.h"
 
-void StatusQueue::Post(std::int32_t kind, std::int32_t value) {
+void StatusQueue::Post(std::int32_t kind, std::int32_t value) { Push({kind, value}); }
+
+void StatusQueue::Push(const StatusEvent& event) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    events_.push_back({kind, value});
+    events_.push_back(event);
   }
   ready_.notify_one();
 }

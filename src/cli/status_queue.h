@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -12,11 +13,13 @@
 struct StatusEvent {
   std::int32_t kind;
   std::int32_t value;
+  std::size_t job = 0;  // the job's index among those of one queue
 };
 
 class StatusQueue : public ConversionStatusSink {
  public:
   void Post(std::int32_t kind, std::int32_t value) override;
+  void Push(const StatusEvent& event);
   // Blocks until a notification arrives.
   StatusEvent Next();
 

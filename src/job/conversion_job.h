@@ -17,4 +17,6 @@ void StartConversionJob();
 // Returns 0 when `out` holds it, 1 when none can be derived (no separator, a
 // file name without a dot, or a current directory that cannot be read).
 int MakeOutputPath(std::string& out, const char* in);
+// The same in `folder` (empty: the current directory).
+int MakeOutputPath(std::string& out, const char* in, const std::string& folder);
 

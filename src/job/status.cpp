@@ -28,7 +28,18 @@ void SetStatusWindow(ConversionStatusSink* sink) {
   g_statusWindow = sink;
 }
 
+namespace {
+thread_local ConversionStatusSink* t_threadSink = nullptr;
+}  // namespace
+
+ThreadStatusSink::ThreadStatusSink(ConversionStatusSink* sink) : previous_(t_threadSink) { t_threadSink = sink; }
+ThreadStatusSink::~ThreadStatusSink() { t_threadSink = previous_; }
+
 void PostStatus(std::int32_t kind, std::int32_t value) {
+  if (t_threadSink != nullptr) {
+    t_threadSink->Post(kind, value);
+    return;
+  }
   platform::Lock lock(g_windowMutex);
   if (g_statusWindow != nullptr) g_statusWindow->Post(kind, value);
 }

@@ -43,8 +43,22 @@ const options::OptionValues& JobOptionsLocked();
 // Makes `sink` the receiver of every later notification; nullptr drops them.
 void SetStatusWindow(ConversionStatusSink* sink);
 
-// Posts one notification to the current sink while g_windowMutex is held.
+// Posts one notification: to the calling thread's own sink when it has one
+// (a job run by RunJob), else to the shared sink while g_windowMutex is held.
 void PostStatus(std::int32_t kind, std::int32_t value);
+
+// Gives the calling thread a sink of its own for its lifetime (nullptr: the
+// shared one again).
+class ThreadStatusSink {
+ public:
+  explicit ThreadStatusSink(ConversionStatusSink* sink);
+  ~ThreadStatusSink();
+  ThreadStatusSink(const ThreadStatusSink&) = delete;
+  ThreadStatusSink& operator=(const ThreadStatusSink&) = delete;
+
+ private:
+  ConversionStatusSink* previous_;
+};
 
 // Posts STATUS_PROGRESS with the fraction's percent, truncated toward zero
 // after widening the single-precision fraction (0.29f posts 28).

@@ -39,6 +39,10 @@ constexpr std::array kTable = {
                IN_COMMAND_LINE},
     OptionSpec{"plot-size", "", "Picture size (px)", OptionKind::Text, {}, "1200x800", "WxH",
                "Size of the picture in pixels", IN_COMMAND_LINE},
+    OptionSpec{"recurse", "r", "Folders: their subfolders too", OptionKind::Flag, {}, "0", "",
+               "A folder given or dropped converts the files of its subfolders too"},
+    OptionSpec{"jobs", "j", "Jobs at once", OptionKind::Text, {}, "1", "N",
+               "Run up to N jobs at once (0: one per processor)", IN_COMMAND_LINE},
 };
 
 }  // namespace

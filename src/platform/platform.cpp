@@ -32,6 +32,11 @@ std::size_t LastFolderSeparator(std::string_view path) {
   return std::string_view::npos;
 }
 
+std::optional<std::string> OutputFolderOr(const std::string& folder) {
+  if (!folder.empty()) return folder;
+  return CurrentDirectory();
+}
+
 std::optional<std::string> CurrentDirectory() {
   std::vector<char> buffer(1024);
   for (;;) {

@@ -37,6 +37,10 @@ std::size_t LastFolderSeparator(std::string_view path);
 // system cannot tell it.
 std::optional<std::string> CurrentDirectory();
 
+// `folder` when it is given, else the current directory: where a job's
+// outputs go.
+std::optional<std::string> OutputFolderOr(const std::string& folder);
+
 // `path` (in the programs' narrow encoding, UTF-8) made absolute against the
 // current directory, as typed paths are before a job starts; an empty path,
 // or one the system cannot resolve, stays as it is.

@@ -301,7 +301,7 @@ ResultCode NothingThrown(Write write) {
 std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, const char* suffix, std::string& path) {
   std::string& name = MakeBaseName(options, inputPath);
   name += suffix;
-  const auto directory = platform::CurrentDirectory();
+  const auto directory = platform::OutputFolderOr(options.outputFolder);
   if (!directory) return nullptr;
   path = *directory + platform::kFolderSeparator + name;
   // A trace file name that leads to the input itself (through a link) would

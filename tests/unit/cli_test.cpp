@@ -123,7 +123,10 @@ TEST(ConverterCli, AFifoIsRefusedAtOnce) {
   EXPECT_EQ(run.output, "started\nfinished 4\n");
   EXPECT_EQ(run.status, 4);
   std::filesystem::create_directory("folder.bin");
-  EXPECT_EQ(RunConverter("--events folder.bin").output, "started\nprogress 0\nfinished 5\n");
+  // A folder on the command line stands for the files in it: none here.
+  const auto folder = RunConverter("--events folder.bin");
+  EXPECT_EQ(folder.output, "");
+  EXPECT_EQ(folder.status, 0);
 }
 
 // The rules of the families, end to end: upper-case log names convert; a log

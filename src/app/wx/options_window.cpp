@@ -76,8 +76,12 @@ void EditOptions(wxWindow* parent, dialog::DialogOptions& kept) {
   if (window.ShowModal() == wxID_OK) kept.Replace(window.Values());
 }
 
-dialog::DialogOptions& ProgramOptions() {
+dialog::SettingsStore& ProgramStore() {
   static ConfigStore store;
-  static dialog::DialogOptions options(store);
+  return store;
+}
+
+dialog::DialogOptions& ProgramOptions() {
+  static dialog::DialogOptions options(ProgramStore());
   return options;
 }

@@ -23,6 +23,8 @@ class COptionsDlg : public wxDialog {
 // The options of this run of the program, kept in
 // ~/.config/tarnwick/tarnwick.conf.
 dialog::DialogOptions& ProgramOptions();
+// The store behind them, for the other remembered values (the last folder).
+dialog::SettingsStore& ProgramStore();
 
 // Opens the Options window over `parent`; its OK replaces `kept`.
 void EditOptions(wxWindow* parent, dialog::DialogOptions& kept);

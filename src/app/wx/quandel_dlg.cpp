@@ -12,6 +12,7 @@
 #include "app/wx/preview_window.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
+#include "job/job_stop.h"
 
 namespace {
 
@@ -47,6 +48,18 @@ CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
   Bind(EVT_CONVERT_STATUS, [this](wxThreadEvent& event) {
     OnConvertStatus(event.GetInt(), static_cast<std::int32_t>(event.GetExtraLong()));
   });
+  Bind(EVT_BATCH_STATUS, [this](wxThreadEvent& event) {
+    OnBatchStatus(event.GetInt(), static_cast<std::int32_t>(event.GetExtraLong()));
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+    if (BatchRunning() && event.CanVeto()) {
+      CancelBatch();
+      event.Veto();
+      return;
+    }
+    event.Skip();
+  });
+  SetDropTarget(new PathDropTarget([this](const std::vector<std::string>& paths) { TakeInputs(paths); }));
   Bind(wxEVT_INIT_DIALOG, &CQuandelDlg::OnInitDialog, this);
   Bind(wxEVT_CHAR_HOOK, &CQuandelDlg::OnCharHook, this);
   Bind(wxEVT_CONTEXT_MENU, &CQuandelDlg::OnContextMenu, this);
@@ -63,6 +76,7 @@ CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
 CQuandelDlg::~CQuandelDlg() {
   // A job still running may post at any moment: it must find no dialog.
   SetStatusWindow(nullptr);
+  m_batchSink->Detach();
 }
 
 void CQuandelDlg::DoDataExchange() {
@@ -111,6 +125,10 @@ void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
   }
   switch (event.GetKeyCode()) {
     case WXK_ESCAPE:
+      if (BatchRunning()) {
+        CancelBatch();
+        return;
+      }
       if (IsModal()) EndModal(wxID_CANCEL);
       return;
     case WXK_F1:
@@ -131,25 +149,89 @@ CPreviewWindow* CQuandelDlg::OnPreview() {
 }
 
 void CQuandelDlg::OnBrowse() {
-  wxFileDialog fileDialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, BrowseWildcard(),
-                          wxFD_OPEN);
+  wxFileDialog fileDialog(this, wxFileSelectorPromptStr, FromUtf8(dialog::RememberedFolder(ProgramStore())),
+                          wxEmptyString, BrowseWildcard(), wxFD_OPEN | wxFD_MULTIPLE);
   if (fileDialog.ShowModal() != wxID_OK) return;
-  // The whole path of the chosen file: a location typed into the chooser may
-  // lie in another folder than the one it was showing. A chooser that was
-  // answered without being shown (a modal hook) tells only its folder and name.
-  wxString path = fileDialog.GetPath();
-  if (path.empty()) path = wxFileName(fileDialog.GetDirectory(), fileDialog.GetFilename()).GetFullPath();
-  const wxFileName chosen(path);
-  m_editPath->ChangeValue(chosen.GetFullPath());
+  wxArrayString chosen;
+  fileDialog.GetPaths(chosen);
+  if (chosen.empty()) {
+    // A chooser answered without being shown (a modal hook) tells only its
+    // folder and the one name it was given, which GTK hands out only to a
+    // chooser of one file.
+    fileDialog.SetWindowStyleFlag(fileDialog.GetWindowStyleFlag() & ~wxFD_MULTIPLE);
+    chosen.push_back(wxFileName(fileDialog.GetDirectory(), fileDialog.GetFilename()).GetFullPath());
+  }
+  std::vector<std::string> paths;
+  for (const wxString& path : chosen) paths.push_back(Utf8Of(path));
+  TakeInputs(paths);
+}
+
+void CQuandelDlg::TakeInputs(const std::vector<std::string>& paths) {
+  if (BatchRunning()) return;
+  const std::vector<std::string> inputs =
+      dialog::ChosenInputs(paths, options::OptionValue(ProgramOptions().Values(), "recurse") == "1");
+  if (inputs.empty()) return;
+  dialog::RememberFolder(ProgramStore(), dialog::FolderOf(inputs.front()));
+  m_chosen = inputs.size() > 1 ? inputs : std::vector<std::string>{};
+  m_editPath->ChangeValue(FromUtf8(dialog::PathFieldText(inputs)));
   // As the Windows file dialog does: the chosen file's folder becomes the
   // current directory, where the next conversion writes.
-  wxSetWorkingDirectory(chosen.GetPath());
+  if (inputs.size() == 1) wxSetWorkingDirectory(FromUtf8(dialog::FolderOf(inputs.front())));
 }
 
 void CQuandelDlg::OnConvert() {
+  if (!m_chosen.empty() && Utf8Of(m_editPath->GetValue()) == dialog::PathFieldText(m_chosen)) {
+    StartBatch();
+    return;
+  }
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
   dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(),
                     ProgramOptions().Values(), this);
+}
+
+void CQuandelDlg::StartBatch() {
+  m_batch = dialog::Batch{m_chosen, {}, false, false};
+  EnableInputs(false);
+  SetProgressRange(0, 100);
+  SetProgressPosition(0);
+  ShowProgress(true);
+  StartNextBatchFileOrFinish();
+}
+
+void CQuandelDlg::StartNextBatchFileOrFinish() {
+  if (m_batch.HasNext()) {
+    m_batch.jobRunning = true;
+    SetTitle(FromUtf8(dialog::BatchTitle(m_batch.codes.size(), m_batch.files.size(),
+                                         m_batch.files[m_batch.codes.size()])));
+    dialog::StartNextBatchJob(m_batch, ProgramOptions().Values(), m_batchSink);
+    return;
+  }
+  // The stop was the batch's: later jobs run to their end again.
+  if (m_batch.cancelled) WithdrawJobStop();
+  SetTitle(ToWx(dialog::MAIN_DIALOG.caption));
+  ShowProgress(false);
+  EnableInputs(true);
+  BatchSummaryDlg summary(this, m_batch);
+  summary.ShowModal();
+  m_batch = dialog::Batch{};
+}
+
+void CQuandelDlg::OnBatchStatus(std::int32_t kind, std::int32_t value) {
+  switch (kind) {
+    case STATUS_STARTED: SetProgressPosition(0); break;
+    case STATUS_PROGRESS: SetProgressPosition(value); break;
+    case STATUS_FINISHED:
+      m_batch.jobRunning = false;
+      m_batch.codes.push_back(value);
+      StartNextBatchFileOrFinish();
+      break;
+    default: break;
+  }
+}
+
+void CQuandelDlg::CancelBatch() {
+  m_batch.cancelled = true;
+  RequestJobStop();
 }
 
 std::int32_t CQuandelDlg::OnConvertStatus(std::int32_t kind, std::int32_t value) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -12,7 +14,9 @@
 #include <wx/iconbndl.h>
 #include <wx/textctrl.h>
 
+#include "app/batch_logic.h"
 #include "app/dialog_logic.h"
+#include "app/wx/batch_ui.h"
 #include "job/status.h"
 
 class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog::DialogView {
@@ -31,6 +35,14 @@ class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog
   void OnConvert();
   std::int32_t OnConvertStatus(std::int32_t kind, std::int32_t value);
   void ShowConversionResult(ResultCode code);
+
+  // Several files: the chosen or dropped paths (folders stand for their
+  // files); one file behaves as a Browse of it.
+  void TakeInputs(const std::vector<std::string>& paths);
+  // Esc or the close button while a batch runs: no further file starts and
+  // the running one stops after its current write.
+  void CancelBatch();
+  bool BatchRunning() const { return m_batch.jobRunning; }
 
   wxIconBundle m_hIcon;
   wxTextCtrl* m_editPath = nullptr;
@@ -52,5 +64,13 @@ class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog
   void ShowTip() override;
   void ShowError(const std::u16string& text, std::u16string_view caption) override;
 
+  void StartBatch();
+  void OnBatchStatus(std::int32_t kind, std::int32_t value);
+  void StartNextBatchFileOrFinish();
+
   int m_progressLower = 0;
+  std::vector<std::string> m_chosen;  // the files of the next batch, when several
+  dialog::Batch m_batch;
+  BatchEventSink m_batchEvents{this};
+  std::shared_ptr<dialog::DetachableSink> m_batchSink = std::make_shared<dialog::DetachableSink>(&m_batchEvents);
 };

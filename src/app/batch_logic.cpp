@@ -1,0 +1,93 @@
+#include "app/batch_logic.h"
+
+#include "app/dialog_logic.h"
+#include "job/batch_inputs.h"
+#include "job/job_request.h"
+#include "platform/platform.h"
+#include "text/number_text.h"
+
+namespace dialog {
+
+namespace {
+
+std::string NameOf(const std::string& path) {
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string Count(std::size_t n) { return numtext::IntText(static_cast<std::int64_t>(n)); }
+
+}  // namespace
+
+std::vector<std::string> ChosenInputs(const std::vector<std::string>& paths, bool recurse) {
+  return ExpandFolders(paths, recurse);
+}
+
+std::string PathFieldText(const std::vector<std::string>& files) {
+  if (files.empty()) return {};
+  if (files.size() == 1) return files.front();
+  return files.front() + " (+" + Count(files.size() - 1) + " more)";
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  return separator == std::string::npos ? std::string() : path.substr(0, separator);
+}
+
+std::string BatchTitle(std::size_t index, std::size_t count, const std::string& path) {
+  return "Tarnwick \xE2\x80\x94 " + Count(index + 1) + " of " + Count(count) + ": " + NameOf(path);
+}
+
+void DetachableSink::Post(std::int32_t kind, std::int32_t value) {
+  platform::Lock lock(mutex_);
+  if (target_ != nullptr) target_->Post(kind, value);
+}
+
+void DetachableSink::Detach() {
+  platform::Lock lock(mutex_);
+  target_ = nullptr;
+}
+
+void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
+                       std::shared_ptr<DetachableSink> sink) {
+  const std::string& input = batch.files[batch.codes.size()];
+  JobRequest request{input, FolderOf(input), values};
+  if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
+    sink->Post(STATUS_FINISHED, RC_MALLOC_FAILED);
+  }
+}
+
+std::string BatchSummaryText(const Batch& batch) {
+  std::size_t converted = 0;
+  std::string failed;
+  for (std::size_t i = 0; i < batch.codes.size(); ++i) {
+    if (batch.codes[i] == RC_OK) {
+      ++converted;
+      continue;
+    }
+    failed += "  " + NameOf(batch.files[i]) + ": " + ResultCodeAnsiText(batch.codes[i]) + "\n";
+  }
+  std::string text = "Converted: " + Count(converted) + " of " + Count(batch.files.size()) + "\n";
+  if (!failed.empty()) text += "Failed: " + Count(batch.codes.size() - converted) + "\n" + failed;
+  if (batch.codes.size() < batch.files.size()) {
+    text += "Not converted (cancelled): " + Count(batch.files.size() - batch.codes.size()) + "\n";
+    for (std::size_t i = batch.codes.size(); i < batch.files.size(); ++i) text += "  " + NameOf(batch.files[i]) + "\n";
+  }
+  return text;
+}
+
+std::string BatchOutputFolder(const Batch& batch) {
+  return batch.files.empty() ? std::string() : FolderOf(batch.files.front());
+}
+
+std::string RememberedFolder(const SettingsStore& store) {
+  return store.Read(FOLDERS_GROUP, LAST_FOLDER_KEY).value_or(std::string());
+}
+
+void RememberFolder(SettingsStore& store, const std::string& folder) {
+  if (folder.empty()) return;
+  store.Write(FOLDERS_GROUP, LAST_FOLDER_KEY, folder);
+  store.Flush();
+}
+
+}  // namespace dialog

@@ -1,0 +1,133 @@
+#include "cli/batch_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "cli/status_queue.h"
+#include "job/job_request.h"
+#include "job/job_stop.h"
+#include "job/status.h"
+#include "text/number_text.h"
+
+namespace {
+
+// A file that a stop kept from starting: no notification of its own.
+constexpr std::int32_t kNotStarted = -1;
+
+// Tags each notification of one job with its index.
+class JobSink : public ConversionStatusSink {
+ public:
+  JobSink(StatusQueue& queue, std::size_t job) : queue_(queue), job_(job) {}
+  void Post(std::int32_t kind, std::int32_t value) override { queue_.Push({kind, value, job_}); }
+
+ private:
+  StatusQueue& queue_;
+  std::size_t job_;
+};
+
+void DrawProgressBar(int percent) {
+  constexpr int kWidth = 40;
+  const int filled = percent < 0 ? 0 : (percent > 100 ? kWidth : percent * kWidth / 100);
+  std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                    std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
+  numtext::AppendInt(bar, percent, 3);
+  bar += "%";
+  std::fputs(bar.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void PrintEvent(const StatusEvent& event, bool numbered) {
+  std::string line;
+  if (numbered) line = numtext::IntText(static_cast<std::int64_t>(event.job) + 1) + " ";
+  switch (event.kind) {
+    case STATUS_STARTED: line += "started"; break;
+    case STATUS_FINISHED: line += "finished " + numtext::IntText(event.value); break;
+    case STATUS_PROGRESS: line += "progress " + numtext::IntText(event.value); break;
+    default: line += "status " + numtext::IntText(event.kind) + " " + numtext::IntText(event.value); break;
+  }
+  line += '\n';
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// Failures always go to standard error; "Convert finished!" goes to standard
+// output, unless it carries the notifications alone (--events).
+void PrintResult(const BatchPrinting& printing, const std::string& file, ResultCode code) {
+  const bool finished = code == RC_OK;
+  if (finished && printing.quiet) return;
+  std::FILE* stream = finished && !printing.events ? stdout : stderr;
+  const std::string line = file + ": " + (finished ? "Convert finished!" : ResultCodeAnsiText(code)) + "\n";
+  std::fputs(line.c_str(), stream);
+  std::fflush(stream);
+}
+
+}  // namespace
+
+bool ParseJobCount(const std::string& text, std::size_t& jobs) {
+  std::uint64_t count = 0;
+  if (!numtext::ParseCount(text, count) || count > 4096) return false;
+  if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+  jobs = static_cast<std::size_t>(count);
+  return true;
+}
+
+std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
+                                 const options::OptionValues& values, std::size_t jobs,
+                                 const BatchPrinting& printing,
+                                 const std::function<ResultCode(std::size_t file)>& afterFile) {
+  std::vector<ResultCode> codes(files.size(), RC_OK);
+  if (files.empty()) return codes;
+  const std::size_t workers = std::min(std::max<std::size_t>(jobs, 1), files.size());
+  const bool numbered = workers > 1;
+
+  StatusQueue queue;
+  std::vector<std::string> messages(files.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (std::size_t w = 0; w < workers; ++w) {
+    threads.emplace_back([&] {
+      for (std::size_t i = next++; i < files.size(); i = next++) {
+        if (JobStopRequested()) {
+          queue.Push({kNotStarted, RC_STOPPED, i});
+          continue;
+        }
+        JobSink sink(queue, i);
+        RunJob(JobRequest{files[i].absolute, outputFolder, values}, sink, &messages[i]);
+      }
+    });
+  }
+
+  std::vector<bool> finished(files.size(), false);
+  std::vector<bool> notStarted(files.size(), false);
+  std::size_t done = 0;
+  std::size_t reported = 0;
+  while (done < files.size()) {
+    const StatusEvent event = queue.Next();
+    const bool started = event.kind != kNotStarted;
+    if (printing.events && started) PrintEvent(event, numbered);
+    if (event.kind == STATUS_PROGRESS && printing.showBar && !numbered) DrawProgressBar(event.value);
+    if (event.kind != STATUS_FINISHED && started) continue;
+    codes[event.job] = event.value;
+    finished[event.job] = true;
+    notStarted[event.job] = !started;
+    ++done;
+    if (printing.showBar) {
+      if (numbered) DrawProgressBar(static_cast<int>(done * 100 / files.size()));
+      if (!numbered || done == files.size()) std::fputs("\n", stderr);
+    }
+    for (; reported < files.size() && finished[reported]; ++reported) {
+      if (notStarted[reported]) continue;
+      // What the code alone cannot say (the file that exists, the channel not there).
+      if (!messages[reported].empty()) {
+        const std::string line = files[reported].shown + ": " + messages[reported] + "\n";
+        std::fputs(line.c_str(), stderr);
+      }
+      PrintResult(printing, files[reported].shown, codes[reported]);
+      if (codes[reported] == RC_OK && afterFile) codes[reported] = afterFile(reported);
+    }
+  }
+  for (std::thread& thread : threads) thread.join();
+  return codes;
+}

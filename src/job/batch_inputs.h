@@ -1,0 +1,26 @@
+// The inputs of a batch: files given one by one, and folders that stand for
+// the files in them that Tarnwick converts (waveform captures ".bin",
+// measurement logs ".mlg", sample logs ".slg", in any case), in name order,
+// with or without their subfolders. Paths are UTF-8.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Whether the file name ends in an extension Tarnwick converts.
+bool HasInputExtension(const std::string& path);
+
+// Whether `path` names a folder.
+bool IsFolderPath(const std::string& path);
+
+// Name order as people read it: runs of digits compare by their value
+// (run2 before run10), everything else byte by byte.
+bool NaturalLess(const std::string& a, const std::string& b);
+
+// The files of `folder` that Tarnwick converts, in NaturalLess order; with
+// `recurse`, those of every subfolder too. An unreadable folder gives none.
+std::vector<std::string> InputsInFolder(const std::string& folder, bool recurse);
+
+// `paths` with every folder replaced by InputsInFolder; files stay as given,
+// in order.
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bool recurse);
