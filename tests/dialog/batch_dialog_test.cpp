@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <wx/dnd.h>
@@ -156,12 +157,6 @@ void Drop(const std::vector<fs::path>& paths) {
   });
 }
 
-bool EndsOnWholeRows(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
-}
-
 struct Paths {
   fs::path three, twelve, longOnes;
 };
@@ -226,16 +221,33 @@ void DropsAndSummary(const Paths& paths) {
 }
 
 void CancelInTheMiddle(const Paths& paths) {
+  // The first file's analog trace is a pipe read slowly, so that the first
+  // file is still being written when Esc comes, however fast the machine.
+  const fs::path pipe = paths.longOnes / "long1_Analog_Trace.csv";
+  Check(::mkfifo(pipe.c_str(), 0600) == 0, "a pipe for the first file's analog trace");
+  std::atomic<bool> escSent{false};
+  std::atomic<std::size_t> receivedBytes{0};
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(pipe, std::ios::binary);  // waits for the writer
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+      received.append(buffer, static_cast<std::size_t>(in.gcount()));
+      receivedBytes = received.size();
+      if (!escSent.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
   Drop({paths.longOnes});
   OnGui([] { g_seen = {}; });
   Act([] { Click(MainDialog()->m_btnConvert); });
-  WaitFor("the first file's progress", [] { return g_seen.progress > 0; });
+  WaitFor("the first file's first write", [&] { return receivedBytes.load() > 0; });
   Act([] {
     CQuandelDlg* dlg = MainDialog();
     wxUIActionSimulator input;
     input.MouseMove(dlg->ClientToScreen(dlg->ConvertDialogToPixels(wxPoint(8, 40))));
     input.Char(WXK_ESCAPE);
   });
+  escSent = true;
   WaitFor("the summary", [] { return OpenModal(SUMMARY_TITLE) != nullptr; });
   OnGui([] {
     wxString text;
@@ -254,7 +266,9 @@ void CancelInTheMiddle(const Paths& paths) {
     }
   }
   Check(untouched, "the files not started are untouched");
-  Check(EndsOnWholeRows(paths.longOnes / "long1_Analog_Trace.csv"), "the current file ends on a whole row");
+  reader.join();
+  Check(received.size() >= 2 && received.compare(received.size() - 2, 2, "\r\n") == 0,
+        "the current file ends on a whole row");
   Act([] { Click(OpenModal(SUMMARY_TITLE)->FindWindow(wxID_OK)); });
   WaitFor("the summary to close", [] { return OpenModal(SUMMARY_TITLE) == nullptr; });
 }
