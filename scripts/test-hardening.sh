@@ -24,7 +24,7 @@ configure build-asan -DTARNWICK_SANITIZE=address,undefined
 cmake --build build-asan -j2
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(pwd)/tests/sanitizers/lsan.supp \
-  ctest --test-dir build-asan --output-on-failure -j2 --timeout 600 --repeat until-pass:2
+  ctest --test-dir build-asan --output-on-failure -j2
 
 configure build-tsan -DTARNWICK_SANITIZE=thread -DTARNWICK_ONLY_THREAD_TESTS=ON -DTARNWICK_BUILD_CLI=OFF
 cmake --build build-tsan -j2 --target tarnwick_tests

@@ -6,10 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh all
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=ON >/dev/null
 cmake --build build
-# A test that hangs is ended after five minutes and run once more: the
-# command line's parallel jobs (-j 2) have hung rarely on a loaded machine,
-# a fault not yet found (a test that fails twice still fails the run).
-ctest --test-dir build --output-on-failure -j2 --timeout 300 --repeat until-pass:2
+ctest --test-dir build --output-on-failure -j2
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, the
 # job, status and writer-thread tests under ThreadSanitizer.
