@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "cli/status_queue.h"
@@ -63,6 +68,30 @@ void PrintResult(const BatchPrinting& printing, const std::string& file, ResultC
   std::fflush(stream);
 }
 
+// The file name without folder and extension, in lower case: the classic
+// outputs are named after it ("run.mlg" and "run.slg" both write "run.csv").
+std::string OutputStem(const std::string& path) {
+  std::string name = std::filesystem::path(path).stem().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// For each file, the file before it whose outputs may bear the same names,
+// or files.size(): such files must run one after the other, in input order,
+// as they do one job at a time.
+std::vector<std::size_t> EarlierNamesakes(const std::vector<BatchFile>& files) {
+  std::vector<std::size_t> earlier(files.size(), files.size());
+  std::map<std::string, std::size_t> lastOfStem;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto [at, inserted] = lastOfStem.try_emplace(OutputStem(files[i].absolute), i);
+    if (!inserted) {
+      earlier[i] = at->second;
+      at->second = i;
+    }
+  }
+  return earlier;
+}
+
 }  // namespace
 
 bool ParseJobCount(const std::string& text, std::size_t& jobs) {
@@ -84,17 +113,35 @@ std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std:
 
   StatusQueue queue;
   std::vector<std::string> messages(files.size());
+  const std::vector<std::size_t> earlier = EarlierNamesakes(files);
+  std::vector<bool> ended(files.size(), false);  // guarded by endedMutex
+  std::mutex endedMutex;
+  std::condition_variable endedChanged;
+  const auto end = [&](std::size_t i) {
+    {
+      const std::lock_guard lock(endedMutex);
+      ended[i] = true;
+    }
+    endedChanged.notify_all();
+  };
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
     threads.emplace_back([&] {
       for (std::size_t i = next++; i < files.size(); i = next++) {
+        if (earlier[i] < files.size()) {
+          // Taken earlier, so running or done: never a wait for a file not started.
+          std::unique_lock lock(endedMutex);
+          endedChanged.wait(lock, [&] { return ended[earlier[i]]; });
+        }
         if (JobStopRequested()) {
           queue.Push({kNotStarted, RC_STOPPED, i});
+          end(i);
           continue;
         }
         JobSink sink(queue, i);
         RunJob(JobRequest{files[i].absolute, outputFolder, values}, sink, &messages[i]);
+        end(i);
       }
     });
   }

@@ -117,7 +117,8 @@ TEST(BatchCli, AFolderStandsForTheFilesInItThatConvert) {
   withoutDeep.erase("DEEP_Analog_Trace.csv");
   withoutDeep.erase("DEEP_Digital_Trace.csv");
   withoutDeep.erase("DEEP_Math_Trace.csv");
-  EXPECT_EQ(withoutDeep, FilesBelow("flat"));
+  // Compared whole: a difference is named, not diffed (the files are large).
+  EXPECT_TRUE(withoutDeep == FilesBelow("flat"));
 }
 
 TEST(BatchCli, AJobCountMustBeACount) {
