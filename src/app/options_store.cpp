@@ -9,21 +9,21 @@ namespace {
 // Whether the option takes `value`: a choice or flag as the table says, a
 // text as the settings read it on its own (how it goes with the others is
 // checked for all together).
-bool Accepts(const options::OptionSpec& spec, const std::string& value) {
-  if (spec.kind != options::OptionKind::Text) return options::IsAcceptedValue(spec, value);
+bool Accepts(const options::OptionSpec& tableEntry, const std::string& value) {
+  if (tableEntry.kind != options::OptionKind::Text) return options::IsAcceptedValue(tableEntry, value);
   options::ExportSettings settings;
   std::string error;
-  return options::ResolveSettings({{std::string(spec.name), value}}, settings, error);
+  return options::ResolveSettings({{std::string(tableEntry.name), value}}, settings, error);
 }
 
 }  // namespace
 
 options::OptionValues LoadOptions(const SettingsStore& store) {
   options::OptionValues values;
-  for (const options::OptionSpec& spec : options::OptionTable()) {
-    if ((spec.places & options::IN_DIALOG) == 0) continue;
-    std::optional<std::string> value = store.Read(OPTIONS_GROUP, spec.name);
-    if (value && Accepts(spec, *value)) values.emplace(spec.name, std::move(*value));
+  for (const options::OptionSpec& tableEntry : options::OptionTable()) {
+    if ((tableEntry.places & options::IN_DIALOG) == 0) continue;
+    std::optional<std::string> value = store.Read(OPTIONS_GROUP, tableEntry.name);
+    if (value && Accepts(tableEntry, *value)) values.emplace(tableEntry.name, std::move(*value));
   }
   options::ExportSettings settings;
   std::string error;
@@ -32,13 +32,13 @@ options::OptionValues LoadOptions(const SettingsStore& store) {
 }
 
 bool SaveOptions(SettingsStore& store, const options::OptionValues& values) {
-  for (const options::OptionSpec& spec : options::OptionTable()) {
-    if ((spec.places & options::IN_DIALOG) == 0) continue;
-    const std::string_view value = options::OptionValue(values, spec.name);
-    if (value == spec.defaultValue) {
-      store.Remove(OPTIONS_GROUP, spec.name);
+  for (const options::OptionSpec& tableEntry : options::OptionTable()) {
+    if ((tableEntry.places & options::IN_DIALOG) == 0) continue;
+    const std::string_view value = options::OptionValue(values, tableEntry.name);
+    if (value == tableEntry.defaultValue) {
+      store.Remove(OPTIONS_GROUP, tableEntry.name);
     } else {
-      store.Write(OPTIONS_GROUP, spec.name, value);
+      store.Write(OPTIONS_GROUP, tableEntry.name, value);
     }
   }
   return store.Flush();
@@ -47,8 +47,8 @@ bool SaveOptions(SettingsStore& store, const options::OptionValues& values) {
 options::OptionValues WithoutDefaults(const options::OptionValues& values) {
   options::OptionValues kept;
   for (const auto& [name, value] : values) {
-    const options::OptionSpec* spec = options::FindOption(name);
-    if (spec == nullptr || value != spec->defaultValue) kept.emplace(name, value);
+    const options::OptionSpec* tableEntry = options::FindOption(name);
+    if (tableEntry == nullptr || value != tableEntry->defaultValue) kept.emplace(name, value);
   }
   return kept;
 }

@@ -36,10 +36,10 @@ OptionsWindowLayout::OptionsWindowLayout(std::span<const options::OptionSpec> ta
   }
   // The texts first: the controls point into them, so they must not move.
   texts_.reserve(rows_.size());
-  for (const OptionRow& row : rows_) texts_.push_back(Utf16FromUtf8(row.spec->label));
+  for (const OptionRow& row : rows_) texts_.push_back(Utf16FromUtf8(row.tableEntry->label));
   int y = MARGIN;
   for (std::size_t i = 0; i < rows_.size(); ++i, y += ROW_HEIGHT) {
-    const ControlKind kind = KindOf(rows_[i].spec->kind);
+    const ControlKind kind = KindOf(rows_[i].tableEntry->kind);
     const std::u16string_view label = texts_[i];
     if (kind == CONTROL_CHECKBOX) {
       controls_.push_back({rows_[i].controlId, kind, label, FIELD_X, y, FIELD_WIDTH, FIELD_HEIGHT, true, true});

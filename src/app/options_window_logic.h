@@ -20,7 +20,7 @@ inline constexpr std::u16string_view OPTIONS_CAPTION = u"Options";
 
 // One option of the window and the id of its control.
 struct OptionRow {
-  const options::OptionSpec* spec;
+  const options::OptionSpec* tableEntry;
   int controlId;
 };
 

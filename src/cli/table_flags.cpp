@@ -5,16 +5,16 @@
 
 namespace {
 
-std::string FlagNames(const options::OptionSpec& spec) {
-  std::string names = "--" + std::string(spec.name);
-  if (!spec.shortName.empty()) names = "-" + std::string(spec.shortName) + "," + names;
+std::string FlagNames(const options::OptionSpec& tableEntry) {
+  std::string names = "--" + std::string(tableEntry.name);
+  if (!tableEntry.shortName.empty()) names = "-" + std::string(tableEntry.shortName) + "," + names;
   return names;
 }
 
-std::string HelpText(const options::OptionSpec& spec) {
-  std::string help(spec.help);
-  if (spec.kind != options::OptionKind::Flag && !spec.defaultValue.empty()) {
-    help += " (default: " + std::string(spec.defaultValue) + ")";
+std::string HelpText(const options::OptionSpec& tableEntry) {
+  std::string help(tableEntry.help);
+  if (tableEntry.kind != options::OptionKind::Flag && !tableEntry.defaultValue.empty()) {
+    help += " (default: " + std::string(tableEntry.defaultValue) + ")";
   }
   return help;
 }
@@ -22,18 +22,19 @@ std::string HelpText(const options::OptionSpec& spec) {
 }  // namespace
 
 void AddTableFlags(CLI::App& app, options::OptionValues& values) {
-  for (const options::OptionSpec& spec : options::OptionTable()) {
-    if ((spec.places & options::IN_COMMAND_LINE) == 0) continue;
-    const std::string name(spec.name);
-    if (spec.kind == options::OptionKind::Flag) {
-      app.add_flag_callback(FlagNames(spec), [&values, name] { values[name] = "1"; }, HelpText(spec));
+  for (const options::OptionSpec& tableEntry : options::OptionTable()) {
+    if ((tableEntry.places & options::IN_COMMAND_LINE) == 0) continue;
+    const std::string name(tableEntry.name);
+    if (tableEntry.kind == options::OptionKind::Flag) {
+      app.add_flag_callback(FlagNames(tableEntry), [&values, name] { values[name] = "1"; }, HelpText(tableEntry));
       continue;
     }
     CLI::Option* option = app.add_option_function<std::string>(
-        FlagNames(spec), [&values, name](const std::string& value) { values[name] = value; }, HelpText(spec));
-    option->type_name(std::string(spec.valueName));
-    if (spec.kind == options::OptionKind::Choice) {
-      option->check(CLI::IsMember(std::vector<std::string>(spec.choices.begin(), spec.choices.end())));
+        FlagNames(tableEntry), [&values, name](const std::string& value) { values[name] = value; },
+        HelpText(tableEntry));
+    option->type_name(std::string(tableEntry.valueName));
+    if (tableEntry.kind == options::OptionKind::Choice) {
+      option->check(CLI::IsMember(std::vector<std::string>(tableEntry.choices.begin(), tableEntry.choices.end())));
     }
   }
 }

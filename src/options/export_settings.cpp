@@ -16,12 +16,12 @@ std::string Flag(std::string_view name) { return "--" + std::string(name); }
 // Every Choice and Flag value against the table.
 bool CheckTableValues(const OptionValues& values, std::string& error) {
   for (const auto& [name, value] : values) {
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) {
+    const OptionSpec* tableEntry = FindOption(name);
+    if (tableEntry == nullptr) {
       error = "unknown option " + Flag(name);
       return false;
     }
-    if (!IsAcceptedValue(*spec, value)) {
+    if (!IsAcceptedValue(*tableEntry, value)) {
       error = Flag(name) + " does not take \"" + value + "\"";
       return false;
     }

@@ -56,13 +56,14 @@ const OptionSpec* FindOption(std::string_view name) {
 
 std::string_view OptionValue(const OptionValues& values, std::string_view name) {
   if (const auto found = values.find(name); found != values.end()) return found->second;
-  const OptionSpec* spec = FindOption(name);
-  return spec != nullptr ? spec->defaultValue : std::string_view{};
+  const OptionSpec* tableEntry = FindOption(name);
+  return tableEntry != nullptr ? tableEntry->defaultValue : std::string_view{};
 }
 
-bool IsAcceptedValue(const OptionSpec& spec, std::string_view value) {
-  switch (spec.kind) {
-    case OptionKind::Choice: return std::find(spec.choices.begin(), spec.choices.end(), value) != spec.choices.end();
+bool IsAcceptedValue(const OptionSpec& tableEntry, std::string_view value) {
+  switch (tableEntry.kind) {
+    case OptionKind::Choice:
+      return std::find(tableEntry.choices.begin(), tableEntry.choices.end(), value) != tableEntry.choices.end();
     case OptionKind::Flag: return value == "0" || value == "1";
     case OptionKind::Text: return true;
   }

@@ -49,8 +49,8 @@ using OptionValues = std::map<std::string, std::string, std::less<>>;
 // The value of `name` in `values`, or its default.
 std::string_view OptionValue(const OptionValues& values, std::string_view name);
 
-// Whether `value` may be given to `spec` as it stands (a Choice among its
+// Whether `value` may be given to `tableEntry` as it stands (a Choice among its
 // choices, a Flag "0" or "1"); Text is checked when settings are resolved.
-bool IsAcceptedValue(const OptionSpec& spec, std::string_view value);
+bool IsAcceptedValue(const OptionSpec& tableEntry, std::string_view value);
 
 }  // namespace options

@@ -284,12 +284,12 @@ options::OptionValues JobOptions(const std::string& format, const py::kwargs& gi
     values[name] = OptionText(value);
   }
   for (const auto& [name, value] : values) {
-    const options::OptionSpec& spec = *options::FindOption(name);
-    if (options::IsAcceptedValue(spec, value)) continue;
+    const options::OptionSpec& tableEntry = *options::FindOption(name);
+    if (options::IsAcceptedValue(tableEntry, value)) continue;
     std::string message = "convert(): " + name + " cannot be '" + value + "'";
-    if (!spec.choices.empty()) {
+    if (!tableEntry.choices.empty()) {
       message += "; it is one of:";
-      for (const std::string_view choice : spec.choices) message += " " + std::string(choice);
+      for (const std::string_view choice : tableEntry.choices) message += " " + std::string(choice);
     }
     throw py::value_error(message);
   }

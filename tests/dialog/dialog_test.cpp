@@ -379,7 +379,7 @@ void OpenAboutBoth() {
 template <class Control>
 Control* OptionControl(std::string_view name) {
   for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
-    if (row.spec->name == name) return dynamic_cast<Control*>(OpenModal("Options")->FindWindow(row.controlId));
+    if (row.tableEntry->name == name) return dynamic_cast<Control*>(OpenModal("Options")->FindWindow(row.controlId));
   }
   return nullptr;
 }
@@ -398,19 +398,19 @@ void CheckOptionsWindow() {
     bool rows = true;
     for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
       const wxWindow* control = window->FindWindow(row.controlId);
-      const wxString help = wxString::FromUTF8(row.spec->help.data(), row.spec->help.size());
+      const wxString help = wxString::FromUTF8(row.tableEntry->help.data(), row.tableEntry->help.size());
       bool kind = false;
-      switch (row.spec->kind) {
+      switch (row.tableEntry->kind) {
         case options::OptionKind::Choice: {
           const auto* choice = dynamic_cast<const wxChoice*>(control);
-          kind = choice != nullptr && choice->GetCount() == row.spec->choices.size();
+          kind = choice != nullptr && choice->GetCount() == row.tableEntry->choices.size();
           break;
         }
         case options::OptionKind::Text: kind = dynamic_cast<const wxTextCtrl*>(control) != nullptr; break;
         case options::OptionKind::Flag: kind = dynamic_cast<const wxCheckBox*>(control) != nullptr; break;
       }
       rows = rows && kind && control->GetToolTipText() == help;
-      if (!rows) Check(false, "the control of " + std::string(row.spec->name) + " is of its kind with its help");
+      if (!rows) Check(false, "the control of " + std::string(row.tableEntry->name) + " is of its kind with its help");
     }
     Check(rows, "the Options window has a control per option, of its kind, its help as tooltip");
     Check(OptionControl<wxChoice>("format")->GetStringSelection() == "classic" &&

@@ -12,11 +12,11 @@ using options::OutputFormat;
 
 TEST(OptionTable, NamesAreUniqueAndDefaultsAccepted) {
   std::set<std::string_view> names;
-  for (const options::OptionSpec& spec : options::OptionTable()) {
-    EXPECT_TRUE(names.insert(spec.name).second) << spec.name;
-    EXPECT_TRUE(options::IsAcceptedValue(spec, spec.defaultValue)) << spec.name;
-    EXPECT_FALSE(spec.help.empty()) << spec.name;
-    EXPECT_FALSE(spec.label.empty()) << spec.name;
+  for (const options::OptionSpec& tableEntry : options::OptionTable()) {
+    EXPECT_TRUE(names.insert(tableEntry.name).second) << tableEntry.name;
+    EXPECT_TRUE(options::IsAcceptedValue(tableEntry, tableEntry.defaultValue)) << tableEntry.name;
+    EXPECT_FALSE(tableEntry.help.empty()) << tableEntry.name;
+    EXPECT_FALSE(tableEntry.label.empty()) << tableEntry.name;
   }
   options::ExportSettings settings;
   std::string error;

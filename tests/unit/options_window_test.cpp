@@ -50,8 +50,8 @@ bool Overlap(const dialog::ControlTemplate& a, const dialog::ControlTemplate& b)
 TEST(OptionsWindow, OneRowPerOptionOfTheDialogsWithItsKindAndLabel) {
   const dialog::OptionsWindowLayout& layout = dialog::OptionsWindow();
   std::vector<const options::OptionSpec*> offered;
-  for (const options::OptionSpec& spec : options::OptionTable()) {
-    if ((spec.places & options::IN_DIALOG) != 0) offered.push_back(&spec);
+  for (const options::OptionSpec& tableEntry : options::OptionTable()) {
+    if ((tableEntry.places & options::IN_DIALOG) != 0) offered.push_back(&tableEntry);
   }
   ASSERT_EQ(layout.Rows().size(), offered.size());
   const dialog::DialogTemplate& window = layout.Template();
@@ -59,14 +59,14 @@ TEST(OptionsWindow, OneRowPerOptionOfTheDialogsWithItsKindAndLabel) {
   std::set<int> ids;
   for (std::size_t i = 0; i < offered.size(); ++i) {
     const dialog::OptionRow& row = layout.Rows()[i];
-    SCOPED_TRACE(std::string(row.spec->name));
-    EXPECT_EQ(row.spec, offered[i]);
+    SCOPED_TRACE(std::string(row.tableEntry->name));
+    EXPECT_EQ(row.tableEntry, offered[i]);
     EXPECT_TRUE(ids.insert(row.controlId).second);
     const dialog::ControlTemplate* control = dialog::FindControl(window, row.controlId);
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(control->tabStop && control->visible);
-    const std::u16string label = Wide(row.spec->label);
-    switch (row.spec->kind) {
+    const std::u16string label = Wide(row.tableEntry->label);
+    switch (row.tableEntry->kind) {
       case options::OptionKind::Choice: EXPECT_EQ(control->kind, dialog::CONTROL_CHOICE); break;
       case options::OptionKind::Text: EXPECT_EQ(control->kind, dialog::CONTROL_EDIT); break;
       case options::OptionKind::Flag: EXPECT_EQ(control->kind, dialog::CONTROL_CHECKBOX); break;
@@ -109,8 +109,8 @@ TEST(OptionsWindow, OnlyTheOptionsOfTheDialogsGetARow) {
   };
   const dialog::OptionsWindowLayout layout(kTable);
   ASSERT_EQ(layout.Rows().size(), 2u);
-  EXPECT_EQ(layout.Rows()[0].spec->name, "one");
-  EXPECT_EQ(layout.Rows()[1].spec->name, "three");
+  EXPECT_EQ(layout.Rows()[0].tableEntry->name, "one");
+  EXPECT_EQ(layout.Rows()[1].tableEntry->name, "three");
   // A label and a list, a check box, OK and Cancel.
   EXPECT_EQ(layout.Template().controls.size(), 5u);
   EXPECT_EQ(dialog::FindControl(layout.Template(), layout.Rows()[1].controlId)->text, u"Three");

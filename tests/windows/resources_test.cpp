@@ -255,11 +255,11 @@ TEST(WindowsResources, OptionsWindowTemplate) {
   EXPECT_EQ(built.caption, u"Options");
   ASSERT_EQ(built.controls.size(), options.controls.size());
   for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
-    SCOPED_TRACE(std::string(row.spec->name));
+    SCOPED_TRACE(std::string(row.tableEntry->name));
     const auto at = dialog::FindControl(options, row.controlId) - options.controls.data();
     const CompiledControl& control = built.controls[static_cast<std::size_t>(at)];
     EXPECT_EQ(control.id, static_cast<std::uint32_t>(row.controlId));
-    switch (row.spec->kind) {
+    switch (row.tableEntry->kind) {
       case options::OptionKind::Choice:
         EXPECT_EQ(ClassName(control.windowClass), u"COMBOBOX");
         EXPECT_EQ(control.style & 0xF, static_cast<DWORD>(CBS_DROPDOWNLIST));

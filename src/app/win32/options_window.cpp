@@ -28,10 +28,10 @@ BOOL COptionsDlg::OnInitDialog() {
   win::Dialog::OnInitDialog();
   for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
     HWND control = GetDlgItem(Handle(), row.controlId);
-    const std::wstring value = win::FromUtf8(options::OptionValue(values_, row.spec->name));
-    switch (row.spec->kind) {
+    const std::wstring value = win::FromUtf8(options::OptionValue(values_, row.tableEntry->name));
+    switch (row.tableEntry->kind) {
       case options::OptionKind::Choice:
-        for (std::string_view item : row.spec->choices) {
+        for (std::string_view item : row.tableEntry->choices) {
           SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::FromUtf8(item).c_str()));
         }
         SendMessageW(control, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str()));
@@ -56,7 +56,7 @@ void COptionsDlg::AddToolTips() const {
   if (tips == nullptr) return;
   SendMessageW(tips, TTM_SETMAXTIPWIDTH, 0, TOOLTIP_WIDTH);
   for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
-    std::wstring help = win::FromUtf8(row.spec->help);
+    std::wstring help = win::FromUtf8(row.tableEntry->help);
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -73,7 +73,7 @@ options::OptionValues COptionsDlg::ReadControls() const {
     win::Control control;
     control.Attach(GetDlgItem(Handle(), row.controlId));
     std::wstring value;
-    switch (row.spec->kind) {
+    switch (row.tableEntry->kind) {
       case options::OptionKind::Choice:
       case options::OptionKind::Text:
         value = control.Text();
@@ -82,7 +82,7 @@ options::OptionValues COptionsDlg::ReadControls() const {
         value = SendMessageW(control.Handle(), BM_GETCHECK, 0, 0) == BST_CHECKED ? L"1" : L"0";
         break;
     }
-    values.emplace(row.spec->name, win::ToUtf8(value));
+    values.emplace(row.tableEntry->name, win::ToUtf8(value));
   }
   return values;
 }

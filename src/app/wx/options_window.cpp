@@ -25,9 +25,9 @@ COptionsDlg::COptionsDlg(wxWindow* parent, const options::OptionValues& values) 
   CreateFromTemplate(*this, parent, layout.Template());
   for (const dialog::OptionRow& row : layout.Rows()) {
     wxWindow* control = FindWindow(row.controlId);
-    control->SetToolTip(FromUtf8(row.spec->help));
+    control->SetToolTip(FromUtf8(row.tableEntry->help));
     if (auto* choice = dynamic_cast<wxChoice*>(control)) {
-      for (std::string_view item : row.spec->choices) choice->Append(FromUtf8(item));
+      for (std::string_view item : row.tableEntry->choices) choice->Append(FromUtf8(item));
     }
   }
   ShowValues(values);
@@ -39,7 +39,7 @@ COptionsDlg::COptionsDlg(wxWindow* parent, const options::OptionValues& values) 
 void COptionsDlg::ShowValues(const options::OptionValues& values) {
   for (const dialog::OptionRow& row : dialog::OptionsWindow().Rows()) {
     wxWindow* control = FindWindow(row.controlId);
-    const wxString value = FromUtf8(options::OptionValue(values, row.spec->name));
+    const wxString value = FromUtf8(options::OptionValue(values, row.tableEntry->name));
     if (auto* choice = dynamic_cast<wxChoice*>(control)) choice->SetStringSelection(value);
     if (auto* field = dynamic_cast<wxTextCtrl*>(control)) field->ChangeValue(value);
     if (auto* box = dynamic_cast<wxCheckBox*>(control)) box->SetValue(value == "1");
@@ -54,7 +54,7 @@ options::OptionValues COptionsDlg::Values() const {
     if (const auto* choice = dynamic_cast<const wxChoice*>(control)) value = choice->GetStringSelection();
     if (const auto* field = dynamic_cast<const wxTextCtrl*>(control)) value = field->GetValue();
     if (const auto* box = dynamic_cast<const wxCheckBox*>(control)) value = box->GetValue() ? "1" : "0";
-    values.emplace(row.spec->name, ToUtf8(value));
+    values.emplace(row.tableEntry->name, ToUtf8(value));
   }
   return values;
 }
