@@ -2,6 +2,7 @@
 // memory it reports belongs to that piece of work alone.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,3 +28,11 @@ ChildResult RunCommand(const std::vector<std::string>& command, const std::strin
 
 // The calling process's current resident memory in MiB (VmRSS).
 double ResidentMiB();
+
+// The median of a run's figures; 0 for none.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}

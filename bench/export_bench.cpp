@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::size_t kRawPiece = std::size_t{1} << 20;
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 bool EnterEmptyFolder(const fs::path& folder) {
   std::error_code error;
   fs::remove_all(folder, error);

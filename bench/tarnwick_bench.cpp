@@ -320,13 +320,6 @@ struct Figures {
   double inputMiB = 0;
 };
 
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t mid = values.size() / 2;
-  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
 bool Fail(const std::string& what) {
   std::fprintf(stderr, "tarnwick-bench: %s\n", what.c_str());
   return false;
