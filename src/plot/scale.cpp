@@ -10,7 +10,8 @@ namespace plot {
 namespace {
 
 constexpr int kMantissas[] = {1, 2, 5};
-// Keeps k * step from landing just beside a whole multiple through rounding.
+// Keeps k * step from landing just beside a whole multiple through rounding
+// (relative: a quotient of ten million is off by more than an ulp of one).
 constexpr double kTolerance = 1e-9;
 
 double PowerOfTen(int exponent) { return std::pow(10.0, exponent); }
@@ -21,11 +22,15 @@ Step NextStep(Step step) {
   return {step.mantissa == 1 ? 2 : 5, step.exponent};
 }
 
+double Slack(double quotient) { return kTolerance * std::max(1.0, std::abs(quotient)); }
+
 std::int64_t FloorMultiple(double value, double step) {
-  return static_cast<std::int64_t>(std::floor(value / step + kTolerance));
+  const double quotient = value / step;
+  return static_cast<std::int64_t>(std::floor(quotient + Slack(quotient)));
 }
 std::int64_t CeilMultiple(double value, double step) {
-  return static_cast<std::int64_t>(std::ceil(value / step - kTolerance));
+  const double quotient = value / step;
+  return static_cast<std::int64_t>(std::ceil(quotient - Slack(quotient)));
 }
 
 }  // namespace
