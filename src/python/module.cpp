@@ -21,11 +21,10 @@
 
 #include "capture/capture.h"
 #include "capture/capture_json.h"
-#include "cli/status_queue.h"
 #include "export/export.h"
 #include "export/export_plan.h"
-#include "job/conversion_job.h"
 #include "job/diagnostics.h"
+#include "job/job_request.h"
 #include "job/result_code.h"
 #include "job/status.h"
 #include "options/export_settings.h"
@@ -328,61 +327,35 @@ struct JobOutcome {
   std::string problem;             // what went wrong beyond the code (the job's message)
 };
 
-// Makes `folder` the current directory for the life of the object, and the
-// one before it again after.
-class CurrentDirectoryChange {
+// Counts nothing: the Python caller waits for the job's end alone.
+class IgnoredStatus : public ConversionStatusSink {
  public:
-  explicit CurrentDirectoryChange(const fs::path& folder) : previous_(fs::current_path(error_)) {
-    if (!error_) fs::current_path(folder, error_);
-    entered_ = !error_;
-  }
-  ~CurrentDirectoryChange() {
-    std::error_code ignored;
-    if (entered_) fs::current_path(previous_, ignored);
-  }
-  CurrentDirectoryChange(const CurrentDirectoryChange&) = delete;
-  CurrentDirectoryChange& operator=(const CurrentDirectoryChange&) = delete;
-  const std::error_code& error() const { return error_; }
-
- private:
-  std::error_code error_;
-  fs::path previous_;
-  bool entered_ = false;
+  void Post(std::int32_t, std::int32_t) override {}
 };
 
-// Runs one conversion job on `input` with the output folder as the current
-// directory, and waits for its end.
-JobOutcome RunJob(const std::string& input, const fs::path& folder, const options::OptionValues& values,
-                  bool classic) {
+// Runs one conversion job on `input` into `folder` on the calling thread.
+// One job at a time: the files of an export are found by what changed in the
+// folder meanwhile.
+JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, const options::OptionValues& values,
+                           bool classic) {
   const std::lock_guard<std::mutex> lock(g_jobMutex);
   JobOutcome outcome;
-  const CurrentDirectoryChange change(folder);
-  if (change.error()) {
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) {
     outcome.code = RC_PATH_ERROR;
-    outcome.problem = "cannot enter " + folder.string() + ": " + change.error().message();
+    outcome.problem = "no folder " + folder.string();
     return outcome;
   }
-  const FolderState before = classic ? FolderState{} : ReadFolder(".");
-  StatusQueue queue;
-  SetStatusWindow(&queue);
-  SetJobInputPath(input);
-  SetJobOptions(values);
-  StartConversionJob();
-  for (StatusEvent event = queue.Next();; event = queue.Next()) {
-    if (event.kind != STATUS_FINISHED) continue;
-    outcome.code = event.value;
-    break;
-  }
-  SetStatusWindow(nullptr);
-  outcome.problem = exports::TakeJobMessage();
+  const FolderState before = classic ? FolderState{} : ReadFolder(folder);
+  IgnoredStatus status;
+  outcome.code = RunJob(JobRequest{input, folder.string(), values}, status, &outcome.problem);
   if (classic) {
     // The classic files are the model's outputs, appended to when they exist.
     for (const std::string& name : capture::ReadCaptureInfo(input.c_str()).outputs) {
-      std::error_code error;
-      if (fs::is_regular_file(name, error)) outcome.files.push_back(name);
+      if (fs::is_regular_file(folder / name, error)) outcome.files.push_back(name);
     }
   } else {
-    outcome.files = ChangedFiles(before, ReadFolder("."));
+    outcome.files = ChangedFiles(before, ReadFolder(folder));
   }
   return outcome;
 }
@@ -397,7 +370,7 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
   JobOutcome outcome;
   {
     py::gil_scoped_release release;
-    outcome = RunJob(absolute, outDir, values, settings.format == options::OutputFormat::Classic);
+    outcome = ConvertInFolder(absolute, outDir, values, settings.format == options::OutputFormat::Classic);
   }
   if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
   py::list files;
