@@ -3,7 +3,10 @@
 #   tarnwick_VERSION_amd64.deb                    Debian package (Debian 12)
 #   tarnwick-VERSION-windows-x64-setup.exe        Windows installer (NSIS)
 #   tarnwick-VERSION-windows-x64-portable.zip     Windows programs, no installer
-# from release builds of the programs alone (no tests) in build-package/.
+# from the release builds build/ (Linux, with Debian's hardening flags) and
+# build-win/ (Windows), made here when missing and brought up to date. The
+# packages take the installed files alone, never the tests or benchmarks a
+# build may also hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,24 +15,23 @@ scripts/install-deps.sh dialog windows package
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-release=(--no-warn-unused-cli -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=OFF -DTARNWICK_BUILD_BENCH=OFF "${launcher[@]}")
 
-# Linux: Debian's hardening flags (-O3 of the release build still wins over
-# their -O2), installed under /usr. The fortified C library marks more
-# results as not to be ignored: those warnings are shown, not fatal.
-linux=build-package/linux
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP=-g
-cmake -S . -B "$linux" "${release[@]}" -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS) -Wno-error=unused-result" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+# Linux.
+linux=build
+if [ ! -f "$linux/CMakeCache.txt" ]; then
+  cmake -S . -B "$linux" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" >/dev/null
+fi
+if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$linux/CMakeCache.txt"; then
+  echo "package.sh: $linux is not a release build; remove it or configure it with -DCMAKE_BUILD_TYPE=Release" >&2
+  exit 1
+fi
 cmake --build "$linux" -j2
-(cd "$linux" && cpack -G DEB >/dev/null)
+(cd "$linux" && rm -rf packages && cpack -G DEB >/dev/null)
 
 # Windows: the portable zip and the installer of the same installed files.
-windows=build-package/windows
-cmake -S . -B "$windows" "${release[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-cmake --build "$windows" -j2
-(cd "$windows" && cpack -G ZIP >/dev/null)
+windows=build-win
+scripts/build-windows.sh
+(cd "$windows" && rm -rf packages && cpack -G ZIP >/dev/null)
 cmake --build "$windows" --target installer
 
 rm -rf dist

@@ -37,7 +37,7 @@ step "packages, Wine prefix meanwhile"
 gui_begin
 wine_prefix_begin
 scripts/package.sh
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build-package/linux/CPackConfig.cmake)
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' build/CPackConfig.cmake)
 [ -n "$version" ] || fail "no version in the package build"
 deb=$root/dist/tarnwick_${version}_amd64.deb
 setup=$root/dist/tarnwick-${version}-windows-x64-setup.exe
@@ -45,17 +45,13 @@ portable=$root/dist/tarnwick-${version}-windows-x64-portable.zip
 for package in "$deb" "$setup" "$portable"; do
   [ -f "$package" ] || fail "no $(basename "$package")"
 done
-# The window probe of the Windows tests (scripts/test-windows.sh builds it
-# with the rest).
-if [ ! -f build-win/CMakeCache.txt ]; then
-  cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
-fi
-cmake --build build-win --target window_probe >/dev/null
+# The window probe of the Windows tests: build-win holds it (package.sh
+# builds the whole of build-win).
 
 # The samples, and their outputs by the package build's own converter.
 mkdir -p "$work/samples" "$work/expected"
-build-package/linux/bin/tarnwick-samplegen "$work/samples" 20000 >/dev/null
-(cd "$work/expected" && "$root/build-package/linux/bin/tarnwick-convert" --quiet ../samples/*)
+build/bin/tarnwick-samplegen "$work/samples" 20000 >/dev/null
+(cd "$work/expected" && "$root/build/bin/tarnwick-convert" --quiet ../samples/*)
 
 # Converts every sample with the converter given, in a fresh folder DIR, and
 # compares the outputs with the expected ones.
