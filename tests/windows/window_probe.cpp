@@ -7,7 +7,8 @@
 // until a visible top-level window captioned TITLE exists, then prints one
 // line per child control, in UTF-8:
 //   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT<tab>CHECK
-// where X,Y is the control's centre on the desktop and CHECK is checked or
+// where X,Y is the control's centre on the desktop, TEXT has its line breaks
+// as "\n" (a text of several lines stays on one line) and CHECK is checked or
 // unchecked for a button (a check box), else -. With --gone it waits
 // until no such window is left and prints nothing. With --colour it also
 // prints "colour<tab>N": how many pixels of the window, as the desktop shows
@@ -64,6 +65,16 @@ HWND FindTopLevel(const std::wstring& title) {
   return search.found;
 }
 
+// `text` on one line: "\r\n" and "\n" become the two characters "\n".
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return line;
+}
+
 BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   wchar_t className[64] = L"";
   wchar_t text[1024] = L"";
@@ -80,7 +91,7 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   }
   std::printf("%d\t%s\t%s\t%s\t%ld,%ld\t%s\t%s\n", GetDlgCtrlID(hwnd), Utf8(className).c_str(),
               IsWindowEnabled(hwnd) ? "enabled" : "disabled", IsWindowVisible(hwnd) ? "visible" : "hidden",
-              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, Utf8(text).c_str(), check);
+              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, OneLine(Utf8(text)).c_str(), check);
   return TRUE;
 }
 
