@@ -327,6 +327,29 @@ expect_idle
   fail "the batch changed the path field"
 echo "four files chosen: the title \"Tarnwick — 3 of 4: big.bin\", Esc stopped big.bin on a whole row, the summary lists 1 converted, 2 failed, 1 not started"
 
+# Drops, as the desktop's file manager makes them: a folder stands for the
+# files in it that Tarnwick converts, in the order people read names; one
+# file is taken as Browse takes it.
+mkdir -p "$work/dropped"
+: >"$work/dropped/run10.bin"
+: >"$work/dropped/run2.BIN"
+: >"$work/dropped/notes.txt"
+dropped="Z:${work//\//\\}\\dropped"
+# The path field must come to show EXPECTED after the drop of the PATHs.
+expect_dropped() {
+  local field
+  wine "$GUI_PROBE" --drop "$GUI_DESKTOP" Tarnwick "${@:2}" || fail "the drop of ${*:2} was not made"
+  for _ in $(seq 1 100); do
+    field=$(gui_field 1001 "$(gui_window Tarnwick)" 6)
+    [ "$field" = "$1" ] && return
+    sleep 0.05
+  done
+  fail "the path field after the drop of ${*:2}: $field"
+}
+expect_dropped "$dropped\\run2.BIN (+1 more)" "$dropped"
+expect_dropped "$dropped\\run10.bin" "$dropped\\run10.bin"
+echo "drops: a folder gives its two captures, run2 first; one file is taken alone"
+
 # The Options item, last in the system menu: a window made from the options
 # table (ids from 1100 in table order: format, delimiter, decimal, channels,
 # from, to, max-rows, excel, overwrite), at the defaults.
@@ -396,12 +419,12 @@ done
 [ $csv_outputs -gt 0 ] || fail "no csv outputs of $sample"
 echo "$sample: converted with the stored csv, $csv_outputs files as on Linux"
 
-# Browse opens in the folder of the last files chosen before the restart: a
-# name alone is found there.
+# Browse opens in the folder of the last files chosen or dropped before the
+# restart: a name alone is found there.
 gui_click 1001 "$(gui_window Tarnwick)"
 xdotool key ctrl+a BackSpace
-field=$(browse_typing short.bin)
-[ "$field" = "$batch_folder\\short.bin" ] || fail "Browse after a restart did not open the last folder: $field"
+field=$(browse_typing run2.BIN)
+[ "$field" = "$dropped\\run2.BIN" ] || fail "Browse after a restart did not open the last folder: $field"
 echo "started again: Browse opens in the last folder used"
 
 gui_click 1001 "$(gui_window Tarnwick)"
