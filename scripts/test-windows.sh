@@ -313,7 +313,12 @@ for line in "Converted: 1 of 4" "Failed: 2" "  short.bin: Failed to read binary 
   "Not converted (cancelled): 1" "  version3.bin"; do
   grep -qxF "$line" <<<"$summary_text" || fail "the summary lacks \"$line\": $summary_text"
 done
-[ "$(gui_field 1041 "$summary" 6)" = "&Open output folder" ] || fail "the summary's button: $summary"
+# Its button shows the folder in the desktop's file manager (Wine's Explorer
+# names the window after the folder).
+gui_click 1041 "$summary"
+gui_window batch 30000 >/dev/null || fail "\"Open output folder\" showed no window of the folder"
+wine "$GUI_PROBE" --close "$GUI_DESKTOP" batch
+gui_gone batch || fail "the folder's window did not close"
 [ "$(tail -c 2 "$batch/big_Analog_Trace.csv" | od -An -c | tr -d ' ')" = '\r\n' ] ||
   fail "Esc: big.bin's trace does not end on a whole line"
 compgen -G "$batch/version3_*" >/dev/null && fail "the unstarted version3.bin was converted"
@@ -325,7 +330,7 @@ gui_gone "Tarnwick — summary" || fail "the summary did not close"
 expect_idle
 [ "$(gui_field 1001 "$(gui_window Tarnwick)" 6)" = "$batch_folder\\version2.bin (+3 more)" ] ||
   fail "the batch changed the path field"
-echo "four files chosen: the title \"Tarnwick — 3 of 4: big.bin\", Esc stopped big.bin on a whole row, the summary lists 1 converted, 2 failed, 1 not started"
+echo "four files chosen: the title \"Tarnwick — 3 of 4: big.bin\", Esc stopped big.bin on a whole row, the summary lists 1 converted, 2 failed, 1 not started and opens the folder"
 
 # Drops, as the desktop's file manager makes them: a folder stands for the
 # files in it that Tarnwick converts, in the order people read names; one

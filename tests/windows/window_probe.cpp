@@ -3,6 +3,7 @@
 //
 //   window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE
 //   window_probe --drop DESKTOP TITLE PATH...
+//   window_probe --close DESKTOP TITLE
 //
 // Joins the desktop DESKTOP (Wine's virtual desktop of that name) and waits
 // until a visible top-level window captioned TITLE exists, then prints one
@@ -15,7 +16,8 @@
 // prints "colour<tab>N": how many pixels of the window, as the desktop shows
 // it, have that colour. With --drop it drops the PATHs onto the window as
 // the desktop's file manager would (through drop_hook.dll, beside the
-// probe) and prints nothing. Exit status 0, 1 when
+// probe) and prints nothing; with --close it asks the window to close (the
+// close box's WM_CLOSE). Exit status 0, 1 when
 // the wait timed out (10000 ms unless given), 2 for a usage error.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -129,7 +131,8 @@ long CountColour(HWND window, unsigned long rgb) {
 
 int Usage() {
   std::fputs("usage: window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE\n"
-             "       window_probe --drop DESKTOP TITLE PATH...\n",
+             "       window_probe --drop DESKTOP TITLE PATH...\n"
+             "       window_probe --close DESKTOP TITLE\n",
              stderr);
   return 2;
 }
@@ -173,6 +176,7 @@ bool Drop(HWND window, char** paths, int count) {
 int main(int argc, char** argv) {
   bool gone = false;
   bool drop = false;
+  bool close = false;
   DWORD timeout = 10000;
   long colour = -1;
   int at = 1;
@@ -181,6 +185,8 @@ int main(int argc, char** argv) {
       gone = true;
     } else if (std::strcmp(argv[at], "--drop") == 0) {
       drop = true;
+    } else if (std::strcmp(argv[at], "--close") == 0) {
+      close = true;
     } else if (std::strcmp(argv[at], "--timeout") == 0 && at + 1 < argc) {
       timeout = static_cast<DWORD>(std::strtoul(argv[++at], nullptr, 10));
     } else if (std::strcmp(argv[at], "--colour") == 0 && at + 1 < argc) {
@@ -214,6 +220,7 @@ int main(int argc, char** argv) {
     const HWND window = FindTopLevel(title);
     if (gone && window == nullptr) return 0;
     if (drop && window != nullptr) return Drop(window, argv + at + 2, argc - at - 2) ? 0 : 1;
+    if (close && window != nullptr) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     if (!gone && window != nullptr) {
       EnumChildWindows(window, PrintChild, 0);
       if (colour >= 0) std::printf("colour\t%ld\n", CountColour(window, static_cast<unsigned long>(colour)));
