@@ -198,16 +198,28 @@ gui_gone Open || fail "the file dialog did not close on Cancel"
 [ "$(gui_field 1001 "$(gui_window Tarnwick)" 6)" = "$typed" ] || fail "Cancel changed the path field"
 echo "Browse, Cancel: the path field kept its text"
 
+# Browse, then each TEXT typed into the file dialog's name field and
+# entered (a folder to go to, then names, quoted when several); prints the
+# path field once the file dialog has closed.
+browse_typing() {
+  gui_click 1000 "$(gui_window Tarnwick)"
+  local open text
+  open=$(gui_window Open) || fail "Browse did not open the file dialog"
+  gui_click 1148 "$open"
+  for text in "$@"; do
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$text"
+    xdotool key Return
+    sleep 0.3
+  done
+  gui_gone Open || fail "the file dialog did not close on Open"
+  gui_field 1001 "$(gui_window Tarnwick)" 6
+}
+
 # Browse, a file: its full path in the field, its folder the current
 # directory, where the outputs go.
 browsed_path="Z:${work//\//\\}\\samples\\$browsed"
-gui_click 1000 "$(gui_window Tarnwick)"
-open=$(gui_window Open) || fail "Browse did not open the file dialog"
-gui_click 1148 "$open"
-xdotool type --delay 5 "$browsed_path"
-xdotool key Return
-gui_gone Open || fail "the file dialog did not close on Open"
-field=$(gui_field 1001 "$(gui_window Tarnwick)" 6)
+field=$(browse_typing "$browsed_path")
 [ "$field" = "$browsed_path" ] || fail "the path field after Browse: $field"
 convert_expecting_tip "$browsed" "$work/samples"
 
@@ -223,43 +235,6 @@ grep -q $'\tTarnwick, Version '"$(sed -n 's/^project(Tarnwick VERSION \([0-9.]*\
 gui_click 1 "$about"
 gui_gone "About Tarnwick" || fail "the About box did not close"
 echo "system menu: the About box"
-
-# The Options item, last in the system menu: a window made from the options
-# table (ids from 1100 in table order: format, delimiter, decimal, channels,
-# from, to, max-rows, excel, overwrite), at the defaults.
-open_options() {
-  gui_click 1001 "$(gui_window Tarnwick)"
-  xdotool key alt+space
-  sleep 0.2
-  xdotool key Up Return
-  gui_window Options
-}
-options=$(open_options) || fail "the system menu did not open the Options window"
-[ "$(grep -c $'\tComboBox\t' <<<"$options")" = 3 ] || fail "the Options window's lists: $options"
-[ "$(grep -c $'\tEdit\t' <<<"$options")" = 4 ] || fail "the Options window's text fields: $options"
-[ "$(gui_field 1100 "$options" 6)" = classic ] || fail "the format list shows: $options"
-[ "$(gui_field 1101 "$options" 6)" = , ] || fail "the delimiter list shows: $options"
-[ "$(gui_field 1107 "$options" 6)" = "Parts that fit Excel" ] || fail "the Excel box: $options"
-[ "$(gui_field 1107 "$options" 7)" = unchecked ] || fail "the Excel box is checked: $options"
-grep -q $'^-1\tStatic\t.*\tFormat\t' <<<"$options" || fail "the format list has no label: $options"
-# csv from the drop-down list (its second item), then OK.
-gui_click 1100 "$options"
-sleep 0.3
-xdotool key Down Return
-deadline=$((SECONDS + 10))
-until [ "$(gui_field 1100 "$(gui_window Options)" 6)" = csv ]; do
-  [ $SECONDS -lt $deadline ] || fail "csv was not chosen: $(gui_window Options)"
-  sleep 0.05
-done
-gui_click 1 "$(gui_window Options)"
-gui_gone Options || fail "OK did not close the Options window"
-ini=$(find "$WINEPREFIX/drive_c/users" -path '*/Tarnwick/tarnwick.ini' | head -n 1)
-[ -n "$ini" ] || fail "no tarnwick.ini under %APPDATA%\\Tarnwick"
-# The profile functions write UTF-16 or the ANSI code page; read either.
-ini_text=$(iconv -f UTF-16 -t UTF-8 "$ini" 2>/dev/null || cat "$ini")
-grep -q '^format=csv' <<<"$ini_text" || fail "tarnwick.ini holds: $ini_text"
-grep -q '^delimiter' <<<"$ini_text" && fail "tarnwick.ini stores an option at its default: $ini_text"
-echo "system menu: the Options window, csv chosen and stored in $(basename "$(dirname "$ini")")/tarnwick.ini"
 
 # The preview of the browsed capture, from the system menu (the item before
 # About): it reads in the background and draws; CH1's colour must be on the
@@ -307,6 +282,116 @@ xdotool key alt+F4
 gui_gone "Preview - missing.bin" || fail "the preview did not close"
 echo "double-click: the preview of a missing file says \"Failed to open binary file.\""
 
+# Several files chosen at once in the file dialog (a folder typed first, then
+# quoted names): the path field shows the first and how many more; Convert
+# runs them one after another, each writing beside its input, the title
+# naming the running one. Esc during the long third stops it after a whole
+# row and leaves the fourth unstarted; the summary says what became of each.
+# (In the classic format, chosen until the Options window below: its files
+# show how far a stopped job got.)
+batch="$work/batch"
+mkdir -p "$batch"
+cp "$work/samples/version2.bin" "$work/samples/version3.bin" "$batch/"
+head -c 100 /dev/zero >"$batch/short.bin"
+cp "$work/stop/capture.bin" "$batch/big.bin"
+batch_folder="Z:${batch//\//\\}"
+field=$(browse_typing "$batch_folder" '"version2.bin" "short.bin" "big.bin" "version3.bin"')
+[ "$field" = "$batch_folder\\version2.bin (+3 more)" ] || fail "the path field after choosing four files: $field"
+gui_click 1003 "$(gui_window Tarnwick)"
+running=$(gui_window "Tarnwick — 3 of 4: big.bin" 60000) || fail "no title \"Tarnwick — 3 of 4: big.bin\""
+[ "$(gui_field 1003 "$running" 3)" = disabled ] || fail "Convert is enabled during the batch"
+[ "$(gui_field 1012 "$running" 4)" = visible ] || fail "no progress bar during the batch"
+deadline=$((SECONDS + 60))
+until [ -s "$batch/big_Analog_Trace.csv" ]; do
+  [ $SECONDS -lt $deadline ] || fail "big.bin wrote nothing in a minute"
+  sleep 0.05
+done
+xdotool key Escape
+summary=$(gui_window "Tarnwick — summary" 60000) || fail "no summary after Esc"
+summary_text=$(gui_field 1040 "$summary" 6 | sed 's/\\n/\n/g')
+for line in "Converted: 1 of 4" "Failed: 2" "  short.bin: Failed to read binary file." "  big.bin: Convert stopped." \
+  "Not converted (cancelled): 1" "  version3.bin"; do
+  grep -qxF "$line" <<<"$summary_text" || fail "the summary lacks \"$line\": $summary_text"
+done
+# Its button shows the folder in the desktop's file manager (Wine's Explorer
+# names the window after the folder).
+gui_click 1041 "$summary"
+gui_window batch 30000 >/dev/null || fail "\"Open output folder\" showed no window of the folder"
+wine "$GUI_PROBE" --close "$GUI_DESKTOP" batch
+gui_gone batch || fail "the folder's window did not close"
+[ "$(tail -c 2 "$batch/big_Analog_Trace.csv" | od -An -c | tr -d ' ')" = '\r\n' ] ||
+  fail "Esc: big.bin's trace does not end on a whole line"
+compgen -G "$batch/version3_*" >/dev/null && fail "the unstarted version3.bin was converted"
+for output in "$work/linux"/version2*.csv; do
+  cmp "$output" "$batch/$(basename "$output")" || fail "$(basename "$output") differs from the Linux output"
+done
+gui_click 1 "$summary"
+gui_gone "Tarnwick — summary" || fail "the summary did not close"
+expect_idle
+[ "$(gui_field 1001 "$(gui_window Tarnwick)" 6)" = "$batch_folder\\version2.bin (+3 more)" ] ||
+  fail "the batch changed the path field"
+echo "four files chosen: the title \"Tarnwick — 3 of 4: big.bin\", Esc stopped big.bin on a whole row, the summary lists 1 converted, 2 failed, 1 not started and opens the folder"
+
+# Drops, as the desktop's file manager makes them: a folder stands for the
+# files in it that Tarnwick converts, in the order people read names; one
+# file is taken as Browse takes it.
+mkdir -p "$work/dropped"
+: >"$work/dropped/run10.bin"
+: >"$work/dropped/run2.BIN"
+: >"$work/dropped/notes.txt"
+dropped="Z:${work//\//\\}\\dropped"
+# The path field must come to show EXPECTED after the drop of the PATHs.
+expect_dropped() {
+  local field
+  wine "$GUI_PROBE" --drop "$GUI_DESKTOP" Tarnwick "${@:2}" || fail "the drop of ${*:2} was not made"
+  for _ in $(seq 1 100); do
+    field=$(gui_field 1001 "$(gui_window Tarnwick)" 6)
+    [ "$field" = "$1" ] && return
+    sleep 0.05
+  done
+  fail "the path field after the drop of ${*:2}: $field"
+}
+expect_dropped "$dropped\\run2.BIN (+1 more)" "$dropped"
+expect_dropped "$dropped\\run10.bin" "$dropped\\run10.bin"
+echo "drops: a folder gives its two captures, run2 first; one file is taken alone"
+
+# The Options item, last in the system menu: a window made from the options
+# table (ids from 1100 in table order: format, delimiter, decimal, channels,
+# from, to, max-rows, excel, overwrite), at the defaults.
+open_options() {
+  gui_click 1001 "$(gui_window Tarnwick)"
+  xdotool key alt+space
+  sleep 0.2
+  xdotool key Up Return
+  gui_window Options
+}
+options=$(open_options) || fail "the system menu did not open the Options window"
+[ "$(grep -c $'\tComboBox\t' <<<"$options")" = 3 ] || fail "the Options window's lists: $options"
+[ "$(grep -c $'\tEdit\t' <<<"$options")" = 4 ] || fail "the Options window's text fields: $options"
+[ "$(gui_field 1100 "$options" 6)" = classic ] || fail "the format list shows: $options"
+[ "$(gui_field 1101 "$options" 6)" = , ] || fail "the delimiter list shows: $options"
+[ "$(gui_field 1107 "$options" 6)" = "Parts that fit Excel" ] || fail "the Excel box: $options"
+[ "$(gui_field 1107 "$options" 7)" = unchecked ] || fail "the Excel box is checked: $options"
+grep -q $'^-1\tStatic\t.*\tFormat\t' <<<"$options" || fail "the format list has no label: $options"
+# csv from the drop-down list (its second item), then OK.
+gui_click 1100 "$options"
+sleep 0.3
+xdotool key Down Return
+deadline=$((SECONDS + 10))
+until [ "$(gui_field 1100 "$(gui_window Options)" 6)" = csv ]; do
+  [ $SECONDS -lt $deadline ] || fail "csv was not chosen: $(gui_window Options)"
+  sleep 0.05
+done
+gui_click 1 "$(gui_window Options)"
+gui_gone Options || fail "OK did not close the Options window"
+ini=$(find "$WINEPREFIX/drive_c/users" -path '*/Tarnwick/tarnwick.ini' | head -n 1)
+[ -n "$ini" ] || fail "no tarnwick.ini under %APPDATA%\\Tarnwick"
+# The profile functions write UTF-16 or the ANSI code page; read either.
+ini_text=$(iconv -f UTF-16 -t UTF-8 "$ini" 2>/dev/null || cat "$ini")
+grep -q '^format=csv' <<<"$ini_text" || fail "tarnwick.ini holds: $ini_text"
+grep -q '^delimiter' <<<"$ini_text" && fail "tarnwick.ini stores an option at its default: $ini_text"
+echo "system menu: the Options window, csv chosen and stored in $(basename "$(dirname "$ini")")/tarnwick.ini"
+
 # Enter in the path field ends the dialog and the program.
 gui_click 1001 "$main"
 xdotool key Return
@@ -338,6 +423,14 @@ for output in "$work/linux-csv"/*.csv; do
 done
 [ $csv_outputs -gt 0 ] || fail "no csv outputs of $sample"
 echo "$sample: converted with the stored csv, $csv_outputs files as on Linux"
+
+# Browse opens in the folder of the last files chosen or dropped before the
+# restart: a name alone is found there.
+gui_click 1001 "$(gui_window Tarnwick)"
+xdotool key ctrl+a BackSpace
+field=$(browse_typing run2.BIN)
+[ "$field" = "$dropped\\run2.BIN" ] || fail "Browse after a restart did not open the last folder: $field"
+echo "started again: Browse opens in the last folder used"
 
 gui_click 1001 "$(gui_window Tarnwick)"
 xdotool key Return

@@ -3,6 +3,7 @@
 #include "app/dialog_logic.h"
 #include "job/batch_inputs.h"
 #include "job/job_request.h"
+#include "job/job_stop.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 
@@ -27,6 +28,17 @@ std::string PathFieldText(const std::vector<std::string>& files) {
   if (files.empty()) return {};
   if (files.size() == 1) return files.front();
   return files.front() + " (+" + Count(files.size() - 1) + " more)";
+}
+
+std::vector<std::string> TakeChosenPaths(const std::vector<std::string>& paths, const options::OptionValues& values,
+                                         SettingsStore& store) {
+  std::vector<std::string> inputs = ChosenInputs(paths, options::OptionValue(values, "recurse") == "1");
+  if (!inputs.empty()) RememberFolder(store, FolderOf(inputs.front()));
+  return inputs;
+}
+
+bool ConvertsBatch(const std::vector<std::string>& chosen, const std::string& fieldText) {
+  return chosen.size() > 1 && fieldText == PathFieldText(chosen);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -55,6 +67,56 @@ void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
   if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
     sink->Post(STATUS_FINISHED, RC_MALLOC_FAILED);
   }
+}
+
+namespace {
+
+void StartNextBatchFileOrFinish(BatchView& view, Batch& batch, const options::OptionValues& values,
+                                const std::shared_ptr<DetachableSink>& sink) {
+  if (batch.HasNext()) {
+    batch.jobRunning = true;
+    view.SetBatchTitle(BatchTitle(batch.codes.size(), batch.files.size(), batch.files[batch.codes.size()]));
+    StartNextBatchJob(batch, values, sink);
+    return;
+  }
+  // The stop was the batch's: later jobs run to their end again.
+  if (batch.cancelled) WithdrawJobStop();
+  view.RestoreTitle();
+  view.ShowProgress(false);
+  view.EnableInputs(true);
+  view.ShowBatchSummary(batch);
+  batch = Batch{};
+}
+
+}  // namespace
+
+void StartBatch(BatchView& view, Batch& batch, const std::vector<std::string>& files,
+                const options::OptionValues& values, const std::shared_ptr<DetachableSink>& sink) {
+  batch = Batch{files, {}, false, false};
+  view.EnableInputs(false);
+  view.SetProgressRange(0, 100);
+  view.SetProgressPosition(0);
+  view.ShowProgress(true);
+  StartNextBatchFileOrFinish(view, batch, values, sink);
+}
+
+void OnBatchStatus(BatchView& view, Batch& batch, std::int32_t kind, std::int32_t value,
+                   const options::OptionValues& values, const std::shared_ptr<DetachableSink>& sink) {
+  switch (kind) {
+    case STATUS_STARTED: view.SetProgressPosition(0); break;
+    case STATUS_PROGRESS: view.SetProgressPosition(value); break;
+    case STATUS_FINISHED:
+      batch.jobRunning = false;
+      batch.codes.push_back(value);
+      StartNextBatchFileOrFinish(view, batch, values, sink);
+      break;
+    default: break;
+  }
+}
+
+void CancelBatch(Batch& batch) {
+  batch.cancelled = true;
+  RequestJobStop();
 }
 
 std::string BatchSummaryText(const Batch& batch) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialog_logic.h"
 #include "app/options_store.h"
 #include "job/result_code.h"
 #include "job/status.h"
@@ -24,6 +25,16 @@ std::vector<std::string> ChosenInputs(const std::vector<std::string>& paths, boo
 // The path field for the chosen files: the first, and " (+N more)" for the
 // others.
 std::string PathFieldText(const std::vector<std::string>& files);
+
+// Takes chosen or dropped `paths`: the files they stand for (ChosenInputs,
+// recursing as the "recurse" option of `values` says), and keeps their
+// folder in `store` as the last one used. Empty when they hold no file.
+std::vector<std::string> TakeChosenPaths(const std::vector<std::string>& paths, const options::OptionValues& values,
+                                         SettingsStore& store);
+
+// Whether Convert runs a batch of `chosen` (the files last taken, when
+// several): the path field still shows them.
+bool ConvertsBatch(const std::vector<std::string>& chosen, const std::string& fieldText);
 
 // The folder of `path` (everything before its last separator).
 std::string FolderOf(const std::string& path);
@@ -59,6 +70,37 @@ class DetachableSink : public ConversionStatusSink {
 // outputs go to the input's folder, its notifications to `sink`.
 void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
                        std::shared_ptr<DetachableSink> sink);
+
+// The main dialog as a batch drives it: its controls, its title and the
+// summary window.
+class BatchView : public DialogView {
+ public:
+  // The window's title (UTF-8) while a batch runs, and its own one again.
+  virtual void SetBatchTitle(const std::string& title) = 0;
+  virtual void RestoreTitle() = 0;
+  // The summary window (BATCH_SUMMARY_TITLE), modal: returns when it closes.
+  virtual void ShowBatchSummary(const Batch& batch) = 0;
+};
+
+// Starts a batch of `files`: the inputs disabled, the bar shown, the first
+// file's job started.
+void StartBatch(BatchView& view, Batch& batch, const std::vector<std::string>& files,
+                const options::OptionValues& values, const std::shared_ptr<DetachableSink>& sink);
+
+// A batch job's notification: the bar follows the file's progress; at its
+// end the next file starts, or after the last the dialog is idle again, the
+// summary shows and `batch` is emptied.
+void OnBatchStatus(BatchView& view, Batch& batch, std::int32_t kind, std::int32_t value,
+                   const options::OptionValues& values, const std::shared_ptr<DetachableSink>& sink);
+
+// Esc or closing the window while a batch runs: no further file starts and
+// the running one stops after its current write.
+void CancelBatch(Batch& batch);
+
+// The summary window's caption and the text of its button that opens the
+// output folder.
+inline constexpr const char* BATCH_SUMMARY_TITLE = "Tarnwick \xE2\x80\x94 summary";
+inline constexpr const char* OPEN_FOLDER_TEXT = "&Open output folder";
 
 // The summary's text: how many converted, each failed file with its reason,
 // and the files never started.

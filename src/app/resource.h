@@ -15,5 +15,8 @@
 #define IDC_BUTTON_CONVERT 1003
 #define IDC_STATIC_TIP 1008
 #define IDC_PROGRESS_CONVERT 1012
+// The batch summary window's text and its button that opens the output folder.
+#define IDC_SUMMARY_TEXT 1040
+#define IDC_BUTTON_OPEN_FOLDER 1041
 // The Options window's controls, one per option in table order from here.
 #define IDC_OPTION_FIRST 1100

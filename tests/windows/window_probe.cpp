@@ -2,16 +2,22 @@
 // smoke test of the dialog under Wine.
 //
 //   window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE
+//   window_probe --drop DESKTOP TITLE PATH...
+//   window_probe --close DESKTOP TITLE
 //
 // Joins the desktop DESKTOP (Wine's virtual desktop of that name) and waits
 // until a visible top-level window captioned TITLE exists, then prints one
 // line per child control, in UTF-8:
 //   ID<tab>CLASS<tab>enabled|disabled<tab>visible|hidden<tab>X,Y<tab>TEXT<tab>CHECK
-// where X,Y is the control's centre on the desktop and CHECK is checked or
+// where X,Y is the control's centre on the desktop, TEXT has its line breaks
+// as "\n" (a text of several lines stays on one line) and CHECK is checked or
 // unchecked for a button (a check box), else -. With --gone it waits
 // until no such window is left and prints nothing. With --colour it also
 // prints "colour<tab>N": how many pixels of the window, as the desktop shows
-// it, have that colour. Exit status 0, 1 when
+// it, have that colour. With --drop it drops the PATHs onto the window as
+// the desktop's file manager would (through drop_hook.dll, beside the
+// probe) and prints nothing; with --close it asks the window to close (the
+// close box's WM_CLOSE). Exit status 0, 1 when
 // the wait timed out (10000 ms unless given), 2 for a usage error.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -64,6 +70,16 @@ HWND FindTopLevel(const std::wstring& title) {
   return search.found;
 }
 
+// `text` on one line: "\r\n" and "\n" become the two characters "\n".
+std::string OneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c == '\r') continue;
+    line += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return line;
+}
+
 BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   wchar_t className[64] = L"";
   wchar_t text[1024] = L"";
@@ -80,7 +96,7 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   }
   std::printf("%d\t%s\t%s\t%s\t%ld,%ld\t%s\t%s\n", GetDlgCtrlID(hwnd), Utf8(className).c_str(),
               IsWindowEnabled(hwnd) ? "enabled" : "disabled", IsWindowVisible(hwnd) ? "visible" : "hidden",
-              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, Utf8(text).c_str(), check);
+              (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, OneLine(Utf8(text)).c_str(), check);
   return TRUE;
 }
 
@@ -114,20 +130,63 @@ long CountColour(HWND window, unsigned long rgb) {
 }
 
 int Usage() {
-  std::fputs("usage: window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE\n", stderr);
+  std::fputs("usage: window_probe [--gone] [--timeout MS] [--colour RRGGBB] DESKTOP TITLE\n"
+             "       window_probe --drop DESKTOP TITLE PATH...\n"
+             "       window_probe --close DESKTOP TITLE\n",
+             stderr);
   return 2;
+}
+
+// Drops `paths` onto `window`: hands them to drop_hook.dll through shared
+// memory, hooks the DLL into the window's thread and asks it to post the
+// drop. True once it has.
+bool Drop(HWND window, char** paths, int count) {
+  std::wstring list;
+  for (int i = 0; i < count; ++i) list += Wide(paths[i]) + L'\0';
+  list += L'\0';
+  const DWORD bytes = static_cast<DWORD>(list.size() * sizeof(wchar_t));
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, bytes, L"TarnwickTestDropPaths");
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, L"TarnwickTestDropDone");
+  wchar_t module[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+  std::wstring dll(module, length);
+  dll = dll.substr(0, dll.find_last_of(L"\\/") + 1) + L"drop_hook.dll";
+  HMODULE hook = LoadLibraryW(dll.c_str());
+  // Through void*: the address is that of a HOOKPROC.
+  FARPROC address = hook != nullptr ? GetProcAddress(hook, "DropHook") : nullptr;
+  auto* procedure = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(address));
+  void* view = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, bytes) : nullptr;
+  if (procedure == nullptr || view == nullptr || done == nullptr) {
+    std::fputs("window_probe: cannot prepare the drop\n", stderr);
+    return false;
+  }
+  std::memcpy(view, list.data(), bytes);
+  HHOOK installed = SetWindowsHookExW(WH_GETMESSAGE, procedure, hook, GetWindowThreadProcessId(window, nullptr));
+  PostMessageW(window, RegisterWindowMessageW(L"TarnwickTestDrop"), 0, 0);
+  const bool dropped = installed != nullptr && WaitForSingleObject(done, 10000) == WAIT_OBJECT_0;
+  if (installed != nullptr) UnhookWindowsHookEx(installed);
+  UnmapViewOfFile(view);
+  CloseHandle(mapping);
+  CloseHandle(done);
+  return dropped;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool gone = false;
+  bool drop = false;
+  bool close = false;
   DWORD timeout = 10000;
   long colour = -1;
   int at = 1;
   for (; at < argc && argv[at][0] == '-'; ++at) {
     if (std::strcmp(argv[at], "--gone") == 0) {
       gone = true;
+    } else if (std::strcmp(argv[at], "--drop") == 0) {
+      drop = true;
+    } else if (std::strcmp(argv[at], "--close") == 0) {
+      close = true;
     } else if (std::strcmp(argv[at], "--timeout") == 0 && at + 1 < argc) {
       timeout = static_cast<DWORD>(std::strtoul(argv[++at], nullptr, 10));
     } else if (std::strcmp(argv[at], "--colour") == 0 && at + 1 < argc) {
@@ -136,7 +195,7 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  if (argc - at != 2) return Usage();
+  if (drop ? argc - at < 3 : argc - at != 2) return Usage();
 
   // Lines end in "\n" alone, for the shell that reads them.
   _setmode(_fileno(stdout), _O_BINARY);
@@ -160,6 +219,8 @@ int main(int argc, char** argv) {
   for (;;) {
     const HWND window = FindTopLevel(title);
     if (gone && window == nullptr) return 0;
+    if (drop && window != nullptr) return Drop(window, argv + at + 2, argc - at - 2) ? 0 : 1;
+    if (close && window != nullptr) return PostMessageW(window, WM_CLOSE, 0, 0) ? 0 : 1;
     if (!gone && window != nullptr) {
       EnumChildWindows(window, PrintChild, 0);
       if (colour >= 0) std::printf("colour\t%ld\n", CountColour(window, static_cast<unsigned long>(colour)));

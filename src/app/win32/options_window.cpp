@@ -100,9 +100,13 @@ void COptionsDlg::OnOK() {
   EndDialog(IDOK);
 }
 
-dialog::DialogOptions& ProgramOptions() {
+dialog::SettingsStore& ProgramStore() {
   static IniStore store;
-  static dialog::DialogOptions options(store);
+  return store;
+}
+
+dialog::DialogOptions& ProgramOptions() {
+  static dialog::DialogOptions options(ProgramStore());
   return options;
 }
 

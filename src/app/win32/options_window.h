@@ -27,8 +27,10 @@ class COptionsDlg : public win::Dialog {
   options::OptionValues values_;
 };
 
-// The options of this run of the program, kept in
-// %APPDATA%\Tarnwick\tarnwick.ini.
+// Where the program keeps its choices: %APPDATA%\Tarnwick\tarnwick.ini.
+dialog::SettingsStore& ProgramStore();
+
+// The options of this run of the program, kept in ProgramStore.
 dialog::DialogOptions& ProgramOptions();
 
 // Opens the Options window over `parent`; its OK replaces `kept`.

@@ -6,12 +6,14 @@
 
 #include "app/resource.h"
 #include "app/win32/about_dlg.h"
+#include "app/win32/batch_summary_dlg.h"
 #include "app/win32/options_window.h"
 #include "app/win32/preview_window.h"
 #include "app/win32/tip_dlg.h"
+#include "app/win32/wide_text.h"
 
 void WindowStatusSink::Post(std::int32_t kind, std::int32_t value) {
-  PostMessageA(window_, WM_CONVERT_STATUS, static_cast<WPARAM>(kind), static_cast<LPARAM>(value));
+  PostMessageA(window_, message_, static_cast<WPARAM>(kind), static_cast<LPARAM>(value));
 }
 
 using Result = std::optional<LRESULT>;
@@ -40,6 +42,14 @@ const win::MessageMapEntry<CQuandelDlg> CQuandelDlg::kMessageMap[] = {
                                 [](CQuandelDlg& d, WPARAM kind, LPARAM value) -> Result {
                                   return d.OnConvertStatus(kind, value);
                                 }),
+    win::OnMessage<CQuandelDlg>(WM_BATCH_STATUS,
+                                [](CQuandelDlg& d, WPARAM kind, LPARAM value) -> Result {
+                                  return d.OnBatchStatus(kind, value);
+                                }),
+    win::OnMessage<CQuandelDlg>(WM_DROPFILES,
+                                [](CQuandelDlg& d, WPARAM drop, LPARAM) {
+                                  return d.OnDropFiles(reinterpret_cast<HDROP>(drop));
+                                }),
 };
 
 CQuandelDlg::CQuandelDlg(std::wstring startPath)
@@ -48,7 +58,10 @@ CQuandelDlg::CQuandelDlg(std::wstring startPath)
       m_startPath(std::move(startPath)) {}
 
 // A job that outlives the dialog posts to no one.
-CQuandelDlg::~CQuandelDlg() { SetStatusWindow(nullptr); }
+CQuandelDlg::~CQuandelDlg() {
+  SetStatusWindow(nullptr);
+  m_batchSink->Detach();
+}
 
 void CQuandelDlg::DoDataExchange(win::DataExchange& exchange) {
   exchange.Bind(IDC_EDIT_PATH, m_editPath);
@@ -74,6 +87,9 @@ BOOL CQuandelDlg::OnInitDialog() {
   SetWindowSubclass(m_editPath.Handle(), PathFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
   // Set before any job can post; the window does not change afterwards.
   m_statusSink.SetWindow(Handle());
+  m_batchEvents.SetWindow(Handle());
+  // Files and folders dropped from the desktop's file manager.
+  DragAcceptFiles(Handle(), TRUE);
   return TRUE;
 }
 
@@ -123,12 +139,74 @@ LRESULT CALLBACK CQuandelDlg::PathFieldProcedure(HWND hwnd, UINT message, WPARAM
 }
 
 void CQuandelDlg::OnBrowse() {
-  const std::optional<std::wstring> path = win::ChooseFileToOpen(dialog::BROWSE_FILTER, OFN_HIDEREADONLY);
-  if (path) m_editPath.SetText(*path);
+  const win::ChosenFiles chosen =
+      win::ChooseFilesToOpen(dialog::BROWSE_FILTER, OFN_HIDEREADONLY | OFN_ALLOWMULTISELECT,
+                             win::FromUtf8(dialog::RememberedFolder(ProgramStore())));
+  if (chosen.tooMany) {
+    MessageBox(L"Too many files for one choice: choose fewer, or drop their folder onto this window.",
+               win::Wide(dialog::ERROR_CAPTION), MB_OK);
+    return;
+  }
+  std::vector<std::string> paths;
+  for (const std::wstring& path : chosen.paths) paths.push_back(win::ToUtf8(path));
+  TakeInputs(paths);
+}
+
+std::optional<LRESULT> CQuandelDlg::OnDropFiles(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    path.resize(DragQueryFileW(drop, i, path.data(), length + 1));
+    paths.push_back(win::ToUtf8(path));
+  }
+  DragFinish(drop);
+  // Nothing changes under a running conversion.
+  if (IsWindowEnabled(m_btnConvert.Handle())) TakeInputs(paths);
+  return 0;
+}
+
+void CQuandelDlg::TakeInputs(const std::vector<std::string>& paths) {
+  if (BatchRunning()) return;
+  const std::vector<std::string> inputs = dialog::TakeChosenPaths(paths, ProgramOptions().Values(), ProgramStore());
+  if (inputs.empty()) return;
+  m_chosen = inputs;
+  m_editPath.SetText(win::FromUtf8(dialog::PathFieldText(inputs)));
+  // The chosen file's folder becomes the current directory, where the next
+  // conversion writes.
+  if (inputs.size() == 1) win::EnterFolderOf(win::FromUtf8(inputs.front()));
 }
 
 void CQuandelDlg::OnConvert() {
+  if (dialog::ConvertsBatch(m_chosen, win::ToUtf8(m_editPath.Text()))) {
+    dialog::StartBatch(*this, m_batch, m_chosen, ProgramOptions().Values(), m_batchSink);
+    return;
+  }
   dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), ProgramOptions().Values(), &m_statusSink);
+}
+
+LRESULT CQuandelDlg::OnBatchStatus(WPARAM kind, LPARAM value) {
+  dialog::OnBatchStatus(*this, m_batch, static_cast<std::int32_t>(kind), static_cast<std::int32_t>(value),
+                        ProgramOptions().Values(), m_batchSink);
+  return 0;
+}
+
+void CQuandelDlg::OnCancel() {
+  if (BatchRunning()) {
+    dialog::CancelBatch(m_batch);
+    return;
+  }
+  EndDialog(IDCANCEL);
+}
+
+void CQuandelDlg::SetBatchTitle(const std::string& title) { SetWindowTextW(Handle(), win::FromUtf8(title).c_str()); }
+
+void CQuandelDlg::RestoreTitle() { SetWindowTextW(Handle(), win::Wide(dialog::MAIN_DIALOG.caption).c_str()); }
+
+void CQuandelDlg::ShowBatchSummary(const dialog::Batch& batch) {
+  CBatchSummaryDlg summary(this, batch);
+  summary.DoModal();
 }
 
 LRESULT CQuandelDlg::OnConvertStatus(WPARAM kind, LPARAM value) {
@@ -139,6 +217,14 @@ void CQuandelDlg::EnableInputs(bool enabled) {
   m_editPath.Enable(enabled);
   m_btnConvert.Enable(enabled);
   m_btnBrowse.Enable(enabled);
+  // Disabling the focused control leaves the window without a focus, and Esc
+  // would not reach the dialog: the dialog itself holds it meanwhile.
+  const HWND focus = GetFocus();
+  if (!enabled && (focus == nullptr || !IsWindowEnabled(focus))) {
+    SetFocus(Handle());
+  } else if (enabled && (focus == nullptr || focus == Handle())) {
+    SetFocus(m_editPath.Handle());
+  }
 }
 
 void CQuandelDlg::ShowTip() {

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "app/win32/chosen_files.h"
+
 namespace win {
 
 std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
@@ -174,13 +176,14 @@ INT_PTR Dialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // ---------------------------------------------------------------------------
 
-std::optional<std::wstring> ChooseFileToOpen(std::u16string_view filter, DWORD flags) {
+ChosenFiles ChooseFilesToOpen(std::u16string_view filter, DWORD flags, const std::wstring& folder) {
   // "Name|pattern||" becomes "Name\0pattern\0\0".
   std::wstring filterText = Wide(filter);
   for (wchar_t& c : filterText) {
     if (c == L'|') c = L'\0';
   }
-  std::vector<wchar_t> file(32768, L'\0');
+  // Room for thousands of names in one folder.
+  std::vector<wchar_t> file(std::size_t{1} << 20, L'\0');
   OPENFILENAMEW request{};
   request.lStructSize = sizeof request;
   request.hwndOwner = Application::Current().MainWindowHandle();
@@ -189,16 +192,18 @@ std::optional<std::wstring> ChooseFileToOpen(std::u16string_view filter, DWORD f
   request.nFilterIndex = 1;
   request.lpstrFile = file.data();
   request.nMaxFile = static_cast<DWORD>(file.size());
+  request.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   request.Flags = flags | OFN_EXPLORER;
-  if (!GetOpenFileNameW(&request)) return std::nullopt;
-  const std::wstring path(file.data());
-  // The dialog leaves the current directory in the last folder it showed; a
-  // full path typed into it may name another one. The chosen file's folder
-  // is the one the user picked.
-  if (request.nFileOffset > 0 && request.nFileOffset <= path.size()) {
-    SetCurrentDirectoryW(path.substr(0, request.nFileOffset).c_str());
-  }
-  return path;
+  if (!GetOpenFileNameW(&request)) return {{}, CommDlgExtendedError() == FNERR_BUFFERTOOSMALL};
+  return {SplitChosenFiles(file.data(), file.size()), false};
+}
+
+void EnterFolderOf(const std::wstring& path) {
+  std::vector<wchar_t> full(32768, L'\0');
+  wchar_t* name = nullptr;
+  const DWORD length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+  if (length == 0 || length >= full.size() || name == nullptr) return;
+  SetCurrentDirectoryW(std::wstring(full.data(), name).c_str());
 }
 
 }  // namespace win

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win {
 
@@ -172,10 +173,21 @@ class Dialog {
 };
 
 // The classic file-open dialog (not the newer Vista-style one), owned by the
-// application's main window. `filter` is in the form "Name|pattern|...||".
-// `flags` are the caller's own OFN_ flags; the current directory is not
-// restored: the folder of the chosen file becomes the current directory.
-// The full path of the chosen file, or nothing on Cancel.
-std::optional<std::wstring> ChooseFileToOpen(std::u16string_view filter, DWORD flags);
+// application's main window, where the user may choose several files. Its
+// answer: the chosen files' full paths (none on Cancel), or that more were
+// chosen than its buffer holds.
+struct ChosenFiles {
+  std::vector<std::wstring> paths;
+  bool tooMany = false;
+};
+
+// `filter` is in the form "Name|pattern|...||"; `flags` are the caller's own
+// OFN_ flags; the dialog opens in `folder` (empty: the current directory).
+// The current directory is left as the dialog leaves it.
+ChosenFiles ChooseFilesToOpen(std::u16string_view filter, DWORD flags, const std::wstring& folder);
+
+// Makes the folder of the file `path` (relative to the current directory, or
+// full) the current directory.
+void EnterFolderOf(const std::wstring& path);
 
 }  // namespace win

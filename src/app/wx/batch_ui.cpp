@@ -33,7 +33,7 @@ BatchSummaryDlg::BatchSummaryDlg(wxWindow* parent, const dialog::Batch& batch)
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
   auto* text = new wxTextCtrl(this, wxID_ANY, FromUtf8(dialog::BatchSummaryText(batch)), wxDefaultPosition,
                               wxSize(420, 180), wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP);
-  auto* open = new wxButton(this, ID_OPEN_FOLDER, "&Open output folder");
+  auto* open = new wxButton(this, ID_OPEN_FOLDER, FromUtf8(dialog::OPEN_FOLDER_TEXT));
   auto* ok = new wxButton(this, wxID_OK, "OK");
   ok->SetDefault();
   const wxString folder = FromUtf8(dialog::BatchOutputFolder(batch));

@@ -45,7 +45,7 @@ class BatchSummaryDlg : public wxDialog {
  public:
   BatchSummaryDlg(wxWindow* parent, const dialog::Batch& batch);
   static constexpr int ID_OPEN_FOLDER = wxID_HIGHEST + 40;
-  static inline const char* const TITLE = "Tarnwick \xE2\x80\x94 summary";
+  static inline const char* const TITLE = dialog::BATCH_SUMMARY_TITLE;
 };
 
 // The UTF-8 text of a wxString, and back.

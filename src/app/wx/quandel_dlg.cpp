@@ -12,7 +12,6 @@
 #include "app/wx/preview_window.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
-#include "job/job_stop.h"
 
 namespace {
 
@@ -168,11 +167,9 @@ void CQuandelDlg::OnBrowse() {
 
 void CQuandelDlg::TakeInputs(const std::vector<std::string>& paths) {
   if (BatchRunning()) return;
-  const std::vector<std::string> inputs =
-      dialog::ChosenInputs(paths, options::OptionValue(ProgramOptions().Values(), "recurse") == "1");
+  const std::vector<std::string> inputs = dialog::TakeChosenPaths(paths, ProgramOptions().Values(), ProgramStore());
   if (inputs.empty()) return;
-  dialog::RememberFolder(ProgramStore(), dialog::FolderOf(inputs.front()));
-  m_chosen = inputs.size() > 1 ? inputs : std::vector<std::string>{};
+  m_chosen = inputs;
   m_editPath->ChangeValue(FromUtf8(dialog::PathFieldText(inputs)));
   // As the Windows file dialog does: the chosen file's folder becomes the
   // current directory, where the next conversion writes.
@@ -180,8 +177,8 @@ void CQuandelDlg::TakeInputs(const std::vector<std::string>& paths) {
 }
 
 void CQuandelDlg::OnConvert() {
-  if (!m_chosen.empty() && Utf8Of(m_editPath->GetValue()) == dialog::PathFieldText(m_chosen)) {
-    StartBatch();
+  if (dialog::ConvertsBatch(m_chosen, Utf8Of(m_editPath->GetValue()))) {
+    dialog::StartBatch(*this, m_batch, m_chosen, ProgramOptions().Values(), m_batchSink);
     return;
   }
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
@@ -189,49 +186,19 @@ void CQuandelDlg::OnConvert() {
                     ProgramOptions().Values(), this);
 }
 
-void CQuandelDlg::StartBatch() {
-  m_batch = dialog::Batch{m_chosen, {}, false, false};
-  EnableInputs(false);
-  SetProgressRange(0, 100);
-  SetProgressPosition(0);
-  ShowProgress(true);
-  StartNextBatchFileOrFinish();
-}
-
-void CQuandelDlg::StartNextBatchFileOrFinish() {
-  if (m_batch.HasNext()) {
-    m_batch.jobRunning = true;
-    SetTitle(FromUtf8(dialog::BatchTitle(m_batch.codes.size(), m_batch.files.size(),
-                                         m_batch.files[m_batch.codes.size()])));
-    dialog::StartNextBatchJob(m_batch, ProgramOptions().Values(), m_batchSink);
-    return;
-  }
-  // The stop was the batch's: later jobs run to their end again.
-  if (m_batch.cancelled) WithdrawJobStop();
-  SetTitle(ToWx(dialog::MAIN_DIALOG.caption));
-  ShowProgress(false);
-  EnableInputs(true);
-  BatchSummaryDlg summary(this, m_batch);
-  summary.ShowModal();
-  m_batch = dialog::Batch{};
-}
-
 void CQuandelDlg::OnBatchStatus(std::int32_t kind, std::int32_t value) {
-  switch (kind) {
-    case STATUS_STARTED: SetProgressPosition(0); break;
-    case STATUS_PROGRESS: SetProgressPosition(value); break;
-    case STATUS_FINISHED:
-      m_batch.jobRunning = false;
-      m_batch.codes.push_back(value);
-      StartNextBatchFileOrFinish();
-      break;
-    default: break;
-  }
+  dialog::OnBatchStatus(*this, m_batch, kind, value, ProgramOptions().Values(), m_batchSink);
 }
 
-void CQuandelDlg::CancelBatch() {
-  m_batch.cancelled = true;
-  RequestJobStop();
+void CQuandelDlg::CancelBatch() { dialog::CancelBatch(m_batch); }
+
+void CQuandelDlg::SetBatchTitle(const std::string& title) { SetTitle(FromUtf8(title)); }
+
+void CQuandelDlg::RestoreTitle() { SetTitle(ToWx(dialog::MAIN_DIALOG.caption)); }
+
+void CQuandelDlg::ShowBatchSummary(const dialog::Batch& batch) {
+  BatchSummaryDlg summary(this, batch);
+  summary.ShowModal();
 }
 
 std::int32_t CQuandelDlg::OnConvertStatus(std::int32_t kind, std::int32_t value) {

@@ -19,7 +19,7 @@
 #include "app/wx/batch_ui.h"
 #include "job/status.h"
 
-class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog::DialogView {
+class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog::BatchView {
  public:
   explicit CQuandelDlg(wxWindow* parent = nullptr);
   ~CQuandelDlg() override;
@@ -64,12 +64,15 @@ class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog
   void ShowTip() override;
   void ShowError(const std::u16string& text, std::u16string_view caption) override;
 
-  void StartBatch();
+  // dialog::BatchView
+  void SetBatchTitle(const std::string& title) override;
+  void RestoreTitle() override;
+  void ShowBatchSummary(const dialog::Batch& batch) override;
+
   void OnBatchStatus(std::int32_t kind, std::int32_t value);
-  void StartNextBatchFileOrFinish();
 
   int m_progressLower = 0;
-  std::vector<std::string> m_chosen;  // the files of the next batch, when several
+  std::vector<std::string> m_chosen;  // the files last chosen or dropped
   dialog::Batch m_batch;
   BatchEventSink m_batchEvents{this};
   std::shared_ptr<dialog::DetachableSink> m_batchSink = std::make_shared<dialog::DetachableSink>(&m_batchEvents);

@@ -1,0 +1,149 @@
+// The batch steps both dialogs drive: the jobs one after another, each
+// writing beside its input, the title naming the running file, Cancel, and
+// the one summary at the end. The jobs run on the test's thread, and their
+// notifications reach the batch as a dialog's thread would hand them on.
+#include "app/batch_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "job/job_stop.h"
+#include "samples.h"
+#include "test_support.h"
+
+namespace {
+
+using testing_support::Notification;
+using testing_support::ScratchDirectory;
+
+// Records the titles and the summary; a batch shows no Tip and no box.
+class RecordingBatchView : public dialog::BatchView {
+ public:
+  std::vector<std::string> titles;
+  bool inputsEnabled = true;
+  bool progressShown = false;
+  int summaries = 0;
+  dialog::Batch summarised;
+
+  void EnableInputs(bool enabled) override { inputsEnabled = enabled; }
+  void SetProgressRange(int, int) override {}
+  void SetProgressPosition(int) override {}
+  void ShowProgress(bool shown) override { progressShown = shown; }
+  void ShowTip() override { ADD_FAILURE() << "a batch showed the Tip"; }
+  void ShowError(const std::u16string&, std::u16string_view) override { ADD_FAILURE() << "a batch showed a box"; }
+  void SetBatchTitle(const std::string& title) override { titles.push_back(title); }
+  void RestoreTitle() override { titles.push_back("(its own title)"); }
+  void ShowBatchSummary(const dialog::Batch& batch) override {
+    ++summaries;
+    summarised = batch;
+  }
+};
+
+class QueueSink : public ConversionStatusSink {
+ public:
+  void Post(std::int32_t kind, std::int32_t value) override { queued.push_back({kind, value}); }
+  std::vector<Notification> queued;
+};
+
+std::vector<std::function<void()>> g_heldJobs;
+void HoldJob(std::function<void()> body) { g_heldJobs.push_back(std::move(body)); }
+
+// A batch in a dialog whose jobs wait until Drive runs them.
+struct BatchInDialog {
+  BatchInDialog() { dialog::SetJobThreadStarter(HoldJob); }
+  ~BatchInDialog() {
+    dialog::SetJobThreadStarter(nullptr);
+    g_heldJobs.clear();
+  }
+
+  // Runs the started jobs one at a time, each after `beforeJob(n)` (n from
+  // 0), and hands their notifications to the batch.
+  void Drive(const std::function<void(std::size_t)>& beforeJob = {}) {
+    for (std::size_t n = 0; !g_heldJobs.empty(); ++n) {
+      std::function<void()> job = std::move(g_heldJobs.front());
+      g_heldJobs.erase(g_heldJobs.begin());
+      if (beforeJob) beforeJob(n);
+      job();
+      std::vector<Notification> notifications;
+      std::swap(notifications, queue.queued);
+      for (const Notification& note : notifications) {
+        dialog::OnBatchStatus(view, batch, note.kind, note.value, {}, sink);
+      }
+    }
+  }
+
+  RecordingBatchView view;
+  dialog::Batch batch;
+  QueueSink queue;
+  std::shared_ptr<dialog::DetachableSink> sink = std::make_shared<dialog::DetachableSink>(&queue);
+};
+
+std::vector<std::string> WriteCaptures(const ScratchDirectory& dir, const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) {
+    paths.push_back(dir.File(name));
+    testing_support::WriteFileBytes(paths.back(), LegacyCaptureBytes(DemoLegacyCapture(200)));
+  }
+  return paths;
+}
+
+TEST(BatchLogic, FilesRunOneAfterAnotherBesideTheirInputsAndEndInOneSummary) {
+  ScratchDirectory dir;
+  std::vector<std::string> files = WriteCaptures(dir, {"run1.bin", "run10.bin"});
+  files.insert(files.begin() + 1, dir.File("short.bin"));
+  testing_support::WriteFileText(files[1], "not a capture");
+  BatchInDialog dialog;
+  dialog::StartBatch(dialog.view, dialog.batch, files, {}, dialog.sink);
+  EXPECT_FALSE(dialog.view.inputsEnabled);
+  EXPECT_TRUE(dialog.view.progressShown);
+  dialog.Drive();
+
+  EXPECT_EQ(dialog.view.titles, (std::vector<std::string>{"Tarnwick \xE2\x80\x94 1 of 3: run1.bin",
+                                                          "Tarnwick \xE2\x80\x94 2 of 3: short.bin",
+                                                          "Tarnwick \xE2\x80\x94 3 of 3: run10.bin", "(its own title)"}));
+  ASSERT_EQ(dialog.view.summaries, 1);
+  EXPECT_EQ(dialog.view.summarised.codes, (std::vector<ResultCode>{RC_OK, RC_READ_FAILED, RC_OK}));
+  EXPECT_EQ(dialog::BatchSummaryText(dialog.view.summarised),
+            "Converted: 2 of 3\nFailed: 1\n  short.bin: Failed to read binary file.\n");
+  EXPECT_TRUE(dialog.view.inputsEnabled);
+  EXPECT_FALSE(dialog.view.progressShown);
+  EXPECT_TRUE(dialog.batch.files.empty());
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "run1_Analog_Trace.csv"));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "run10_Analog_Trace.csv"));
+}
+
+TEST(BatchLogic, CancelStopsTheRunningFileStartsNoOtherAndWithdrawsTheStop) {
+  ScratchDirectory dir;
+  BatchInDialog dialog;
+  dialog::StartBatch(dialog.view, dialog.batch, WriteCaptures(dir, {"a.bin", "b.bin", "c.bin"}), {}, dialog.sink);
+  // Esc while the second file's job runs.
+  dialog.Drive([&dialog](std::size_t n) {
+    if (n == 1) dialog::CancelBatch(dialog.batch);
+  });
+
+  ASSERT_EQ(dialog.view.summaries, 1);
+  EXPECT_EQ(dialog.view.summarised.codes, (std::vector<ResultCode>{RC_OK, RC_STOPPED}));
+  const std::string summary = dialog::BatchSummaryText(dialog.view.summarised);
+  EXPECT_NE(summary.find("  b.bin: Convert stopped.\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Not converted (cancelled): 1\n  c.bin\n"), std::string::npos) << summary;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "c_Analog_Trace.csv"));
+  EXPECT_FALSE(JobStopRequested());
+  EXPECT_EQ(dialog.view.titles.back(), "(its own title)");
+}
+
+TEST(BatchLogic, ConvertRunsABatchOnlyWhileTheFieldShowsSeveralChosenFiles) {
+  const std::vector<std::string> two{"a.bin", "b.bin"};
+  EXPECT_TRUE(dialog::ConvertsBatch(two, "a.bin (+1 more)"));
+  EXPECT_FALSE(dialog::ConvertsBatch(two, "a.bin (+1 more)x"));  // typed over
+  EXPECT_FALSE(dialog::ConvertsBatch(two, "a.bin"));
+  EXPECT_FALSE(dialog::ConvertsBatch({"a.bin"}, "a.bin"));  // one file converts as always
+  EXPECT_FALSE(dialog::ConvertsBatch({}, ""));
+}
+
+}  // namespace
