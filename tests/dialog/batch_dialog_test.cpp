@@ -28,6 +28,7 @@
 
 #include "app/wx/batch_ui.h"
 #include "app/wx/config_store.h"
+#include "app/wx/preview_window.h"
 #include "app/wx/quandel_app.h"
 #include "app/wx/quandel_dlg.h"
 #include "job/diagnostics.h"
@@ -178,6 +179,13 @@ void MultipleChoice(const Paths& paths) {
   });
   Check(FieldText() == wxString::FromUTF8(((paths.three / "a.bin").string() + " (+2 more)").c_str()),
         "three files chosen: the first and (+2 more)");
+  wxString previewTitle;
+  OnGui([&] {
+    CPreviewWindow* preview = MainDialog()->OnPreview();
+    previewTitle = preview->GetTitle();
+    preview->Destroy();
+  });
+  Check(previewTitle == "Preview - a.bin", "Preview of three chosen files shows the first");
   OnGui([] { g_seen = {}; });
   Act([] { Click(MainDialog()->m_btnConvert); });
   WaitFor("the summary", [] { return OpenModal(SUMMARY_TITLE) != nullptr; });

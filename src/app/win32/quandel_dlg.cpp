@@ -130,7 +130,12 @@ std::optional<LRESULT> CQuandelDlg::OnPaint() {
   return 0;
 }
 
-void CQuandelDlg::OnPreview() { OpenPreviewWindow(Handle(), PreviewPathOf(m_editPath.Text())); }
+void CQuandelDlg::OnPreview() {
+  // A batch shows its first file: the field holds "first (+N more)".
+  std::wstring field = m_editPath.Text();
+  if (dialog::ConvertsBatch(m_chosen, win::ToUtf8(field))) field = win::FromUtf8(m_chosen.front());
+  OpenPreviewWindow(Handle(), PreviewPathOf(field));
+}
 
 LRESULT CALLBACK CQuandelDlg::PathFieldProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                                  DWORD_PTR dialog) {

@@ -142,7 +142,10 @@ void CQuandelDlg::OnCharHook(wxKeyEvent& event) {
 }
 
 CPreviewWindow* CQuandelDlg::OnPreview() {
-  auto* preview = new CPreviewWindow(this, FirstPreviewPath(m_editPath->GetValue()));
+  // A batch shows its first file: the field holds "first (+N more)".
+  wxString field = m_editPath->GetValue();
+  if (dialog::ConvertsBatch(m_chosen, Utf8Of(field))) field = wxString::FromUTF8(m_chosen.front());
+  auto* preview = new CPreviewWindow(this, FirstPreviewPath(field));
   preview->Show();
   return preview;
 }
