@@ -99,9 +99,8 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Tarnwick turns the binary files saved by measuring instruments (oscilloscope
 waveforms in four layouts, measurement logs, sample logs) into CSV files that
 a spreadsheet opens. It brings a small dialog (tarnwick), which the desktop
-offers for measurement and sample logs, a command-line converter
-(tarnwick-convert) and, on Linux, the Python module tarnwick, which reads
-the captures straight into numpy arrays.")
+offers for measurement and sample logs, and a command-line converter
+(tarnwick-convert).")
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Tarnwick;/")
 set(CPACK_STRIP_FILES ON)
@@ -128,6 +127,8 @@ else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "python3 (>= ${python_version}~), python3 (<< ${CMAKE_MATCH_1}.${python_next_minor}), python3-numpy")
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-pandas)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "\nIts Python module, tarnwick, reads the captures straight into numpy arrays.")
   endif()
 endif()
 include(CPack)
