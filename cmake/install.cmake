@@ -49,13 +49,30 @@ if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/src/app/res/tarnwick.svg
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT Tarnwick)
 
+  # The Python module, where Debian's python3 imports it, its type stubs
+  # beside it.
+  set(TARNWICK_INSTALL_PYTHONDIR lib/python3/dist-packages CACHE STRING
+      "Folder of the Python module under the prefix (Debian's python3 imports from lib/python3/dist-packages)")
+  if(TARGET tarnwick_python)
+    install(TARGETS tarnwick_python LIBRARY DESTINATION ${TARNWICK_INSTALL_PYTHONDIR} COMPONENT Tarnwick)
+    install(FILES ${PROJECT_SOURCE_DIR}/src/python/tarnwick.pyi DESTINATION ${TARNWICK_INSTALL_PYTHONDIR}
+            COMPONENT Tarnwick)
+  else()
+    message(STATUS "Not built, so not installed: the Python module")
+  endif()
+
   # Manual pages and the package's changelog, with the version filled in and
   # compressed as Debian wants them.
   find_program(TARNWICK_GZIP gzip REQUIRED)
   string(TIMESTAMP TARNWICK_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
   set(compressed "")
+  # The options of the table and the exit statuses come from the program's
+  # own table and messages (tools/manpage), filled in at build time.
   foreach(page IN LISTS TARNWICK_MAN_PAGES)
-    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page} @ONLY)
+    configure_file(${PROJECT_SOURCE_DIR}/docs/man/${page} ${CMAKE_BINARY_DIR}/man/${page}.in @ONLY)
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${page}
+                       COMMAND tarnwick-man-page ${CMAKE_BINARY_DIR}/man/${page}.in ${CMAKE_BINARY_DIR}/man/${page}
+                       DEPENDS tarnwick-man-page ${CMAKE_BINARY_DIR}/man/${page}.in VERBATIM)
     list(APPEND compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
     string(REGEX REPLACE ".*\\." "" section ${page})
     install(FILES ${CMAKE_BINARY_DIR}/man/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
@@ -99,7 +116,19 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  # The libraries the programs need, as dpkg-shlibdeps finds them.
+  # The libraries the programs need, as dpkg-shlibdeps finds them, and to
+  # them the Python module's: the interpreter of the version it is built
+  # for, and numpy; pandas only for Group.to_pandas().
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  if(TARGET tarnwick_python)
+    get_target_property(python_version tarnwick_python TARNWICK_PYTHON_VERSION)
+    string(REGEX MATCH "^([0-9]+)\\.([0-9]+)$" python_version ${python_version})
+    math(EXPR python_next_minor "${CMAKE_MATCH_2} + 1")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "python3 (>= ${python_version}~), python3 (<< ${CMAKE_MATCH_1}.${python_next_minor}), python3-numpy")
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-pandas)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           "\nIts Python module, tarnwick, reads the captures straight into numpy arrays.")
+  endif()
 endif()
 include(CPack)

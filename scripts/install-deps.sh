@@ -13,10 +13,11 @@ for group in "$@"; do
                             libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1
                             xvfb xauth xdotool imagemagick) ;;&
     fuzz|all) packages+=(clang libclang-rt-14-dev) ;;&
-    # Building the packages (scripts/package.sh) and checking them
-    # (scripts/test-packages.sh; gio answers xdg-mime as on a GNOME desktop).
+    # Building the packages (scripts/package.sh; the Debian package holds the
+    # Python module) and checking them (scripts/test-packages.sh; gio answers
+    # xdg-mime as on a GNOME desktop).
     package|all) packages+=(dpkg-dev lintian nsis zip unzip desktop-file-utils shared-mime-info xdg-utils
-                            libglib2.0-bin man-db) ;;&
+                            libglib2.0-bin man-db pybind11-dev python3-dev python3-numpy) ;;&
     # ImageMagick's SVG reader, for scripts/make-icon.sh.
     icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
     # The independent readers of the exports' end-to-end tests.

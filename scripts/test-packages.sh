@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the packages (scripts/package.sh) and uses each as a user would:
 #   1. the Debian package: lintian, then installed on this machine with
-#      apt-get, its programs, desktop entry, file types, manual pages and
-#      icons tried, and removed again without a file left behind;
+#      apt-get, its programs, Python module, desktop entry, file types,
+#      manual pages and icons tried, and removed again without a file left
+#      behind;
 #   2. the Windows installer under Wine: a silent install, a conversion by
 #      the installed tarnwick-convert.exe, the dialog started through the
 #      registered "Open with" command with a log in its path field, and a
@@ -82,7 +83,11 @@ step "Debian package"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q 'libwxgtk3\.2' <<<"$depends" || fail "the dependencies lack wxWidgets: $depends"
-echo "Version $version, Depends: $depends"
+python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+for needed in "python3 (>= $python_version~)" "python3 (<< " python3-numpy; do
+  grep -qF "$needed" <<<"$depends" || fail "the dependencies lack $needed: $depends"
+done
+echo "Version $version, Depends: $depends; Suggests: $(dpkg-deb -f "$deb" Suggests)"
 apt_get install --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
 deb_installed=1
 installed_files=$(dpkg -L tarnwick | while read -r path; do if [ ! -d "$path" ]; then echo "$path"; fi; done)
@@ -114,9 +119,14 @@ for type in measurement-log sample-log; do
     fail "the desktop does not offer Tarnwick for $type files"
 done
 echo "the desktop offers Tarnwick for both log families"
+# The manual pages as man shows them, without a warning of groff's (the
+# command lintian uses).
 for page in tarnwick tarnwick-convert; do
-  man -w "$page" >/dev/null || fail "no manual page $page"
+  path=$(man -w "$page") || fail "no manual page $page"
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$path" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about $path: $warnings"
 done
+man -P cat tarnwick-convert | grep -q -- '--plot-size' || fail "man tarnwick-convert does not describe --plot-size"
 for size in 16x16 48x48 256x256 scalable; do
   ls /usr/share/icons/hicolor/$size/apps/tarnwick.* >/dev/null || fail "no $size icon"
 done
@@ -144,10 +154,44 @@ wait "$dialog" 2>/dev/null || true
 cmp "$work/opened/measure.csv" "$work/expected/measure.csv" || fail "tarnwick FILE did not convert FILE beside itself"
 echo "tarnwick FILE: converted beside the file with Convert alone"
 
+# The Python module, as Debian's python3 imports it: from a folder outside
+# the sources, without PYTHONPATH or the user's site folder (-I). It reads a
+# sample as --info describes it, and its npz conversion holds the same
+# arrays for numpy.
+python_dir=/usr/lib/python3/dist-packages
+ls "$python_dir"/tarnwick.cpython-*.so "$python_dir"/tarnwick.pyi >/dev/null ||
+  fail "the Python module or its stubs are not in $python_dir"
+mkdir -p "$work/python"
+(cd "$work/python" && env -u PYTHONPATH /usr/bin/python3 -I - "$work/samples/version2.bin" <<'PYTHON') ||
+import json, subprocess, sys
+import numpy, tarnwick
+path = sys.argv[1]
+assert tarnwick.__file__.startswith("/usr/lib/python3/dist-packages/tarnwick."), tarnwick.__file__
+capture = tarnwick.read(path)
+facts = json.loads(subprocess.run(["/usr/bin/tarnwick-convert", "--info", "--json", path],
+                                  check=True, capture_output=True, text=True).stdout)
+assert [g["name"] for g in facts["groups"]] == list(capture.groups), (facts["groups"], list(capture.groups))
+for group in facts["groups"]:
+    read = capture.groups[group["name"]]
+    assert len(read) == group["rows"] > 0, (group["name"], len(read), group["rows"])
+    assert list(read.channels) == [c["name"] for c in group["channels"]], group["name"]
+written = tarnwick.convert(path, ".", format="npz")
+arrays = numpy.load(written[0])
+analog = capture.groups["analog"]
+assert numpy.array_equal(arrays["analog_time"], analog.time)
+for name, values in analog.channels.items():
+    assert numpy.array_equal(arrays["analog_" + name], values), name
+print(f"python3: {tarnwick.__file__} read {len(analog)} rows of {', '.join(analog.channels)}, "
+      f"as --info says and as its npz holds")
+PYTHON
+  fail "the installed Python module"
+
 apt_get purge tarnwick >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get purge"; }
 deb_installed=0
 left=$(while read -r path; do if [ -e "$path" ]; then echo "$path"; fi; done <<<"$installed_files")
 [ -z "$left" ] || fail "files left after removal: $left"
+left=$(find "$python_dir" -maxdepth 2 -iname 'tarnwick*')
+[ -z "$left" ] || fail "the Python module left after removal: $left"
 found=$(XDG_CURRENT_DESKTOP=GNOME xdg-mime query filetype "$work/samples/measure.mlg")
 [ "$found" != application/x-tarnwick-measurement-log ] || fail "the file type is still known after removal"
 echo "removed: none of its $(wc -l <<<"$installed_files") files left, its file types gone"

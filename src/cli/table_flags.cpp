@@ -11,14 +11,6 @@ std::string FlagNames(const options::OptionSpec& tableEntry) {
   return names;
 }
 
-std::string HelpText(const options::OptionSpec& tableEntry) {
-  std::string help(tableEntry.help);
-  if (tableEntry.kind != options::OptionKind::Flag && !tableEntry.defaultValue.empty()) {
-    help += " (default: " + std::string(tableEntry.defaultValue) + ")";
-  }
-  return help;
-}
-
 }  // namespace
 
 void AddTableFlags(CLI::App& app, options::OptionValues& values) {
@@ -26,12 +18,13 @@ void AddTableFlags(CLI::App& app, options::OptionValues& values) {
     if ((tableEntry.places & options::IN_COMMAND_LINE) == 0) continue;
     const std::string name(tableEntry.name);
     if (tableEntry.kind == options::OptionKind::Flag) {
-      app.add_flag_callback(FlagNames(tableEntry), [&values, name] { values[name] = "1"; }, HelpText(tableEntry));
+      app.add_flag_callback(FlagNames(tableEntry), [&values, name] { values[name] = "1"; },
+                            options::HelpWithDefault(tableEntry));
       continue;
     }
     CLI::Option* option = app.add_option_function<std::string>(
         FlagNames(tableEntry), [&values, name](const std::string& value) { values[name] = value; },
-        HelpText(tableEntry));
+        options::HelpWithDefault(tableEntry));
     option->type_name(std::string(tableEntry.valueName));
     if (tableEntry.kind == options::OptionKind::Choice) {
       option->check(CLI::IsMember(std::vector<std::string>(tableEntry.choices.begin(), tableEntry.choices.end())));

@@ -60,6 +60,14 @@ std::string_view OptionValue(const OptionValues& values, std::string_view name) 
   return tableEntry != nullptr ? tableEntry->defaultValue : std::string_view{};
 }
 
+std::string HelpWithDefault(const OptionSpec& tableEntry) {
+  std::string help(tableEntry.help);
+  if (tableEntry.kind != OptionKind::Flag && !tableEntry.defaultValue.empty()) {
+    help += " (default: " + std::string(tableEntry.defaultValue) + ")";
+  }
+  return help;
+}
+
 bool IsAcceptedValue(const OptionSpec& tableEntry, std::string_view value) {
   switch (tableEntry.kind) {
     case OptionKind::Choice:

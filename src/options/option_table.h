@@ -49,6 +49,10 @@ using OptionValues = std::map<std::string, std::string, std::less<>>;
 // The value of `name` in `values`, or its default.
 std::string_view OptionValue(const OptionValues& values, std::string_view name);
 
+// The option's help sentence, with its default value where it has one
+// worth naming (not a Flag's): what --help and the manual page show.
+std::string HelpWithDefault(const OptionSpec& tableEntry);
+
 // Whether `value` may be given to `tableEntry` as it stands (a Choice among its
 // choices, a Flag "0" or "1"); Text is checked when settings are resolved.
 bool IsAcceptedValue(const OptionSpec& tableEntry, std::string_view value);
