@@ -7,6 +7,7 @@
 #include "plot/cairo_canvas.h"
 #include "plot/draw_figure.h"
 #include "plot/plot_file.h"
+#include "plot/png_file.h"
 
 namespace plot {
 
@@ -31,7 +32,9 @@ ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotF
   cairo_surface_flush(surface);
   cairo_status_t status = cairo_surface_status(surface);
   if (status == CAIRO_STATUS_SUCCESS && format == PlotFormat::Png) {
-    status = cairo_surface_write_to_png(surface, path.c_str());
+    const bool written = WritePngFile(path, cairo_image_surface_get_data(surface), size.width, size.height,
+                                      static_cast<std::size_t>(cairo_image_surface_get_stride(surface)));
+    if (!written) status = CAIRO_STATUS_WRITE_ERROR;
   }
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
