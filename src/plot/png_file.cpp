@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace plot {
@@ -51,46 +53,71 @@ void FilterRow(const std::uint8_t* pixels, int width, std::uint8_t* rgb, std::ui
   for (std::size_t i = 3; i < bytes; ++i) row[1 + i] = static_cast<std::uint8_t>(rgb[i] - rgb[i - 3]);
 }
 
-struct Deflater {
-  z_stream stream{};
-  bool open = false;
-  Deflater() {
-    open = deflateInit2(&stream, kLevel, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-  }
-  ~Deflater() {
-    if (open) deflateEnd(&stream);
-  }
+// Rows [first, last) filtered and deflated as raw deflate blocks, with the
+// Adler-32 of their bytes. A part that is not the last ends on a byte
+// boundary without a final block, so that the parts follow one another as
+// one deflate stream.
+struct DeflatedPart {
+  std::vector<std::uint8_t> bytes;
+  uLong adler = 1;
+  std::uint64_t length = 0;  // bytes before deflating
+  bool ok = false;
 };
+DeflatedPart DeflateRows(const std::uint8_t* pixels, int width, std::size_t stride, int first, int last, bool final) {
+  DeflatedPart part;
+  z_stream stream{};
+  if (deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return part;
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width));
+  std::vector<std::uint8_t> row(1 + rgb.size());
+  std::vector<std::uint8_t> out(kOutputPiece);
+  int status = Z_OK;
+  for (int y = first; y <= last && status != Z_STREAM_ERROR; ++y) {
+    const bool end = y == last;
+    if (!end) {
+      FilterRow(pixels + stride * static_cast<std::size_t>(y), width, rgb.data(), row.data());
+      part.adler = adler32(part.adler, row.data(), static_cast<uInt>(row.size()));
+      part.length += row.size();
+    }
+    stream.next_in = end ? nullptr : row.data();
+    stream.avail_in = end ? 0 : static_cast<uInt>(row.size());
+    const int flush = !end ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH;
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      status = deflate(&stream, flush);
+      part.bytes.insert(part.bytes.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+    } while (status != Z_STREAM_ERROR && (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END)));
+  }
+  part.ok = status != Z_STREAM_ERROR;
+  deflateEnd(&stream);
+  return part;
+}
 
 }  // namespace
 
 bool WritePngFile(const std::string& path, const std::uint8_t* pixels, int width, int height, std::size_t stride) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
-  Deflater deflater;
-  if (!file || !deflater.open || width <= 0 || height <= 0) return false;
+  if (width <= 0 || height <= 0) return false;
+  // The two halves of the picture are deflated at once, one on a thread of its own.
+  const int middle = height / 2;
+  DeflatedPart bottom;
+  std::thread worker([&] { bottom = DeflateRows(pixels, width, stride, middle, height, true); });
+  const DeflatedPart top = DeflateRows(pixels, width, stride, 0, middle, false);
+  worker.join();
+  std::vector<std::uint8_t> data = {0x78, 0x01};  // a zlib stream: deflate, 32 KiB window, fast
+  data.insert(data.end(), top.bytes.begin(), top.bytes.end());
+  data.insert(data.end(), bottom.bytes.begin(), bottom.bytes.end());
+  PutU32(data, static_cast<std::uint32_t>(adler32_combine(top.adler, bottom.adler, static_cast<z_off_t>(bottom.length))));
+
   std::vector<std::uint8_t> header;
   PutU32(header, static_cast<std::uint32_t>(width));
   PutU32(header, static_cast<std::uint32_t>(height));
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
-  bool ok = std::fwrite(kSignature, 1, sizeof kSignature, file.get()) == sizeof kSignature &&
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  if (!file) return false;
+  bool ok = top.ok && bottom.ok && std::fwrite(kSignature, 1, sizeof kSignature, file.get()) == sizeof kSignature &&
             WriteChunk(file.get(), "IHDR", header.data(), header.size());
-  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width));
-  std::vector<std::uint8_t> row(1 + rgb.size());
-  std::vector<std::uint8_t> out(kOutputPiece);
-  z_stream& stream = deflater.stream;
-  for (int y = 0; ok && y <= height; ++y) {
-    const bool last = y == height;
-    if (!last) FilterRow(pixels + stride * static_cast<std::size_t>(y), width, rgb.data(), row.data());
-    stream.next_in = last ? nullptr : row.data();
-    stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
-    int status = Z_OK;
-    do {
-      stream.next_out = out.data();
-      stream.avail_out = static_cast<uInt>(out.size());
-      status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-      const std::size_t produced = out.size() - stream.avail_out;
-      if (status == Z_STREAM_ERROR || (produced > 0 && !WriteChunk(file.get(), "IDAT", out.data(), produced))) ok = false;
-    } while (ok && (stream.avail_out == 0 || (last && status != Z_STREAM_END)));
+  for (std::size_t at = 0; ok && at < data.size(); at += kOutputPiece) {
+    ok = WriteChunk(file.get(), "IDAT", data.data() + at, std::min(kOutputPiece, data.size() - at));
   }
   ok = ok && WriteChunk(file.get(), "IEND", nullptr, 0);
   return std::fclose(file.release()) == 0 && ok;

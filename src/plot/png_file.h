@@ -1,7 +1,8 @@
 // PNG files of 8-bit RGB pixels, written with zlib. A plot is mostly flat
 // colour: each row is filtered by the difference to its left neighbour
 // (PNG's Sub filter) and deflated for speed, which keeps such pictures both
-// quick to write and small.
+// quick to write and small. The two halves of the rows are deflated at once
+// on two threads and joined into one stream.
 #pragma once
 
 #include <cstddef>
