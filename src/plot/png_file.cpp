@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -100,9 +101,15 @@ bool WritePngFile(const std::string& path, const std::uint8_t* pixels, int width
   // The two halves of the picture are deflated at once, one on a thread of its own.
   const int middle = height / 2;
   DeflatedPart bottom;
-  std::thread worker([&] { bottom = DeflateRows(pixels, width, stride, middle, height, true); });
+  const auto deflateBottom = [&] { bottom = DeflateRows(pixels, width, stride, middle, height, true); };
+  std::thread worker;
+  try {
+    worker = std::thread(deflateBottom);
+  } catch (const std::system_error&) {
+    deflateBottom();  // no thread to be had: one after the other
+  }
   const DeflatedPart top = DeflateRows(pixels, width, stride, 0, middle, false);
-  worker.join();
+  if (worker.joinable()) worker.join();
   std::vector<std::uint8_t> data = {0x78, 0x01};  // a zlib stream: deflate, 32 KiB window, fast
   data.insert(data.end(), top.bytes.begin(), top.bytes.end());
   data.insert(data.end(), bottom.bytes.begin(), bottom.bytes.end());
