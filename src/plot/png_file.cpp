@@ -6,8 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace plot {
@@ -54,75 +52,57 @@ void FilterRow(const std::uint8_t* pixels, int width, std::uint8_t* rgb, std::ui
   for (std::size_t i = 3; i < bytes; ++i) row[1 + i] = static_cast<std::uint8_t>(rgb[i] - rgb[i - 3]);
 }
 
-// Rows [first, last) filtered and deflated as raw deflate blocks, with the
-// Adler-32 of their bytes. A part that is not the last ends on a byte
-// boundary without a final block, so that the parts follow one another as
-// one deflate stream.
-struct DeflatedPart {
-  std::vector<std::uint8_t> bytes;
-  uLong adler = 1;
-  std::uint64_t length = 0;  // bytes before deflating
-  bool ok = false;
-};
-DeflatedPart DeflateRows(const std::uint8_t* pixels, int width, std::size_t stride, int first, int last, bool final) {
-  DeflatedPart part;
+}  // namespace
+
+DeflatedBand DeflateBand(const PixelRows& rows, bool last) {
+  DeflatedBand band;
   z_stream stream{};
-  if (deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return part;
-  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width));
+  if (rows.width <= 0 || deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+  std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(rows.width));
   std::vector<std::uint8_t> row(1 + rgb.size());
   std::vector<std::uint8_t> out(kOutputPiece);
   int status = Z_OK;
-  for (int y = first; y <= last && status != Z_STREAM_ERROR; ++y) {
-    const bool end = y == last;
+  for (int y = 0; y <= rows.rows && status != Z_STREAM_ERROR; ++y) {
+    const bool end = y == rows.rows;
     if (!end) {
-      FilterRow(pixels + stride * static_cast<std::size_t>(y), width, rgb.data(), row.data());
-      part.adler = adler32(part.adler, row.data(), static_cast<uInt>(row.size()));
-      part.length += row.size();
+      FilterRow(rows.pixels + rows.stride * static_cast<std::size_t>(y), rows.width, rgb.data(), row.data());
+      band.adler = adler32(band.adler, row.data(), static_cast<uInt>(row.size()));
+      band.length += row.size();
     }
     stream.next_in = end ? nullptr : row.data();
     stream.avail_in = end ? 0 : static_cast<uInt>(row.size());
-    const int flush = !end ? Z_NO_FLUSH : final ? Z_FINISH : Z_SYNC_FLUSH;
+    const int flush = !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
     do {
       stream.next_out = out.data();
       stream.avail_out = static_cast<uInt>(out.size());
       status = deflate(&stream, flush);
-      part.bytes.insert(part.bytes.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+      band.bytes.insert(band.bytes.end(), out.data(), out.data() + (out.size() - stream.avail_out));
     } while (status != Z_STREAM_ERROR && (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END)));
   }
-  part.ok = status != Z_STREAM_ERROR;
+  band.ok = status != Z_STREAM_ERROR;
   deflateEnd(&stream);
-  return part;
+  return band;
 }
 
-}  // namespace
-
-bool WritePngFile(const std::string& path, const std::uint8_t* pixels, int width, int height, std::size_t stride) {
+bool WritePngFile(const std::string& path, int width, int height, std::span<const DeflatedBand> bands) {
   if (width <= 0 || height <= 0) return false;
-  // The two halves of the picture are deflated at once, one on a thread of its own.
-  const int middle = height / 2;
-  DeflatedPart bottom;
-  const auto deflateBottom = [&] { bottom = DeflateRows(pixels, width, stride, middle, height, true); };
-  std::thread worker;
-  try {
-    worker = std::thread(deflateBottom);
-  } catch (const std::system_error&) {
-    deflateBottom();  // no thread to be had: one after the other
-  }
-  const DeflatedPart top = DeflateRows(pixels, width, stride, 0, middle, false);
-  if (worker.joinable()) worker.join();
   std::vector<std::uint8_t> data = {0x78, 0x01};  // a zlib stream: deflate, 32 KiB window, fast
-  data.insert(data.end(), top.bytes.begin(), top.bytes.end());
-  data.insert(data.end(), bottom.bytes.begin(), bottom.bytes.end());
-  PutU32(data, static_cast<std::uint32_t>(adler32_combine(top.adler, bottom.adler, static_cast<z_off_t>(bottom.length))));
-
+  uLong adler = 1;
+  bool ok = true;
+  for (const DeflatedBand& band : bands) {
+    data.insert(data.end(), band.bytes.begin(), band.bytes.end());
+    adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.length));
+    ok = ok && band.ok;
+  }
+  PutU32(data, static_cast<std::uint32_t>(adler));
   std::vector<std::uint8_t> header;
   PutU32(header, static_cast<std::uint32_t>(width));
   PutU32(header, static_cast<std::uint32_t>(height));
   header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
   if (!file) return false;
-  bool ok = top.ok && bottom.ok && std::fwrite(kSignature, 1, sizeof kSignature, file.get()) == sizeof kSignature &&
-            WriteChunk(file.get(), "IHDR", header.data(), header.size());
+  ok = ok && std::fwrite(kSignature, 1, sizeof kSignature, file.get()) == sizeof kSignature &&
+       WriteChunk(file.get(), "IHDR", header.data(), header.size());
   for (std::size_t at = 0; ok && at < data.size(); at += kOutputPiece) {
     ok = WriteChunk(file.get(), "IDAT", data.data() + at, std::min(kOutputPiece, data.size() - at));
   }
