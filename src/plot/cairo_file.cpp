@@ -7,7 +7,11 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <sys/mman.h>
+
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -33,9 +37,26 @@ cairo_status_t DrawOnto(cairo_surface_t* surface, const Figure& figure, PlotSize
   return status;
 }
 
+// Pixel memory in pieces of 2 MiB, offered to the kernel as huge pages: a
+// band of a picture is then a page or two to map instead of a thousand.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+struct FreeMemory {
+  void operator()(unsigned char* memory) const { std::free(memory); }
+};
+std::unique_ptr<unsigned char, FreeMemory> PixelMemory(std::size_t bytes) {
+  const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  auto* memory = static_cast<unsigned char*>(std::aligned_alloc(kHugePage, size));
+  if (memory != nullptr) madvise(memory, size, MADV_HUGEPAGE);
+  return std::unique_ptr<unsigned char, FreeMemory>(memory);
+}
+
 // Rows [top, top + rows) of the picture, drawn and deflated.
 DeflatedBand DrawBand(const Figure& figure, PlotSize size, int top, int rows, bool last) {
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, rows);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, size.width);
+  const auto memory = PixelMemory(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows));
+  cairo_surface_t* surface =
+      memory ? cairo_image_surface_create_for_data(memory.get(), CAIRO_FORMAT_RGB24, size.width, rows, stride)
+             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, rows);
   DeflatedBand band;
   if (DrawOnto(surface, figure, size, top) == CAIRO_STATUS_SUCCESS) {
     band = DeflateBand({cairo_image_surface_get_data(surface), size.width, rows,
