@@ -15,8 +15,8 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::size_t kOutputPiece = std::size_t{1} << 16;
-// zlib's fast matching: a tenth of the default level's time for a plot, a
-// tenth larger.
+// zlib's fast matching: on a plot, some 40% of the default level's time for
+// a file a tenth larger.
 constexpr int kLevel = 2;
 
 void PutU32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
