@@ -170,22 +170,29 @@ struct SampleRequest {
   std::vector<std::size_t> channels; // indexes into that group's channels, in the order wanted; empty: all
   RowRange rows;                     // clamped to the group's rows
   std::size_t rowsPerPiece = 65536;  // at most this many rows per piece (1 to 1048576)
+  // A waveform group's pieces without times and values: codes of analog and
+  // math channels, packed bits of digital lines. For consumers that compute
+  // time and value only for the few rows they keep. Logs ignore it.
+  bool rawWaveform = false;
 };
 
 // One selected channel's part of a piece. Spans hold piece.rows entries.
 struct ChannelColumn {
   std::size_t channel = 0;                 // index into the group's channels
-  std::span<const double> values;          // volts (log channels: their unit); NaN past the channel's own record
-  std::span<const double> times;           // this channel's times: piece.times, or its own time base
+  std::span<const double> values;          // volts (log channels: their unit); NaN past the channel's own record; empty when raw
+  std::span<const double> times;           // this channel's times: piece.times, or its own time base; empty when raw
   std::span<const std::uint16_t> codes;    // analog, math and sample-log channels: the raw codes; else empty
   std::span<const std::uint8_t> levels;    // digital lines: 0 or 1; else empty
+  // Digital lines of a raw waveform piece (levels empty): the row firstRow + i
+  // is bit (firstRow % 8 + i) of these bytes, least significant bit first.
+  std::span<const std::uint8_t> bits;
 };
 
 // Consecutive rows of a group.
 struct SamplePiece {
   std::uint64_t firstRow = 0;            // index of the piece's first row in the group
   std::size_t rows = 0;
-  std::span<const double> times;         // seconds, as the classic writer computes them
+  std::span<const double> times;         // seconds, as the classic writer computes them (empty when raw)
   std::vector<ChannelColumn> columns;    // in the order of SampleRequest::channels
 };
 

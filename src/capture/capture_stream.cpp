@@ -30,27 +30,34 @@ constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 
 // The buffers of one piece: times, and per column its values, codes or
-// levels and, for a channel of its own time base, its times.
+// levels and, for a channel of its own time base, its times. A raw piece
+// holds codes and a digital line's bytes alone.
 struct PieceBuffers {
+  bool raw = false;
   std::vector<double> times;
   std::vector<std::vector<double>> values;
   std::vector<std::vector<double>> ownTimes;
   std::vector<std::vector<std::uint16_t>> codes;
   std::vector<std::vector<std::uint8_t>> levels;
-  std::vector<std::uint8_t> raw;  // bytes read for one column
+  std::vector<std::vector<std::uint8_t>> bits;
+  std::vector<std::uint8_t> bytes;  // bytes read for one column
   SamplePiece piece;
 
-  PieceBuffers(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows)
-      : times(rows), values(channels.size()), ownTimes(channels.size()), codes(channels.size()),
-        levels(channels.size()) {
+  PieceBuffers(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows, bool rawPieces)
+      : raw(rawPieces), times(raw ? 0 : rows), values(channels.size()), ownTimes(channels.size()),
+        codes(channels.size()), levels(channels.size()), bits(channels.size()) {
     piece.columns.resize(channels.size());
     for (std::size_t c = 0; c < channels.size(); ++c) {
       const ChannelInfo& channel = group.channels[channels[c]];
-      values[c].resize(rows);
-      if (channel.ownTimeBase) ownTimes[c].resize(rows);
+      piece.columns[c].channel = channels[c];
+      if (raw && group.kind == GroupKind::Digital) {
+        bits[c].resize(rows / 8 + 2);
+        continue;
+      }
+      if (!raw) values[c].resize(rows);
+      if (!raw && channel.ownTimeBase) ownTimes[c].resize(rows);
       if (group.kind == GroupKind::Digital) levels[c].resize(rows);
       else if (channel.scaled) codes[c].resize(rows);
-      piece.columns[c].channel = channels[c];
     }
   }
 
@@ -58,13 +65,15 @@ struct PieceBuffers {
   const SamplePiece& Piece(std::uint64_t firstRow, std::size_t rows) {
     piece.firstRow = firstRow;
     piece.rows = rows;
-    piece.times = std::span<const double>(times.data(), rows);
+    piece.times = raw ? std::span<const double>() : std::span<const double>(times.data(), rows);
     for (std::size_t c = 0; c < piece.columns.size(); ++c) {
       ChannelColumn& column = piece.columns[c];
-      column.values = std::span<const double>(values[c].data(), rows);
+      column.values = values[c].empty() ? std::span<const double>() : std::span<const double>(values[c].data(), rows);
       column.times = ownTimes[c].empty() ? piece.times : std::span<const double>(ownTimes[c].data(), rows);
       column.codes = codes[c].empty() ? std::span<const std::uint16_t>() : std::span<const std::uint16_t>(codes[c].data(), rows);
       column.levels = levels[c].empty() ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(levels[c].data(), rows);
+      column.bits = bits[c].empty() ? std::span<const std::uint8_t>()
+                                    : std::span<const std::uint8_t>(bits[c].data(), (firstRow % 8 + rows + 7) / 8);
     }
     return piece;
   }
@@ -83,6 +92,15 @@ int SampleBytesOf(const DecodedWaveform& waveform, GroupKind kind) {
   return kind == GroupKind::Math ? waveform.math.sampleBytes : waveform.analog.sampleBytes;
 }
 
+// The codes of `rows` samples of `sampleBytes` bytes each.
+void CopyCodes(const std::uint8_t* bytes, int sampleBytes, std::size_t rows, std::uint16_t* codes) {
+  if (sampleBytes == 2) {
+    for (std::size_t i = 0; i < rows; ++i) codes[i] = static_cast<std::uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
+  } else {
+    for (std::size_t i = 0; i < rows; ++i) codes[i] = bytes[i];
+  }
+}
+
 // Fills column c of the rows [first, first + rows) of a waveform group.
 bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, const ChannelInfo& channel,
                         std::size_t c, std::uint64_t first, std::size_t rows, PieceBuffers& buffers) {
@@ -91,10 +109,11 @@ bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, co
   if (group.kind == GroupKind::Digital) {
     const std::uint64_t firstByte = first / 8;
     const std::size_t bytes = static_cast<std::size_t>((first + rows - 1) / 8 - firstByte + 1);
-    if (!ReadBytes(source.input.file, offset + firstByte, bytes, buffers.raw)) return false;
+    if (buffers.raw) return ReadBytes(source.input.file, offset + firstByte, bytes, buffers.bits[c]);
+    if (!ReadBytes(source.input.file, offset + firstByte, bytes, buffers.bytes)) return false;
     for (std::size_t i = 0; i < rows; ++i) {
       const std::uint64_t row = first + i;
-      const auto level = static_cast<std::uint8_t>((buffers.raw[row / 8 - firstByte] >> (row % 8)) & 1u);
+      const auto level = static_cast<std::uint8_t>((buffers.bytes[row / 8 - firstByte] >> (row % 8)) & 1u);
       buffers.levels[c][i] = level;
       values[i] = level;
     }
@@ -104,15 +123,17 @@ bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, co
   const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(rows, channel.rows > first ? channel.rows - first : 0));
   const int sampleBytes = SampleBytesOf(source.waveform, group.kind);
   if (held > 0 && !ReadBytes(source.input.file, offset + first * static_cast<std::uint64_t>(sampleBytes),
-                             held * static_cast<std::size_t>(sampleBytes), buffers.raw)) {
+                             held * static_cast<std::size_t>(sampleBytes), buffers.bytes)) {
     return false;
   }
+  std::uint16_t* codes = buffers.codes[c].data();
+  CopyCodes(buffers.bytes.data(), sampleBytes, held, codes);
+  std::fill(codes + held, codes + rows, std::uint16_t{0});
+  if (buffers.raw) return true;
   for (std::size_t i = 0; i < rows; ++i) {
     const bool has = i < held;
-    const unsigned code = has ? SampleCode(buffers.raw.data(), sampleBytes, static_cast<std::int64_t>(i)) : 0;
-    buffers.codes[c][i] = static_cast<std::uint16_t>(code);
-    values[i] = has ? CodeValue(static_cast<int>(code), channel.centreCode, channel.voltsPerDivision,
-                                channel.codesPerDivision, channel.offset)
+    values[i] = has ? CodeValue(codes[i], channel.centreCode, channel.voltsPerDivision, channel.codesPerDivision,
+                                channel.offset)
                     : kNoValue;
     if (channel.ownTimeBase) {
       buffers.ownTimes[c][i] =
@@ -129,7 +150,7 @@ ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const Group
   if (source.code != RC_OK) return source.code;
   for (std::uint64_t row = first; row < last;) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
-    for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t i = 0; i < buffers.times.size() && i < rows; ++i) {
       buffers.times[i] = RowTime(group.firstTime, group.sampleInterval, static_cast<std::int64_t>(row + i));
     }
     for (std::size_t c = 0; c < channels.size(); ++c) {
@@ -155,7 +176,7 @@ ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
   for (std::uint64_t row = first; row < last;) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
     if (!ReadBytes(log.file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
-                   buffers.raw)) {
+                   buffers.bytes)) {
       return RC_READ_FAILED;
     }
     for (std::size_t i = 0; i < rows; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
@@ -163,7 +184,7 @@ ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
       const std::size_t j = channels[c];  // the j-th column holds the j-th value of a record
       for (std::size_t i = 0; i < rows; ++i) {
         buffers.values[c][i] =
-            j < values ? static_cast<double>(platform::LoadF32(buffers.raw.data(), (i * values + j) * kMeasureLogValueBytes))
+            j < values ? static_cast<double>(platform::LoadF32(buffers.bytes.data(), (i * values + j) * kMeasureLogValueBytes))
                        : kNoValue;
       }
     }
@@ -236,7 +257,9 @@ ResultCode StreamSamples(const char* path, const CaptureInfo& info, const Sample
   const std::uint64_t first = request.rows.first;
   if (first >= last) return RC_OK;
   try {
-    PieceBuffers buffers(group, channels, static_cast<std::size_t>(std::min<std::uint64_t>(request.rowsPerPiece, last - first)));
+    const bool raw = request.rawWaveform && info.family == FAMILY_WAVEFORM;
+    PieceBuffers buffers(group, channels, static_cast<std::size_t>(std::min<std::uint64_t>(request.rowsPerPiece, last - first)),
+                         raw);
     switch (info.family) {
       case FAMILY_WAVEFORM: return StreamWaveform(path, info, group, request, channels, first, last, buffers, consume);
       case FAMILY_MEASURE_LOG: return StreamMeasureLog(path, request, channels, first, last, buffers, consume);

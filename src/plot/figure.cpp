@@ -6,6 +6,7 @@
 
 #include "export/channel_selection.h"
 #include "platform/platform.h"
+#include "waveform/time_base.h"
 
 namespace plot {
 
@@ -72,6 +73,56 @@ RowRange RowsToRead(const GroupInfo& group, double from, double to) {
     range.last = std::max(range.last, std::min(rows.last + 1, timing.rows));
   }
   return range.first < range.last ? range : RowRange{0, 0};
+}
+
+// The value of every code of a waveform channel, as the capture model
+// computes it; empty when the codes cannot stand for their values in the
+// reduction (not strictly monotonic).
+std::vector<double> CodeValuesOf(const ChannelInfo& channel) {
+  std::vector<double> values(channel.centreCode <= 128 ? 256 : 65536);
+  for (std::size_t code = 0; code < values.size(); ++code) {
+    values[code] = CodeValue(static_cast<int>(code), channel.centreCode, channel.voltsPerDivision,
+                             channel.codesPerDivision, channel.offset);
+  }
+  if (!IsStrictlyMonotonic(values)) values.clear();
+  return values;
+}
+
+// How a waveform group's channels are reduced from raw codes or bits: per
+// wanted channel its timing and code values. Empty when any of them needs
+// the general path (the group is then streamed with times and values).
+struct RawReduction {
+  std::vector<RowTiming> timings;
+  std::vector<std::uint64_t> rows;
+  std::vector<std::vector<double>> codeValues;
+};
+bool PlanRawReduction(const CaptureInfo& info, const GroupInfo& group, const std::vector<std::size_t>& channels,
+                      RawReduction& plan) {
+  if (info.family != FAMILY_WAVEFORM || !group.uniformTimes) return false;
+  for (std::size_t c : channels) {
+    const ChannelInfo& channel = group.channels[c];
+    const Timing timing = TimingOf(group, channel);
+    plan.timings.push_back({timing.firstTime, timing.interval});
+    plan.rows.push_back(timing.rows);
+    if (!IsRisingTiming(plan.timings.back())) return false;
+    if (group.kind == GroupKind::Digital) {
+      plan.codeValues.emplace_back();
+      continue;
+    }
+    plan.codeValues.push_back(CodeValuesOf(channel));
+    if (plan.codeValues.back().empty()) return false;
+  }
+  return true;
+}
+
+// Adds a raw piece's rows of column k, up to the channel's own rows.
+void AddRawColumn(ReducedSeries& series, const RawReduction& plan, std::size_t k, const capture::SamplePiece& piece) {
+  const capture::ChannelColumn& column = piece.columns[k];
+  const std::uint64_t end = std::min<std::uint64_t>(piece.firstRow + piece.rows, plan.rows[k]);
+  if (end <= piece.firstRow) return;
+  const auto rows = static_cast<std::size_t>(end - piece.firstRow);
+  if (!column.bits.empty()) AddBitRows(series, plan.timings[k], piece.firstRow, rows, column.bits);
+  else AddCodeRows(series, plan.timings[k], piece.firstRow, column.codes.first(rows), plan.codeValues[k]);
 }
 
 std::string TitleOf(const char* path, const CaptureInfo& info) {
@@ -168,11 +219,14 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
       if (!channel.measureType.empty()) name += " " + channel.measureType;
       panel.signals.push_back({name, channel.unit, colour, MakeReducedSeries(from, to, request.columns)});
     }
+    RawReduction raw;
+    samples.rawWaveform = PlanRawReduction(info, group, samples.channels, raw);
     const ResultCode code = capture::StreamSamples(path, info, samples, [&](const capture::SamplePiece& piece) {
       for (std::size_t k = 0; k < piece.columns.size(); ++k) {
         const capture::ChannelColumn& column = piece.columns[k];
         ReducedSeries& series = panel.signals[k].series;
-        AddSamples(series, column.times.first(piece.rows), column.values.first(piece.rows));
+        if (samples.rawWaveform) AddRawColumn(series, raw, k, piece);
+        else AddSamples(series, column.times.first(piece.rows), column.values.first(piece.rows));
       }
       return request.stop == nullptr || !request.stop->load(std::memory_order_relaxed);
     });

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -37,6 +38,12 @@ struct ReducedSeries {
 
 ReducedSeries MakeReducedSeries(double from, double to, std::size_t columns);
 
+// The column of a time inside the window.
+inline std::size_t ColumnOf(const ReducedSeries& series, double time) {
+  const auto index = static_cast<std::size_t>((time - series.from) * series.columnsPerSecond);
+  return index < series.columns.size() ? index : series.columns.size() - 1;
+}
+
 // Adds one sample; samples come in time order. NaN values (no sample) are skipped.
 inline void AddSample(ReducedSeries& series, double time, double value) {
   if (std::isnan(value)) return;
@@ -51,9 +58,7 @@ inline void AddSample(ReducedSeries& series, double time, double value) {
     series.hasAfter = true;
     return;
   }
-  std::size_t index = static_cast<std::size_t>((time - series.from) * series.columnsPerSecond);
-  if (index >= series.columns.size()) index = series.columns.size() - 1;
-  ColumnExtent& column = series.columns[index];
+  ColumnExtent& column = series.columns[ColumnOf(series, time)];
   if (!column.used) {
     column = {point, point, point, point, true};
     return;
@@ -66,6 +71,35 @@ inline void AddSample(ReducedSeries& series, double time, double value) {
 // Adds samples in time order, the same as AddSample one by one; the samples
 // of one column are gathered in registers before the column is written.
 void AddSamples(ReducedSeries& series, std::span<const double> times, std::span<const double> values);
+
+// A uniformly timed signal: row r is at RowTime(firstTime, interval, r),
+// the classic rows' time. The fast paths below take it when the interval is
+// positive and finite.
+struct RowTiming {
+  double firstTime = 0;
+  double interval = 0;
+};
+bool IsRisingTiming(RowTiming timing);
+
+// Whether `values` (the value of each code) rise or fall strictly with the
+// code, so that the lowest code of a column is its lowest or highest value;
+// false for anything else (equal neighbours, NaN).
+bool IsStrictlyMonotonic(std::span<const double> values);
+
+// The rows [firstRow, firstRow + codes.size()) of a uniformly timed signal
+// as raw codes, with values[code] their values: the same kept points as
+// AddSample of every row, at the cost of a min and max over the codes of
+// each column. Needs IsRisingTiming(timing), IsStrictlyMonotonic(values) and
+// every code below values.size().
+void AddCodeRows(ReducedSeries& series, RowTiming timing, std::uint64_t firstRow, std::span<const std::uint16_t> codes,
+                 std::span<const double> values);
+
+// The rows [firstRow, firstRow + rows) of a uniformly timed digital line,
+// row firstRow + i at bit (firstRow % 8 + i) of `bits` (least significant
+// first), valued 0 or 1: the same kept points as AddSample of every row,
+// found a word at a time. Needs IsRisingTiming(timing).
+void AddBitRows(ReducedSeries& series, RowTiming timing, std::uint64_t firstRow, std::size_t rows,
+                std::span<const std::uint8_t> bits);
 
 // The points of the line, in time order: per used column its first, lowest
 // and highest (in the order they came) and last, without repeats.

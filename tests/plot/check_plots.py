@@ -136,7 +136,8 @@ def main():
     subprocess.run([samplegen, samples, '4000'], check=True, stdout=subprocess.DEVNULL)
     run = (['wine', converter] if wine else [converter])
     files = sorted(os.listdir(samples))
-    for kind, size in [(f, (1200, 800)) for f in formats] + [('png', (640, 480))]:
+    # An odd height too: the PNG writer deflates the two halves of the rows apart.
+    for kind, size in [(f, (1200, 800)) for f in formats] + [('png', (640, 480)), ('png', (641, 479))]:
         out = '%s-%dx%d' % (kind, *size)
         os.makedirs(out, exist_ok=True)
         command = run + ['--quiet', '--format', 'none', '--plot', kind, '-C', out]

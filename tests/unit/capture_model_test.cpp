@@ -283,6 +283,70 @@ TEST(CaptureModel, StreamsTheRequestedRowsAndChannels) {
             RC_BAD_WAVEFORM_PARAMETER);
 }
 
+// Raw pieces of a waveform group carry the codes of the ordinary pieces, and
+// a digital line's bits their levels, from a row inside a byte on; a cut
+// capture ends its raw stream with RC_READ_FAILED as well.
+TEST(CaptureModel, RawPiecesCarryTheCodesAndBitsOfTheRows) {
+  for (const SampleFile& file : EverySample()) {
+    ScratchDirectory dir;
+    const std::string path = dir.File(file.name);
+    testing_support::WriteFileBytes(path, file.bytes);
+    const CaptureInfo info = capture::ReadCaptureInfo(path.c_str());
+    if (info.family != FAMILY_WAVEFORM || info.code != RC_OK) continue;
+    SCOPED_TRACE(file.name);
+    for (std::size_t g = 0; g < info.groups.size(); ++g) {
+      capture::SampleRequest request;
+      request.group = g;
+      request.rows = {3, capture::kAllRows};
+      request.rowsPerPiece = 333;
+      std::vector<std::vector<std::uint16_t>> codes(info.groups[g].channels.size());
+      std::vector<std::vector<std::uint8_t>> levels(codes.size());
+      std::uint64_t ordinaryRows = 0;
+      ASSERT_EQ(capture::StreamSamples(path.c_str(), info, request, [&](const SamplePiece& piece) {
+                  ordinaryRows += piece.rows;
+                  for (std::size_t c = 0; c < codes.size(); ++c) {
+                    codes[c].insert(codes[c].end(), piece.columns[c].codes.begin(), piece.columns[c].codes.end());
+                    levels[c].insert(levels[c].end(), piece.columns[c].levels.begin(), piece.columns[c].levels.end());
+                  }
+                  return true;
+                }),
+                RC_OK);
+      request.rawWaveform = true;
+      std::uint64_t rows = 0;
+      ASSERT_EQ(capture::StreamSamples(path.c_str(), info, request, [&](const SamplePiece& piece) {
+                  EXPECT_TRUE(piece.times.empty());
+                  for (std::size_t c = 0; c < codes.size(); ++c) {
+                    const capture::ChannelColumn& column = piece.columns[c];
+                    EXPECT_TRUE(column.values.empty() && column.times.empty() && column.levels.empty());
+                    for (std::size_t i = 0; i < piece.rows; ++i) {
+                      const std::size_t at = piece.firstRow - 3 + i;
+                      if (!column.codes.empty()) {
+                        EXPECT_EQ(column.codes[i], codes[c][at]);
+                      } else {
+                        const std::uint64_t bit = piece.firstRow % 8 + i;
+                        EXPECT_EQ((column.bits[bit / 8] >> (bit % 8)) & 1u, levels[c][at]) << "row " << at + 3;
+                      }
+                    }
+                  }
+                  rows += piece.rows;
+                  return true;
+                }),
+                RC_OK);
+      EXPECT_EQ(rows, ordinaryRows);
+    }
+  }
+  Bytes bytes = VersionCaptureBytes(FourChannelVersionCapture(1000));
+  bytes.resize(bytes.size() - 500);
+  ScratchDirectory dir;
+  const std::string path = dir.File("cut.bin");
+  testing_support::WriteFileBytes(path, bytes);
+  capture::SampleRequest request;
+  request.rawWaveform = true;
+  EXPECT_EQ(capture::StreamSamples(path.c_str(), capture::ReadCaptureInfo(path.c_str()), request,
+                                   [](const SamplePiece&) { return true; }),
+            RC_READ_FAILED);
+}
+
 // A capture cut inside its blocks: the headers already tell (RC_READ_FAILED,
 // the group named), and a stream ends with RC_READ_FAILED after the rows the
 // file holds.

@@ -1,0 +1,65 @@
+// PNG files of figures (Cairo): drawn in bands and deflated apart, read back
+// by Cairo's own PNG reader (libpng), they hold the very pixels of the figure
+// drawn onto one surface.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "plot/cairo_canvas.h"
+#include "plot/draw_figure.h"
+#include "plot/plot_file.h"
+#include "samples.h"
+#include "test_support.h"
+
+namespace {
+
+// The RGB of every pixel of an RGB24 or ARGB32 surface, row after row.
+std::string PixelsOf(cairo_surface_t* surface) {
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  std::string pixels;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, data + y * stride + 4 * x, 4);
+      pixels += static_cast<char>(pixel >> 16);
+      pixels += static_cast<char>(pixel >> 8);
+      pixels += static_cast<char>(pixel);
+    }
+  }
+  return pixels;
+}
+
+TEST(PlotPng, BandsGiveThePictureOfOneSurface) {
+  testing_support::ScratchDirectory scratch;
+  for (const SampleFile& file : DemoSamples(3000)) {
+    const std::string path = scratch.File(file.name);
+    testing_support::WriteFileBytes(path, file.bytes);
+    plot::Figure figure;
+    ASSERT_EQ(plot::BuildFigure(path.c_str(), {}, figure), RC_OK) << file.name;
+    for (const plot::PlotSize size : {plot::PlotSize{1200, 800}, plot::PlotSize{641, 479}, plot::PlotSize{200, 201}}) {
+      const std::string what = file.name + " at " + std::to_string(size.width) + "x" + std::to_string(size.height);
+      cairo_surface_t* whole = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width, size.height);
+      cairo_t* cairo = cairo_create(whole);
+      plot::CairoCanvas canvas(cairo);
+      plot::DrawFigure(figure, canvas, size.width, size.height);
+      cairo_destroy(cairo);
+      const std::string png = scratch.File("picture.png");
+      ASSERT_EQ(plot::RenderFigureFile(figure, png, plot::PlotFormat::Png, size), RC_OK) << what;
+      cairo_surface_t* read = cairo_image_surface_create_from_png(png.c_str());
+      ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS) << what;
+      EXPECT_EQ(cairo_image_surface_get_width(read), size.width) << what;
+      EXPECT_EQ(cairo_image_surface_get_height(read), size.height) << what;
+      EXPECT_TRUE(PixelsOf(read) == PixelsOf(whole)) << what;
+      cairo_surface_destroy(read);
+      cairo_surface_destroy(whole);
+    }
+  }
+}
+
+}  // namespace
