@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
+#include <utility>
 
 #include "capture/capture.h"
 #include "capture/capture_source.h"
@@ -29,14 +31,34 @@ using detail::WaveformSource;
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
 
+// Leaves the elements of a vector uninitialised where a value-initialising
+// allocator would zero them: every entry a piece hands on is written first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using Buffer = std::vector<T, UninitialisedAllocator<T>>;
+
 // The buffers of one piece: times, and per column its values, codes or
 // levels and, for a channel of its own time base, its times.
 struct PieceBuffers {
-  std::vector<double> times;
-  std::vector<std::vector<double>> values;
-  std::vector<std::vector<double>> ownTimes;
-  std::vector<std::vector<std::uint16_t>> codes;
-  std::vector<std::vector<std::uint8_t>> levels;
+  Buffer<double> times;
+  std::vector<Buffer<double>> values;
+  std::vector<Buffer<double>> ownTimes;
+  std::vector<Buffer<std::uint16_t>> codes;
+  std::vector<Buffer<std::uint8_t>> levels;
   std::vector<std::uint8_t> raw;  // bytes read for one column
   SamplePiece piece;
 
@@ -87,7 +109,7 @@ int SampleBytesOf(const DecodedWaveform& waveform, GroupKind kind) {
 bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, const ChannelInfo& channel,
                         std::size_t c, std::uint64_t first, std::size_t rows, PieceBuffers& buffers) {
   const std::uint64_t offset = source.BlockOffset(BlockOf(source.waveform, group.kind, channel.number));
-  std::vector<double>& values = buffers.values[c];
+  Buffer<double>& values = buffers.values[c];
   if (group.kind == GroupKind::Digital) {
     const std::uint64_t firstByte = first / 8;
     const std::size_t bytes = static_cast<std::size_t>((first + rows - 1) / 8 - firstByte + 1);

@@ -237,19 +237,24 @@ constexpr std::uint64_t PowerOfFive(int k) {
   return power;
 }
 
-// Divides [low, high] by `step` (a power of ten) as long as a multiple of
-// it lies within: low rounded up, high rounded down.
+// Divides [low, high] by `Step` (a power of ten) when a multiple of it lies
+// within: low rounded up, high rounded down.
+template <std::uint64_t Step>
+bool DivideOnce(std::uint64_t& low, std::uint64_t& high) {
+  const std::uint64_t up = (low + Step - 1) / Step;
+  const std::uint64_t down = high / Step;
+  if (up > down) return false;
+  low = up;
+  high = down;
+  return true;
+}
+
+// DivideOnce as long as it can; the digits it removed.
 template <std::uint64_t Step>
 int RemoveDigits(std::uint64_t& low, std::uint64_t& high, int digits) {
   int removed = 0;
-  for (;;) {
-    const std::uint64_t up = (low + Step - 1) / Step;
-    const std::uint64_t down = high / Step;
-    if (up > down) return removed;
-    low = up;
-    high = down;
-    removed += digits;
-  }
+  while (DivideOnce<Step>(low, high)) removed += digits;
+  return removed;
 }
 
 // The shortest text, as std::to_chars gives it, of a positive normal double
@@ -284,10 +289,19 @@ char* WriteShortestPositive(char* first, std::uint64_t bits) {
   std::uint64_t high = static_cast<std::uint64_t>(above >> shift) - ((above & mask) == 0 && !endsIncluded ? 1 : 0);
   const auto x = static_cast<std::uint64_t>(centre >> shift);
   const U128 fraction = centre & mask;
-  int removed = RemoveDigits<100000000>(low, high, 8);
-  removed += RemoveDigits<10000>(low, high, 4);
-  removed += RemoveDigits<100>(low, high, 2);
-  removed += RemoveDigits<10>(low, high, 1);
+  // Most values need all their digits but one or two (the interval spans 10
+  // to 100 units): those take two or three tests, the others go on in larger steps.
+  int removed = 0;
+  if (!DivideOnce<100>(low, high)) {
+    removed = DivideOnce<10>(low, high) ? 1 : 0;
+  } else if (!DivideOnce<10>(low, high)) {
+    removed = 2;
+  } else {
+    removed = 3 + RemoveDigits<100000000>(low, high, 8);
+    removed += RemoveDigits<10000>(low, high, 4);
+    removed += RemoveDigits<100>(low, high, 2);
+    removed += RemoveDigits<10>(low, high, 1);
+  }
   // The multiple of 10^removed nearest the value.
   const std::uint64_t power = kPowersOfTenU64[removed];
   std::uint64_t digits = x / power;
@@ -302,22 +316,12 @@ char* WriteShortestPositive(char* first, std::uint64_t bits) {
   if (side > 0 || (side == 0 && digits % 2 == 1)) ++digits;
   digits = std::clamp(digits, low, high);
 
-  // The digits, two at a time from the end, into a field with room for a
-  // whole block of 20 to be copied from `text`, their first.
+  // The digits into a field with room for a whole block of 20 to be copied
+  // from `text`, their first.
   int count = static_cast<int>(((64 - std::countl_zero(digits)) * 1233) >> 12) + 1;  // digits, or one more
   if (digits < kPowersOfTenU64[count - 1]) --count;
   char field[48];
-  char* end = field + 24;
-  for (; digits >= 100; digits /= 100) {
-    end -= 2;
-    detail::WriteDigitPair(end, static_cast<std::uint32_t>(digits % 100));
-  }
-  if (digits >= 10) {
-    end -= 2;
-    detail::WriteDigitPair(end, static_cast<std::uint32_t>(digits));
-  } else {
-    *--end = static_cast<char>('0' + digits);
-  }
+  WriteDigitsBackward(field + 24, digits, count);
   const char* text = field + 24 - count;
   const int exponent = count - 1 + removed - k;  // of the leading digit
   const int fixedLength = exponent < 0 ? count + 1 - exponent : exponent + 1 < count ? count + 1 : exponent + 1;
