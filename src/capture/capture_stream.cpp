@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "capture/capture.h"
@@ -30,6 +31,7 @@ using detail::WaveformSource;
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
+constexpr std::size_t kKeptPieceRows = 65536;
 
 // Leaves the elements of a vector uninitialised where a value-initialising
 // allocator would zero them: every entry a piece hands on is written first.
@@ -62,16 +64,22 @@ struct PieceBuffers {
   std::vector<std::uint8_t> raw;  // bytes read for one column
   SamplePiece piece;
 
-  PieceBuffers(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows)
-      : times(rows), values(channels.size()), ownTimes(channels.size()), codes(channels.size()),
-        levels(channels.size()) {
-    piece.columns.resize(channels.size());
-    for (std::size_t c = 0; c < channels.size(); ++c) {
+  // Sizes the buffers for `rows` rows of `channels`, keeping the room that
+  // earlier streams allocated; a buffer a column does not use is empty.
+  void Reset(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows) {
+    const std::size_t n = channels.size();
+    times.resize(rows);
+    for (auto* columns : {&values, &ownTimes}) columns->resize(n);
+    codes.resize(n);
+    levels.resize(n);
+    piece.columns.assign(n, ChannelColumn{});
+    for (std::size_t c = 0; c < n; ++c) {
       const ChannelInfo& channel = group.channels[channels[c]];
+      const bool digital = group.kind == GroupKind::Digital;
       values[c].resize(rows);
-      if (channel.ownTimeBase) ownTimes[c].resize(rows);
-      if (group.kind == GroupKind::Digital) levels[c].resize(rows);
-      else if (channel.scaled) codes[c].resize(rows);
+      ownTimes[c].resize(channel.ownTimeBase ? rows : 0);
+      levels[c].resize(digital ? rows : 0);
+      codes[c].resize(!digital && channel.scaled ? rows : 0);
       piece.columns[c].channel = channels[c];
     }
   }
@@ -257,8 +265,24 @@ ResultCode StreamSamples(const char* path, const CaptureInfo& info, const Sample
   const std::uint64_t last = group.rowsKnown ? std::min(request.rows.last, group.rows) : request.rows.last;
   const std::uint64_t first = request.rows.first;
   if (first >= last) return RC_OK;
+  // Each thread keeps its buffers from one stream to the next: the pieces of
+  // an export, each a stream of its own on either of two threads, allocate
+  // (and fault in) their buffers once per thread. A stream started from
+  // within a stream, or of large pieces, has buffers of its own.
+  thread_local PieceBuffers kept;
+  thread_local bool keptInUse = false;
+  const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(request.rowsPerPiece, last - first));
+  const bool keep = !keptInUse && rows <= kKeptPieceRows;
+  std::optional<PieceBuffers> own;
+  PieceBuffers& buffers = keep ? kept : own.emplace();
+  struct InUse {
+    bool& flag;
+    bool was;
+    ~InUse() { flag = was; }
+  } inUse{keptInUse, keptInUse};
+  keptInUse = keptInUse || keep;
   try {
-    PieceBuffers buffers(group, channels, static_cast<std::size_t>(std::min<std::uint64_t>(request.rowsPerPiece, last - first)));
+    buffers.Reset(group, channels, rows);
     switch (info.family) {
       case FAMILY_WAVEFORM: return StreamWaveform(path, info, group, request, channels, first, last, buffers, consume);
       case FAMILY_MEASURE_LOG: return StreamMeasureLog(path, request, channels, first, last, buffers, consume);
