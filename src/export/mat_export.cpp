@@ -119,9 +119,10 @@ class CompressedElement {
     adler_ = 1;
     return file_.Write(head);
   }
-  // A run deflated by a RawDeflater (not the last), with its Adler-32 and length.
+  // A run deflated by a RawDeflater (not the last), with its Adler-32 and
+  // length (a few MiB at most, which z_off_t holds: 32 bits on Windows).
   bool PutDeflated(const std::vector<std::uint8_t>& deflated, std::uint32_t adler, std::size_t size) {
-    adler_ = static_cast<std::uint32_t>(adler32_combine64(adler_, adler, static_cast<z_off64_t>(size)));
+    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adler, static_cast<z_off_t>(size)));
     return file_.Write(deflated.data(), deflated.size());
   }
   // Deflates a run on the calling thread.

@@ -152,10 +152,11 @@ class NpzWriter {
     return file_.Write(LocalHeader(entries_.back()));
   }
   bool Put(const void* bytes, std::size_t size) { return Put(bytes, size, Crc32(bytes, size)); }
-  // Bytes whose CRC-32 is known already.
+  // Bytes whose CRC-32 is known already: a piece of a few MiB at most, whose
+  // length z_off_t holds (32 bits on Windows).
   bool Put(const void* bytes, std::size_t size, std::uint32_t crc) {
     Entry& entry = entries_.back();
-    entry.crc = static_cast<std::uint32_t>(crc32_combine64(entry.crc, crc, static_cast<z_off64_t>(size)));
+    entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, crc, static_cast<z_off_t>(size)));
     return file_.Write(bytes, size);
   }
   // Puts the entry's CRC into its local header.
