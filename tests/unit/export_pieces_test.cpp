@@ -30,9 +30,11 @@ struct Capture {
   Bytes bytes;
 };
 
-std::vector<Capture> Captures() {
+// Captures of every family of up to `largest` points.
+std::vector<Capture> Captures(std::uint32_t largest) {
   std::vector<Capture> captures;
   for (std::uint32_t points : {1u, 7u, 20000u, 140000u}) {
+    if (points > largest) continue;
     for (const SampleFile& file : DemoSamples(points)) {
       captures.push_back({std::to_string(points) + "_" + file.name, file.bytes});
     }
@@ -187,7 +189,7 @@ struct Dialect {
 
 TEST(ExportPieces, CsvRowsMatchThePlainWriter) {
   ScratchDirectory scratch;
-  for (const Capture& capture : Captures()) {
+  for (const Capture& capture : Captures(20000)) {  // pieces of 16384 rows
     const std::string input = scratch.File(capture.name);
     testing_support::WriteFileBytes(input, capture.bytes);
     for (const Dialect dialect : {Dialect{',', '.'}, Dialect{';', ','}}) {
@@ -211,7 +213,7 @@ TEST(ExportPieces, CsvRowsMatchThePlainWriter) {
 
 TEST(ExportPieces, NpzAndMatArraysMatchThePlainWalk) {
   ScratchDirectory scratch;
-  for (const Capture& capture : Captures()) {
+  for (const Capture& capture : Captures(140000)) {  // pieces of 131072 doubles
     const std::string input = scratch.File(capture.name);
     testing_support::WriteFileBytes(input, capture.bytes);
     const std::string base = capture.name.substr(0, capture.name.rfind('.'));
