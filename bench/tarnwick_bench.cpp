@@ -54,6 +54,7 @@ struct Settings {
   fs::path converter;             // tarnwick-convert; beside the benchmark unless given
   std::vector<std::string> convertArgs;  // given to every run of the command
   std::vector<std::string> alsoArgs;     // W6 is also run with these (e.g. "-j 2"), when given
+  bool exportsOnly = false;              // only the exports' table (csv, npz, mat of W1 and W2)
 };
 
 // Splits "-j 2" into its words.
@@ -84,6 +85,8 @@ bool ParseArguments(int argc, char** argv, Settings& settings) {
       settings.folder = argv[++i];
     } else if (arg == "--verbose") {
       settings.verbose = true;
+    } else if (arg == "--exports") {
+      settings.exportsOnly = true;
     } else if (arg == "--only" && hasValue) {
       settings.only.emplace_back(argv[++i]);
     } else if (arg == "--converter" && hasValue) {
@@ -542,6 +545,19 @@ void PrintBars(const std::vector<Row>& rows) {
   }
 }
 
+// The exports of W1 and W2 (csv, npz, mat), each against a raw write of its bytes.
+bool MeasureExports(const std::vector<Workload>& workloads, const Settings& settings, const fs::path& work) {
+  std::vector<ExportBenchRow> exportRows;
+  for (const Workload& w : workloads) {
+    if ((Is(w, "W1") || Is(w, "W2")) && !BenchExports(w.info, w.size, work, settings.runs, settings.verbose, exportRows)) {
+      return false;
+    }
+  }
+  PrintExportTables(exportRows);
+  std::printf("\n");
+  return true;
+}
+
 // tarnwick-convert beside the benchmark's own executable.
 fs::path ConverterBesideUs() {
   std::error_code error;
@@ -554,7 +570,7 @@ fs::path ConverterBesideUs() {
 int main(int argc, char** argv) {
   Settings settings;
   if (!ParseArguments(argc, argv, settings)) {
-    std::fputs("usage: tarnwick-bench [--small] [--scale F] [--runs N] [--dir FOLDER] [--only W1]... [--verbose]\n"
+    std::fputs("usage: tarnwick-bench [--small] [--scale F] [--runs N] [--dir FOLDER] [--only W1]... [--verbose] [--exports]\n"
                "                      [--converter PATH] [--convert-args \"ARGS\"] [--also \"ARGS\"]\n",
                stderr);
     return 2;
@@ -583,6 +599,7 @@ int main(int argc, char** argv) {
   }
   std::printf("tarnwick-bench: scale %g, %d run(s) of each kind, medians; work folder %s; command %s\n", settings.scale,
               settings.runs, work.string().c_str(), settings.converter.c_str());
+  if (settings.exportsOnly) return MeasureExports(workloads, settings, work) ? 0 : 1;
   std::vector<Row> rows;
   rows.reserve(workloads.size());
   for (Workload& w : workloads) {
@@ -603,14 +620,6 @@ int main(int argc, char** argv) {
   std::printf("\n");
   PrintMarkdown(rows);
 
-  // The exports of W1 and W2 (csv, npz, mat), each against a raw write of its bytes.
-  std::vector<ExportBenchRow> exportRows;
-  for (const Workload& w : workloads) {
-    if ((Is(w, "W1") || Is(w, "W2")) && !BenchExports(w.info, w.size, work, settings.runs, settings.verbose, exportRows)) {
-      return 1;
-    }
-  }
-  PrintExportTables(exportRows);
-  std::printf("\n");
+  if (!MeasureExports(workloads, settings, work)) return 1;
   return MeasurePlots({settings.scale, settings.runs, work, settings.only, settings.verbose}) ? 0 : 1;
 }

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <new>
+#include <optional>
+#include <utility>
 
 #include "capture/capture.h"
 #include "capture/capture_source.h"
@@ -28,36 +31,63 @@ using detail::WaveformSource;
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
+constexpr std::size_t kKeptPieceRows = 65536;
+
+// Leaves the elements of a vector uninitialised where a value-initialising
+// allocator would zero them: every entry a piece hands on is written first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* place, Args&&... args) {
+    ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+  }
+};
+template <typename T>
+using Buffer = std::vector<T, UninitialisedAllocator<T>>;
 
 // The buffers of one piece: times, and per column its values, codes or
 // levels and, for a channel of its own time base, its times. A raw piece
 // holds codes and a digital line's bytes alone.
 struct PieceBuffers {
   bool raw = false;
-  std::vector<double> times;
-  std::vector<std::vector<double>> values;
-  std::vector<std::vector<double>> ownTimes;
-  std::vector<std::vector<std::uint16_t>> codes;
-  std::vector<std::vector<std::uint8_t>> levels;
+  Buffer<double> times;
+  std::vector<Buffer<double>> values;
+  std::vector<Buffer<double>> ownTimes;
+  std::vector<Buffer<std::uint16_t>> codes;
+  std::vector<Buffer<std::uint8_t>> levels;
   std::vector<std::vector<std::uint8_t>> bits;
   std::vector<std::uint8_t> bytes;  // bytes read for one column
   SamplePiece piece;
 
-  PieceBuffers(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows, bool rawPieces)
-      : raw(rawPieces), times(raw ? 0 : rows), values(channels.size()), ownTimes(channels.size()),
-        codes(channels.size()), levels(channels.size()), bits(channels.size()) {
-    piece.columns.resize(channels.size());
-    for (std::size_t c = 0; c < channels.size(); ++c) {
+  // Sizes the buffers for `rows` rows of `channels` (raw: codes and a digital
+  // line's bits alone), keeping the room that earlier streams allocated; a
+  // buffer a column does not use is empty.
+  void Reset(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows, bool rawPieces) {
+    raw = rawPieces;
+    const std::size_t n = channels.size();
+    times.resize(raw ? 0 : rows);
+    for (auto* columns : {&values, &ownTimes}) columns->resize(n);
+    codes.resize(n);
+    levels.resize(n);
+    bits.resize(n);
+    piece.columns.assign(n, ChannelColumn{});
+    for (std::size_t c = 0; c < n; ++c) {
       const ChannelInfo& channel = group.channels[channels[c]];
+      const bool digital = group.kind == GroupKind::Digital;
+      values[c].resize(raw ? 0 : rows);
+      ownTimes[c].resize(!raw && channel.ownTimeBase ? rows : 0);
+      bits[c].resize(raw && digital ? rows / 8 + 2 : 0);
+      levels[c].resize(!raw && digital ? rows : 0);
+      codes[c].resize(!digital && channel.scaled ? rows : 0);
       piece.columns[c].channel = channels[c];
-      if (raw && group.kind == GroupKind::Digital) {
-        bits[c].resize(rows / 8 + 2);
-        continue;
-      }
-      if (!raw) values[c].resize(rows);
-      if (!raw && channel.ownTimeBase) ownTimes[c].resize(rows);
-      if (group.kind == GroupKind::Digital) levels[c].resize(rows);
-      else if (channel.scaled) codes[c].resize(rows);
     }
   }
 
@@ -105,7 +135,7 @@ void CopyCodes(const std::uint8_t* bytes, int sampleBytes, std::size_t rows, std
 bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, const ChannelInfo& channel,
                         std::size_t c, std::uint64_t first, std::size_t rows, PieceBuffers& buffers) {
   const std::uint64_t offset = source.BlockOffset(BlockOf(source.waveform, group.kind, channel.number));
-  std::vector<double>& values = buffers.values[c];
+  Buffer<double>& values = buffers.values[c];
   if (group.kind == GroupKind::Digital) {
     const std::uint64_t firstByte = first / 8;
     const std::size_t bytes = static_cast<std::size_t>((first + rows - 1) / 8 - firstByte + 1);
@@ -256,10 +286,24 @@ ResultCode StreamSamples(const char* path, const CaptureInfo& info, const Sample
   const std::uint64_t last = group.rowsKnown ? std::min(request.rows.last, group.rows) : request.rows.last;
   const std::uint64_t first = request.rows.first;
   if (first >= last) return RC_OK;
+  // Each thread keeps its buffers from one stream to the next: the pieces of
+  // an export, each a stream of its own on either of two threads, allocate
+  // (and fault in) their buffers once per thread. A stream started from
+  // within a stream, or of large pieces, has buffers of its own.
+  thread_local PieceBuffers kept;
+  thread_local bool keptInUse = false;
+  const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(request.rowsPerPiece, last - first));
+  const bool keep = !keptInUse && rows <= kKeptPieceRows;
+  std::optional<PieceBuffers> own;
+  PieceBuffers& buffers = keep ? kept : own.emplace();
+  struct InUse {
+    bool& flag;
+    bool was;
+    ~InUse() { flag = was; }
+  } inUse{keptInUse, keptInUse};
+  keptInUse = keptInUse || keep;
   try {
-    const bool raw = request.rawWaveform && info.family == FAMILY_WAVEFORM;
-    PieceBuffers buffers(group, channels, static_cast<std::size_t>(std::min<std::uint64_t>(request.rowsPerPiece, last - first)),
-                         raw);
+    buffers.Reset(group, channels, rows, request.rawWaveform && info.family == FAMILY_WAVEFORM);
     switch (info.family) {
       case FAMILY_WAVEFORM: return StreamWaveform(path, info, group, request, channels, first, last, buffers, consume);
       case FAMILY_MEASURE_LOG: return StreamMeasureLog(path, request, channels, first, last, buffers, consume);

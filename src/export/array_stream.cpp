@@ -1,6 +1,10 @@
 #include "export/array_stream.h"
 
+#include <algorithm>
+
 #include "export/byte_text.h"
+#include "job/job_stop.h"
+#include "platform/piece_pipeline.h"
 
 namespace exports {
 
@@ -14,6 +18,95 @@ ResultCode StreamArray(const ExportPlan& plan, const ExportArray& array, Progres
                       if (array.isLevels) return take({}, column.levels.subspan(first, rows));
                       return take(column.values.subspan(first, rows), {});
                     });
+}
+
+namespace {
+
+constexpr std::size_t kArrayPieceBytes = std::size_t{1} << 20;
+
+void Append(ArrayPiece& piece, std::span<const double> values, std::span<const std::uint8_t> levels) {
+  const auto* bytes = values.empty() ? levels.data() : reinterpret_cast<const std::uint8_t*>(values.data());
+  piece.bytes.insert(piece.bytes.end(), bytes, bytes + (values.empty() ? levels.size() : values.size_bytes()));
+}
+
+// A sample log's array: one walk over its frames, its pieces made and
+// written on the job's thread as they fill.
+ResultCode StreamArrayInOrder(const ExportPlan& plan, const ExportArray& array, Progress& progress,
+                              ArrayPiece& piece, const PieceMaker& make, const PieceWriter& write) {
+  piece.bytes.clear();
+  const auto flush = [&] {
+    const bool done = make(piece) && write(piece);
+    piece.bytes.clear();
+    return done;
+  };
+  bool written = true;
+  const ResultCode code = StreamArray(plan, array, progress, [&](std::span<const double> values,
+                                                                 std::span<const std::uint8_t> levels) {
+    Append(piece, values, levels);
+    written = piece.bytes.size() < kArrayPieceBytes || flush();
+    return written;
+  });
+  if (code != RC_OK) return code;
+  return written && (piece.bytes.empty() || flush()) ? RC_OK : RC_WRITE_FAILED;
+}
+
+}  // namespace
+
+ResultCode StreamArrayPieces(const ExportPlan& plan, const ExportArray& array, Progress& progress,
+                             ArrayPieces& pieces, const PieceMaker& make, const PieceWriter& write) {
+  pieces.slots.resize(platform::kPiecesInFlight);
+  for (std::size_t s = 0; s < pieces.slots.size(); ++s) {
+    pieces.slots[s].bytes.reserve(kArrayPieceBytes);
+    pieces.slots[s].slot = s;
+  }
+  if (!plan.info.groups[array.group].uniformTimes) {
+    return StreamArrayInOrder(plan, array, progress, pieces.slots.front(), make, write);
+  }
+  const std::uint64_t rowsPerPiece = kArrayPieceBytes / ElementBytes(array);
+  const capture::RowRange rows = array.time.rows;
+  const std::uint64_t count = array.time.count;
+  if (count == 0) return RC_OK;
+  platform::PieceWork work;
+  work.count = static_cast<std::int64_t>((count + rowsPerPiece - 1) / rowsPerPiece);
+  const auto rowsOf = [&](std::int64_t p) {
+    const std::uint64_t first = rows.first + static_cast<std::uint64_t>(p) * rowsPerPiece;
+    return capture::RowRange{first, std::min(first + rowsPerPiece, rows.first + count)};
+  };
+  for (ResultCode& code : pieces.codes) code = RC_OK;
+  work.format = [&](std::int64_t p) {
+    const auto s = static_cast<std::size_t>(platform::PieceSlot(p));
+    ArrayPiece& slot = pieces.slots[s];
+    slot.bytes.clear();
+    TimeBase base = array.time;
+    base.rows = rowsOf(p);
+    pieces.codes[s] = StreamRows(plan, array.group, {array.channel}, base,
+                                 [&](const capture::SamplePiece& piece, std::size_t first, std::size_t n,
+                                     std::span<const double> times) {
+                                   const capture::ChannelColumn& column = piece.columns.front();
+                                   if (array.isTime) Append(slot, times.subspan(first, n), {});
+                                   else if (array.isLevels) Append(slot, {}, column.levels.subspan(first, n));
+                                   else Append(slot, column.values.subspan(first, n), {});
+                                   return true;
+                                 });
+    return pieces.codes[s] == RC_OK && make(slot);
+  };
+  work.write = [&](std::int64_t p) { return write(pieces.slots[static_cast<std::size_t>(platform::PieceSlot(p))]); };
+  work.written = [&](std::int64_t p) {
+    const capture::RowRange done = rowsOf(p);
+    progress.Add(done.last - done.first);
+  };
+  work.stopRequested = JobStopRequested;
+  switch (platform::RunPieces(work)) {
+    case platform::PieceResult::Done: return RC_OK;
+    case platform::PieceResult::WriteFailed: return RC_WRITE_FAILED;
+    case platform::PieceResult::Stopped: return RC_STOPPED;
+    case platform::PieceResult::FormatFailed:
+      for (const ResultCode code : pieces.codes) {
+        if (code != RC_OK) return code;
+      }
+      return RC_WRITE_FAILED;
+  }
+  return RC_OK;
 }
 
 std::u32string CodePoints(const std::string& utf8) {

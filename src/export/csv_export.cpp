@@ -1,7 +1,9 @@
 // The csv format: one file per table, one header line, values in SI units
 // as the shortest text that reads back as the same double, RFC 4180 lines.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <algorithm>
 #include <memory>
 
@@ -16,15 +18,30 @@ namespace exports {
 namespace {
 
 constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
-constexpr std::size_t kCellStride = 32;  // a shortest double takes at most 24 characters
 
-// The texts of one channel's values by code, made as the codes appear: a
-// channel's value depends on its code alone. Only the pages of codes that
-// occur are ever touched.
+// A cell of a coded channel: the delimiter, then the value's text; its length
+// in the last byte (0: not made yet). Rows copy whole cells and move on by
+// the length.
+struct Cell {
+  char text[31];
+  std::uint8_t length;
+};
+static_assert(sizeof(Cell) == 32);
+
+// The cells of one channel by every possible code (16 bits), made as the
+// codes appear: a channel's value depends on its code alone. Zeroed memory
+// from calloc, so that only the pages of codes that occur are ever touched
+// (8-bit codes touch 8 KiB; a short 16-bit capture neither fills nor clears
+// 65536 cells).
 struct CellTable {
-  std::unique_ptr<char[]> text;
-  std::vector<std::uint8_t> length;  // 0: not made yet
-  explicit CellTable(std::size_t codes) : text(new char[codes * kCellStride]), length(codes) {}
+  static constexpr std::size_t kCodes = 65536;
+  struct Free {
+    void operator()(Cell* cells) const { std::free(cells); }
+  };
+  std::unique_ptr<Cell[], Free> cells;
+  CellTable() : cells(static_cast<Cell*>(std::calloc(kCodes, sizeof(Cell)))) {
+    if (!cells) throw std::bad_alloc();
+  }
 };
 
 std::uint64_t PartsOf(const ExportPlan& plan, const ExportTable& table) {
@@ -75,53 +92,83 @@ std::size_t RowBytes(const ExportTable& table) { return (table.channels.size() +
 // Formats rows; its tables of cell texts fill as the codes appear.
 class RowFormatter {
  public:
-  RowFormatter(const ExportPlan& plan, const ExportTable& table) : plan_(plan) {
-    const capture::GroupInfo& group = plan.info.groups[table.group];
-    for (std::size_t c : table.channels) {
-      // 16-bit codes centre at 32768, 8-bit ones at 128 or below.
-      codes_.push_back(group.channels[c].centreCode > 255 ? 65536 : 256);
-      cells_.emplace_back(nullptr);
-    }
-  }
+  explicit RowFormatter(const ExportPlan& plan)
+      : delimiter_(plan.settings.delimiter), decimalMark_(plan.settings.decimalMark) {}
 
-  // Row i of the piece at `out`; returns its end.
-  char* Row(char* out, const capture::SamplePiece& piece, std::size_t i, std::span<const double> times) {
-    out = numtext::WriteShortest(out, times[i], plan_.settings.decimalMark);
+  // Rows [first, first + count) of the piece at `out`; returns their end.
+  char* Rows(char* out, const capture::SamplePiece& piece, std::size_t first, std::size_t count,
+             std::span<const double> times) {
+    if (tables_.size() < piece.columns.size()) tables_.resize(piece.columns.size());
+    columns_.clear();
     for (std::size_t k = 0; k < piece.columns.size(); ++k) {
-      *out++ = plan_.settings.delimiter;
-      out = Cell(out, piece.columns[k], k, i);
+      const capture::ChannelColumn& column = piece.columns[k];
+      if (!column.codes.empty() && !tables_[k]) tables_[k] = std::make_unique<CellTable>();
+      columns_.push_back({column.values.data(), column.codes.empty() ? nullptr : column.codes.data(),
+                          column.levels.empty() ? nullptr : column.levels.data(),
+                          column.codes.empty() ? nullptr : tables_[k]->cells.get()});
     }
-    *out++ = '\r';
-    *out++ = '\n';
-    return out;
+    if (columns_.size() <= kLocalColumns) {
+      // The columns in local variables, which the rows' text cannot overwrite:
+      // they stay in registers or are read once per cell.
+      Column local[kLocalColumns];
+      std::copy(columns_.begin(), columns_.end(), local);
+      return PutRows(out, std::span<const Column>(local, columns_.size()), first, count, times);
+    }
+    return PutRows(out, columns_, first, count, times);
   }
 
  private:
-  char* Cell(char* out, const capture::ChannelColumn& column, std::size_t k, std::size_t i) {
-    const double value = column.values[i];
-    if (std::isnan(value)) return out;  // past a channel's own record: no value
-    if (!column.levels.empty()) {
-      *out = static_cast<char>('0' + column.levels[i]);
-      return out + 1;
+  static constexpr std::size_t kLocalColumns = 8;
+  // A column of the piece: coded (values, codes, cells), digital (levels) or plain (values).
+  struct Column {
+    const double* values = nullptr;
+    const std::uint16_t* codes = nullptr;
+    const std::uint8_t* levels = nullptr;
+    Cell* cells = nullptr;
+  };
+
+  char* PutRows(char* out, std::span<const Column> columns, std::size_t first, std::size_t count,
+                std::span<const double> times) {
+    const double* time = times.data();
+    for (std::size_t i = first; i < first + count; ++i) {
+      out = numtext::WriteShortest(out, time[i], decimalMark_);
+      for (const Column& column : columns) out = PutCell(out, column, i);
+      out[0] = '\r';
+      out[1] = '\n';
+      out += 2;
     }
-    if (column.codes.empty()) return numtext::WriteShortest(out, value, plan_.settings.decimalMark);
-    if (!cells_[k]) cells_[k] = std::make_unique<CellTable>(codes_[k]);
-    CellTable& cells = *cells_[k];
-    const std::uint16_t code = column.codes[i];
-    char* cell = cells.text.get() + std::size_t{code} * kCellStride;
-    if (cells.length[code] == 0) {
-      char* end = numtext::WriteShortest(scratch_, value, plan_.settings.decimalMark);
-      cells.length[code] = static_cast<std::uint8_t>(end - scratch_);
-      std::copy(scratch_, end, cell);
-    }
-    std::memcpy(out, cell, cells.length[code]);
-    return out + cells.length[code];
+    return out;
   }
 
-  const ExportPlan& plan_;
-  std::vector<std::unique_ptr<CellTable>> cells_;
-  std::vector<std::size_t> codes_;  // each channel's count of possible codes
-  char scratch_[numtext::kMaxNumberChars] = {};
+
+  char* PutCell(char* out, const Column& column, std::size_t i) {
+    if (column.levels != nullptr) {
+      out[0] = delimiter_;
+      out[1] = static_cast<char>('0' + column.levels[i]);
+      return out + 2;
+    }
+    const double value = column.values[i];
+    *out = delimiter_;
+    if (std::isnan(value)) return out + 1;  // past a channel's own record: no value
+    if (column.cells == nullptr) return numtext::WriteShortest(out + 1, value, decimalMark_);
+    Cell& cell = column.cells[column.codes[i]];
+    if (cell.length == 0) Make(cell, value);
+    std::memcpy(out, &cell, sizeof cell);
+    return out + cell.length;
+  }
+
+  void Make(Cell& cell, double value) {
+    scratch_[0] = delimiter_;
+    char* end = numtext::WriteShortest(scratch_ + 1, value, decimalMark_);
+    cell.length = static_cast<std::uint8_t>(end - scratch_);
+    std::memcpy(cell.text, scratch_, cell.length);
+  }
+
+  char delimiter_;
+  char decimalMark_;
+  std::vector<std::unique_ptr<CellTable>> tables_;  // by column
+  std::vector<Column> columns_;
+  char scratch_[1 + numtext::kMaxNumberChars] = {};
 };
 
 // The parts of one table: each opened with the header line, committed when whole.
@@ -160,7 +207,7 @@ class PartFiles {
 ResultCode WriteRowsInOrder(const ExportPlan& plan, const ExportTable& table, Progress& progress,
                             std::string& message) {
   PartFiles parts(plan, table);
-  RowFormatter formatter(plan, table);
+  RowFormatter formatter(plan);
   const std::unique_ptr<char[]> text(new char[kFlushBytes + RowBytes(table) + numtext::kMaxNumberChars]);
   char* out = text.get();
   std::uint64_t rowsInPart = 0;
@@ -178,7 +225,7 @@ ResultCode WriteRowsInOrder(const ExportPlan& plan, const ExportTable& table, Pr
         failed = !flush() || !parts.Commit(message) || !parts.Open(parts.Part() + 1, message);
         rowsInPart = 0;
       }
-      out = formatter.Row(out, piece, i, times);
+      out = formatter.Rows(out, piece, i, 1, times);
       ++rowsInPart;
       if (out >= text.get() + kFlushBytes) flush();
     }
@@ -228,7 +275,7 @@ ResultCode WriteRowsInPieces(const ExportPlan& plan, const ExportTable& table, P
   const std::vector<RowPiece> pieces = RowPieces(plan, table);
   std::vector<Slot> slots;
   for (int s = 0; s < platform::kPiecesInFlight; ++s) {
-    slots.push_back({RowFormatter(plan, table), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
+    slots.push_back({RowFormatter(plan), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
   }
   PartFiles parts(plan, table);
   if (!parts.Open(1, message)) return RC_WRITE_FAILED;
@@ -243,7 +290,7 @@ ResultCode WriteRowsInPieces(const ExportPlan& plan, const ExportTable& table, P
     slot.code = StreamRows(plan, table.group, table.channels, rows,
                            [&](const capture::SamplePiece& part, std::size_t first, std::size_t count,
                                std::span<const double> times) {
-                             for (std::size_t i = first; i < first + count; ++i) out = slot.formatter.Row(out, part, i, times);
+                             out = slot.formatter.Rows(out, part, first, count, times);
                              return true;
                            });
     slot.size = static_cast<std::size_t>(out - slot.text.get());

@@ -17,7 +17,6 @@ namespace {
 constexpr std::uint32_t miINT8 = 1, miUINT8 = 2, miUINT16 = 4, miINT32 = 5, miUINT32 = 6, miDOUBLE = 9,
                         miMATRIX = 14, miCOMPRESSED = 15;
 constexpr std::uint32_t mxCHAR_CLASS = 4, mxDOUBLE_CLASS = 6, mxUINT8_CLASS = 9;
-constexpr std::size_t kDeflateOut = std::size_t{1} << 20;
 // A compressed element's size is a 32-bit field; deflate may add a little to what it is given.
 constexpr std::uint64_t kLargestElement = 0xFFFFFFFFull - (std::uint64_t{1} << 24);
 
@@ -57,90 +56,130 @@ std::string MatrixHead(const std::string& name, std::uint32_t mxClass, std::uint
   return head;
 }
 
-// One miCOMPRESSED element: its tag, then what Put gives, deflated; End puts
-// the compressed size into the tag.
-class CompressedElement {
+// Raw deflate (no zlib header or trailer) of separate runs of bytes, whose
+// outputs, each ended by a sync flush (and the last by the final block),
+// make one deflate stream when concatenated: the runs of a variable are
+// compressed on two threads and written in order.
+class RawDeflater {
  public:
-  CompressedElement(OutputFile& file, std::vector<Bytef>& out) : file_(file), out_(out) {}
-  ~CompressedElement() {
+  RawDeflater() = default;
+  ~RawDeflater() {
     if (started_) deflateEnd(&stream_);
   }
-  CompressedElement(const CompressedElement&) = delete;
-  CompressedElement& operator=(const CompressedElement&) = delete;
+  RawDeflater(const RawDeflater&) = delete;
+  RawDeflater& operator=(const RawDeflater&) = delete;
+
+  // Appends the deflated `bytes` to `out`; `last` ends the stream.
+  bool Deflate(const void* bytes, std::size_t size, bool last, std::vector<std::uint8_t>& out) {
+    if (!started_) {
+      started_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+      if (!started_) return false;
+    } else if (deflateReset(&stream_) != Z_OK) {
+      return false;
+    }
+    const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+    stream_.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
+    stream_.avail_in = static_cast<uInt>(size);
+    std::size_t used = out.size();
+    for (;;) {
+      out.resize(used + deflateBound(&stream_, static_cast<uLong>(stream_.avail_in)) + 64);
+      stream_.next_out = out.data() + used;
+      stream_.avail_out = static_cast<uInt>(out.size() - used);
+      const int result = deflate(&stream_, flush);
+      if (result == Z_STREAM_ERROR) return false;
+      used = out.size() - stream_.avail_out;
+      const bool done = last ? result == Z_STREAM_END : stream_.avail_in == 0 && stream_.avail_out != 0;
+      if (done) break;
+    }
+    out.resize(used);
+    return true;
+  }
+
+ private:
+  z_stream stream_{};
+  bool started_ = false;
+};
+
+std::uint32_t Adler32(const void* bytes, std::size_t size, std::uint32_t adler = 1) {
+  return static_cast<std::uint32_t>(adler32_z(adler, static_cast<const Bytef*>(bytes), static_cast<z_size_t>(size)));
+}
+
+// One miCOMPRESSED element: its tag and a zlib stream (header, deflate
+// stream, Adler-32 of what was compressed) of the runs given in order; End
+// puts the compressed size into the tag.
+class CompressedElement {
+ public:
+  explicit CompressedElement(OutputFile& file) : file_(file) {}
 
   bool Begin() {
     tagOffset_ = file_.Position();
-    std::string tag;
-    PutTag(tag, miCOMPRESSED, 0);
-    started_ = deflateInit(&stream_, Z_BEST_SPEED) == Z_OK;
-    return started_ && file_.Write(tag);
+    std::string head;
+    PutTag(head, miCOMPRESSED, 0);
+    head += "\x78\x01";  // deflate, 32 KiB window, the fastest level
+    adler_ = 1;
+    return file_.Write(head);
   }
-  bool Put(const void* bytes, std::size_t size) { return Deflate(bytes, size, Z_NO_FLUSH); }
-  bool End() {
-    if (!Deflate(nullptr, 0, Z_FINISH)) return false;
-    const std::uint64_t size = file_.Position() - tagOffset_ - 8;
-    if (size > 0xFFFFFFFFull) return false;
+  // A run deflated by a RawDeflater (not the last), with its Adler-32 and
+  // length (a few MiB at most, which z_off_t holds: 32 bits on Windows).
+  bool PutDeflated(const std::vector<std::uint8_t>& deflated, std::uint32_t adler, std::size_t size) {
+    adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adler, static_cast<z_off_t>(size)));
+    return file_.Write(deflated.data(), deflated.size());
+  }
+  // Deflates a run on the calling thread.
+  bool Put(const void* bytes, std::size_t size, RawDeflater& deflater, bool last = false) {
+    deflated_.clear();
+    return deflater.Deflate(bytes, size, last, deflated_) && PutDeflated(deflated_, Adler32(bytes, size), size);
+  }
+  // The last run, the Adler-32 and the element's size in its tag.
+  bool End(const void* bytes, std::size_t size, RawDeflater& deflater) {
+    if (!Put(bytes, size, deflater, true)) return false;
+    std::string trailer;
+    for (int shift = 24; shift >= 0; shift -= 8) trailer += static_cast<char>((adler_ >> shift) & 0xFF);
+    if (!file_.Write(trailer)) return false;
+    const std::uint64_t size64 = file_.Position() - tagOffset_ - 8;
+    if (size64 > 0xFFFFFFFFull) return false;
     std::string tag;
-    PutTag(tag, miCOMPRESSED, static_cast<std::uint32_t>(size));
+    PutTag(tag, miCOMPRESSED, static_cast<std::uint32_t>(size64));
     return file_.WriteAt(tagOffset_, tag.data(), tag.size());
   }
 
  private:
-  bool Deflate(const void* bytes, std::size_t size, int flush) {
-    stream_.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
-    stream_.avail_in = static_cast<uInt>(size);
-    for (;;) {
-      stream_.next_out = out_.data();
-      stream_.avail_out = static_cast<uInt>(out_.size());
-      const int result = deflate(&stream_, flush);
-      if (result == Z_STREAM_ERROR) return false;
-      const std::size_t produced = out_.size() - stream_.avail_out;
-      if (produced > 0 && !file_.Write(out_.data(), produced)) return false;
-      if (flush == Z_FINISH ? result == Z_STREAM_END : (stream_.avail_in == 0 && stream_.avail_out != 0)) return true;
-    }
-  }
-
   OutputFile& file_;
-  z_stream stream_{};
-  std::vector<Bytef>& out_;  // deflate's output before it is written, shared by the elements
   std::uint64_t tagOffset_ = 0;
-  bool started_ = false;
+  std::uint32_t adler_ = 1;
+  std::vector<std::uint8_t> deflated_;
 };
 
-// Feeds `bytes` to the element in pieces that deflate's 32-bit counts take.
-bool PutAll(CompressedElement& element, const void* bytes, std::uint64_t size) {
-  const auto* at = static_cast<const std::uint8_t*>(bytes);
-  while (size > 0) {
-    const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(size, std::uint64_t{1} << 30));
-    if (!element.Put(at, piece)) return false;
-    at += piece;
-    size -= piece;
-  }
-  return true;
-}
+// What the variables share: a deflater per thread and the pieces' room.
+struct MatWork {
+  RawDeflater deflaters[2];  // one per piece slot (the job's thread uses the first)
+  ArrayPieces pieces;
+};
 
-ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, OutputFile& file, std::vector<Bytef>& out,
+ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, OutputFile& file, MatWork& work,
                          Progress& progress) {
   const std::uint64_t dataBytes = array.time.count * ElementBytes(array);
   const std::string head = MatrixHead(array.name, array.isLevels ? mxUINT8_CLASS : mxDOUBLE_CLASS,
                                       array.isLevels ? miUINT8 : miDOUBLE, static_cast<std::uint32_t>(array.time.count),
                                       1, dataBytes);
-  CompressedElement element(file, out);
-  if (!element.Begin() || !element.Put(head.data(), head.size())) return RC_WRITE_FAILED;
-  bool written = true;
-  const ResultCode code = StreamArray(plan, array, progress, [&](std::span<const double> values,
-                                                                 std::span<const std::uint8_t> levels) {
-    written = values.empty() ? PutAll(element, levels.data(), levels.size())
-                             : PutAll(element, values.data(), values.size_bytes());
-    return written;
-  });
+  CompressedElement element(file);
+  if (!element.Begin() || !element.Put(head.data(), head.size(), work.deflaters[0])) return RC_WRITE_FAILED;
+  // Each piece deflated and summed on the thread that filled it.
+  const ResultCode code = StreamArrayPieces(
+      plan, array, progress, work.pieces,
+      [&](ArrayPiece& piece) {
+        piece.made.clear();
+        piece.check = Adler32(piece.bytes.data(), piece.bytes.size());
+        return work.deflaters[piece.slot].Deflate(piece.bytes.data(), piece.bytes.size(), false, piece.made);
+      },
+      [&](const ArrayPiece& piece) { return element.PutDeflated(piece.made, piece.check, piece.bytes.size()); });
   if (code != RC_OK) return code;
   const std::string padding(Padded(dataBytes) - dataBytes, '\0');
-  return written && element.Put(padding.data(), padding.size()) && element.End() ? RC_OK : RC_WRITE_FAILED;
+  return element.End(padding.data(), padding.size(), work.deflaters[0]) ? RC_OK : RC_WRITE_FAILED;
 }
 
 // `info`: the capture's facts as a char row of UTF-16 code units.
-bool WriteInfo(const ExportPlan& plan, OutputFile& file, std::vector<Bytef>& out) {
+bool WriteInfo(const ExportPlan& plan, OutputFile& file, RawDeflater& deflater) {
   std::u16string units;
   for (char32_t point : CodePoints(plan.infoJson)) {
     if (point < 0x10000) {
@@ -154,8 +193,8 @@ bool WriteInfo(const ExportPlan& plan, OutputFile& file, std::vector<Bytef>& out
   std::string element = MatrixHead("info", mxCHAR_CLASS, miUINT16, 1, static_cast<std::uint32_t>(units.size()), dataBytes);
   element.append(reinterpret_cast<const char*>(units.data()), dataBytes);
   element.append(Padded(dataBytes) - dataBytes, '\0');
-  CompressedElement compressed(file, out);
-  return compressed.Begin() && compressed.Put(element.data(), element.size()) && compressed.End();
+  CompressedElement compressed(file);
+  return compressed.Begin() && compressed.End(element.data(), element.size(), deflater);
 }
 
 }  // namespace
@@ -174,13 +213,13 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
     return RC_WRITE_FAILED;
   };
   if (!file.Open() || !file.Write(FileHeader())) return failed();
-  std::vector<Bytef> out(kDeflateOut);
+  MatWork work;
   for (const ExportArray& array : plan.arrays) {
-    const ResultCode code = WriteVariable(plan, array, file, out, progress);
+    const ResultCode code = WriteVariable(plan, array, file, work, progress);
     if (code == RC_WRITE_FAILED) return failed();
     if (code != RC_OK) return code;
   }
-  if (!WriteInfo(plan, file, out) || !file.Commit(plan.settings.overwrite)) return failed();
+  if (!WriteInfo(plan, file, work.deflaters[0]) || !file.Commit(plan.settings.overwrite)) return failed();
   return RC_OK;
 }
 

@@ -40,6 +40,10 @@ std::string CountShape(std::uint64_t count) {
   return shape + ",)";
 }
 
+std::uint32_t Crc32(const void* bytes, std::size_t size) {
+  return static_cast<std::uint32_t>(crc32_z(0, static_cast<const Bytef*>(bytes), static_cast<z_size_t>(size)));
+}
+
 struct Entry {
   std::string name;       // "analog_CH1.npy"
   std::uint64_t offset = 0;
@@ -147,10 +151,12 @@ class NpzWriter {
     entries_.push_back({name, file_.Position(), size, 0});
     return file_.Write(LocalHeader(entries_.back()));
   }
-  bool Put(const void* bytes, std::size_t size) {
+  bool Put(const void* bytes, std::size_t size) { return Put(bytes, size, Crc32(bytes, size)); }
+  // Bytes whose CRC-32 is known already: a piece of a few MiB at most, whose
+  // length z_off_t holds (32 bits on Windows).
+  bool Put(const void* bytes, std::size_t size, std::uint32_t crc) {
     Entry& entry = entries_.back();
-    entry.crc = static_cast<std::uint32_t>(
-        crc32_z(entry.crc, static_cast<const Bytef*>(bytes), static_cast<z_size_t>(size)));
+    entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, crc, static_cast<z_off_t>(size)));
     return file_.Write(bytes, size);
   }
   // Puts the entry's CRC into its local header.
@@ -173,20 +179,23 @@ class NpzWriter {
   std::vector<Entry> entries_;
 };
 
-ResultCode WriteArray(const ExportPlan& plan, const ExportArray& array, NpzWriter& npz, Progress& progress) {
+ResultCode WriteArray(const ExportPlan& plan, const ExportArray& array, NpzWriter& npz, ArrayPieces& pieces,
+                      Progress& progress) {
   const std::string header = NpyHeader(array.isLevels ? "|u1" : "<f8", CountShape(array.time.count));
   if (!npz.Begin(array.name + ".npy", header.size() + array.time.count * ElementBytes(array)) ||
       !npz.Put(header.data(), header.size())) {
     return RC_WRITE_FAILED;
   }
-  bool written = true;
-  const ResultCode code = StreamArray(plan, array, progress, [&](std::span<const double> values,
-                                                                 std::span<const std::uint8_t> levels) {
-    written = values.empty() ? npz.Put(levels.data(), levels.size()) : npz.Put(values.data(), values.size_bytes());
-    return written;
-  });
+  // Each piece's CRC on the thread that filled it, combined in order.
+  const ResultCode code = StreamArrayPieces(
+      plan, array, progress, pieces,
+      [](ArrayPiece& piece) {
+        piece.check = Crc32(piece.bytes.data(), piece.bytes.size());
+        return true;
+      },
+      [&](const ArrayPiece& piece) { return npz.Put(piece.bytes.data(), piece.bytes.size(), piece.check); });
   if (code != RC_OK) return code;
-  return written && npz.End() ? RC_OK : RC_WRITE_FAILED;
+  return npz.End() ? RC_OK : RC_WRITE_FAILED;
 }
 
 // The capture's facts as a 0-d unicode array, as numpy stores a str.
@@ -210,8 +219,9 @@ ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string&
     return RC_WRITE_FAILED;
   };
   if (!file.Open()) return failed();
+  ArrayPieces pieces;
   for (const ExportArray& array : plan.arrays) {
-    const ResultCode code = WriteArray(plan, array, npz, progress);
+    const ResultCode code = WriteArray(plan, array, npz, pieces, progress);
     if (code == RC_WRITE_FAILED) return failed();
     if (code != RC_OK) return code;
   }

@@ -1,6 +1,7 @@
 #include "text/number_text.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -203,8 +204,170 @@ std::string IntText(std::int64_t value) {
   return s;
 }
 
+namespace {
+
+constexpr std::uint64_t kPowersOfTenU64[] = {1ull,
+                                             10ull,
+                                             100ull,
+                                             1000ull,
+                                             10000ull,
+                                             100000ull,
+                                             1000000ull,
+                                             10000000ull,
+                                             100000000ull,
+                                             1000000000ull,
+                                             10000000000ull,
+                                             100000000000ull,
+                                             1000000000000ull,
+                                             10000000000000ull,
+                                             100000000000000ull,
+                                             1000000000000000ull,
+                                             10000000000000000ull,
+                                             100000000000000000ull,
+                                             1000000000000000000ull,
+                                             10000000000000000000ull};
+
+__extension__ typedef unsigned __int128 U128;  // GCC's, on every target Tarnwick builds for
+
+constexpr int kLargestFiveExponent = 27;  // 5^27 < 2^63
+
+constexpr std::uint64_t PowerOfFive(int k) {
+  std::uint64_t power = 1;
+  for (int i = 0; i < k; ++i) power *= 5;
+  return power;
+}
+
+// Divides [low, high] by `Step` (a power of ten) when a multiple of it lies
+// within: low rounded up, high rounded down.
+template <std::uint64_t Step>
+bool DivideOnce(std::uint64_t& low, std::uint64_t& high) {
+  const std::uint64_t up = (low + Step - 1) / Step;
+  const std::uint64_t down = high / Step;
+  if (up > down) return false;
+  low = up;
+  high = down;
+  return true;
+}
+
+// DivideOnce as long as it can; the digits it removed.
+template <std::uint64_t Step>
+int RemoveDigits(std::uint64_t& low, std::uint64_t& high, int digits) {
+  int removed = 0;
+  while (DivideOnce<Step>(low, high)) removed += digits;
+  return removed;
+}
+
+// The shortest text, as std::to_chars gives it, of a positive normal double
+// m * 2^e with -86 <= e <= -3 (from about 5.8e-11 to 1.1e15), worked out in
+// exact integer arithmetic; nullptr for any other value. In units of
+// 10^-k (k chosen so that the interval that reads back as the value spans
+// at least ten of them) the value is exact as X + fraction / 2^shift, and
+// the interval's ends too: the fewest digits are those of the coarsest power
+// of ten that has a multiple inside, and of its multiples the one nearest the
+// value (an exact tie to the even one), as std::to_chars chooses.
+char* WriteShortestPositive(char* first, std::uint64_t bits) {
+  const int biased = static_cast<int>(bits >> 52);
+  const int e = biased - 1075;
+  if (e < -86 || e > -3) return nullptr;
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int k = ((-e * 78913) >> 18) + 2;  // floor(-e log10 2) + 2 (or one more): 10^k >= 10 * 2^-e
+  if (k > kLargestFiveExponent) return nullptr;
+  static constexpr auto kFives = [] {
+    std::array<std::uint64_t, kLargestFiveExponent + 1> fives{};
+    for (int i = 0; i <= kLargestFiveExponent; ++i) fives[static_cast<std::size_t>(i)] = PowerOfFive(i);
+    return fives;
+  }();
+  // value * 10^k = m * 5^k * 2^(k + e) = (4 m 5^k) / 2^shift, shift = 2 - k - e (at most 61).
+  const int shift = 2 - k - e;
+  const std::uint64_t five = kFives[static_cast<std::size_t>(k)];
+  const U128 centre = static_cast<U128>(4 * m) * five;
+  const U128 above = centre + 2 * U128{five};                                             // half an ulp up
+  const U128 below = centre - (m == (std::uint64_t{1} << 52) && biased > 1 ? five : 2 * U128{five});  // down
+  const U128 mask = (U128{1} << shift) - 1;
+  const bool endsIncluded = m % 2 == 0;  // reading rounds a tie to the even mantissa
+  std::uint64_t low = static_cast<std::uint64_t>(below >> shift) + ((below & mask) != 0 || !endsIncluded ? 1 : 0);
+  std::uint64_t high = static_cast<std::uint64_t>(above >> shift) - ((above & mask) == 0 && !endsIncluded ? 1 : 0);
+  const auto x = static_cast<std::uint64_t>(centre >> shift);
+  const U128 fraction = centre & mask;
+  // Most values need all their digits but one or two (the interval spans 10
+  // to 100 units): those take two or three tests, the others go on in larger steps.
+  int removed = 0;
+  if (!DivideOnce<100>(low, high)) {
+    removed = DivideOnce<10>(low, high) ? 1 : 0;
+  } else if (!DivideOnce<10>(low, high)) {
+    removed = 2;
+  } else {
+    removed = 3 + RemoveDigits<100000000>(low, high, 8);
+    removed += RemoveDigits<10000>(low, high, 4);
+    removed += RemoveDigits<100>(low, high, 2);
+    removed += RemoveDigits<10>(low, high, 1);
+  }
+  // The multiple of 10^removed nearest the value.
+  const std::uint64_t power = kPowersOfTenU64[removed];
+  std::uint64_t digits = x / power;
+  const std::uint64_t rest = x % power;
+  int side = 0;  // the value's place past `digits`: below, at or above the half
+  if (removed == 0) {
+    const U128 half = U128{1} << (shift - 1);
+    side = fraction < half ? -1 : fraction > half ? 1 : 0;
+  } else {
+    side = 2 * rest < power ? -1 : 2 * rest > power || fraction != 0 ? 1 : 0;
+  }
+  if (side > 0 || (side == 0 && digits % 2 == 1)) ++digits;
+  digits = std::clamp(digits, low, high);
+
+  // The digits into a field with room for a whole block of 20 to be copied
+  // from `text`, their first.
+  int count = static_cast<int>(((64 - std::countl_zero(digits)) * 1233) >> 12) + 1;  // digits, or one more
+  if (digits < kPowersOfTenU64[count - 1]) --count;
+  char field[48];
+  WriteDigitsBackward(field + 24, digits, count);
+  const char* text = field + 24 - count;
+  const int exponent = count - 1 + removed - k;  // of the leading digit
+  const int fixedLength = exponent < 0 ? count + 1 - exponent : exponent + 1 < count ? count + 1 : exponent + 1;
+  const int scientificLength = count + (count > 1 ? 1 : 0) + 4;  // "e-05": |exponent| < 100 here
+  // Whole blocks are copied: the caller's room of kMaxNumberChars holds them.
+  static constexpr char kZeros[32] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                                      '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  char* p = first;
+  if (scientificLength < fixedLength) {
+    p[0] = text[0];
+    p[1] = '.';
+    std::memcpy(p + 2, text + 1, 19);
+    p += count > 1 ? count + 1 : 1;
+    p[0] = 'e';
+    p[1] = exponent < 0 ? '-' : '+';
+    detail::WriteDigitPair(p + 2, static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent));
+    return p + 4;
+  }
+  if (exponent < 0) {
+    p[0] = '0';
+    p[1] = '.';
+    std::memcpy(p + 2, kZeros, sizeof kZeros);  // -exponent - 1 < 12 zeros here
+    p += 1 - exponent;
+    std::memcpy(p, text, 20);
+    return p + count;
+  }
+  if (exponent + 1 < count) {
+    std::memcpy(p, text, 20);
+    p += exponent + 1;
+    *p = '.';
+    std::memcpy(p + 1, text + exponent + 1, 20);
+    return p + count - exponent;
+  }
+  std::memcpy(p, text, 20);
+  std::memcpy(p + count, kZeros, sizeof kZeros);  // exponent + 1 - count < 16 zeros here
+  return p + exponent + 1;
+}
+
+}  // namespace
+
 char* WriteShortest(char* first, double value, char decimalMark) {
-  char* end = std::to_chars(first, first + kMaxNumberChars, value).ptr;
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  char* sign = first;
+  if (bits >> 63 != 0) *sign++ = '-';
+  char* end = WriteShortestPositive(sign, bits & ~(std::uint64_t{1} << 63));
+  if (end == nullptr) end = std::to_chars(first, first + kMaxNumberChars, value).ptr;
   if (decimalMark != '.') std::replace(first, end, '.', decimalMark);
   return end;
 }

@@ -3,7 +3,9 @@
 // neighbours, and time columns (the E-formats with the exponent widened to
 // three digits). The fast double-arithmetic paths and the exact fallback are
 // both reached by these values.
+#include <algorithm>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -241,3 +243,45 @@ TEST(NumberText, IntegersMatchTheCLibrary) {
 }
 
 }  // namespace
+
+// The shortest text against std::to_chars (which it keeps for the values its
+// exact integer path leaves): the sample doubles, random ones of every
+// exponent the integer path takes and just beyond, the binades' ends with
+// their neighbours, and whole runs of time columns.
+TEST(NumberText, ShortestMatchesToChars) {
+  std::vector<double> values = SampleDoubles();
+  std::mt19937_64 random(20261216);
+  std::uniform_int_distribution<std::uint64_t> mantissa(0, (std::uint64_t{1} << 52) - 1);
+  for (int biased = 1075 - 92; biased <= 1075 + 2; ++biased) {
+    const std::uint64_t exponent = static_cast<std::uint64_t>(biased) << 52;
+    for (int i = 0; i < 4000; ++i) values.push_back(std::bit_cast<double>(exponent | mantissa(random)));
+    const double power = std::bit_cast<double>(exponent);
+    for (double v : {power, std::nextafter(power, 0.0), std::nextafter(power, 2 * power)}) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  const double firstTimes[] = {-0.004301, -7e-4, 0.0, 1e-9, -2.5, 12.5};
+  const double intervals[] = {1e-6, 1.0 / 214285.714285714, 2e-9, 0.5e-3, 5e-7};
+  for (double first : firstTimes) {
+    for (double interval : intervals) {
+      for (int row = 0; row < 20000; ++row) values.push_back(first + static_cast<double>(row) * interval);
+    }
+  }
+  int mismatches = 0;
+  for (double value : values) {
+    char expected[64];
+    char* expectedEnd = std::to_chars(expected, expected + sizeof expected, value).ptr;
+    for (char mark : {'.', ','}) {
+      char buffer[numtext::kMaxNumberChars];
+      char* end = numtext::WriteShortest(buffer, value, mark);
+      const std::string actual(buffer, static_cast<std::size_t>(end - buffer));
+      std::string wanted(expected, static_cast<std::size_t>(expectedEnd - expected));
+      std::replace(wanted.begin(), wanted.end(), '.', mark);
+      if (actual != wanted && ++mismatches <= 5) {
+        ADD_FAILURE() << "shortest of " << Printf("%.17g", value) << ": got " << actual << ", expected " << wanted;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
