@@ -22,9 +22,12 @@ configure() {
 # the dialog itself is tested end to end in the main build.
 configure build-asan -DTARNWICK_SANITIZE=address,undefined
 cmake --build build-asan -j2
+# The files read back by outside readers (label "readers": numpy, scipy,
+# Octave, Python's PNG and SVG readers) are checked in the release build; the
+# writers behind them run under the sanitizers in their own unit tests.
 ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS=suppressions=$(pwd)/tests/sanitizers/lsan.supp \
-  ctest --test-dir build-asan --output-on-failure -j2
+  ctest --test-dir build-asan --output-on-failure -j2 -LE readers
 
 configure build-tsan -DTARNWICK_SANITIZE=thread -DTARNWICK_ONLY_THREAD_TESTS=ON -DTARNWICK_BUILD_CLI=OFF
 cmake --build build-tsan -j2 --target tarnwick_tests

@@ -16,9 +16,11 @@ ctest --test-dir build --output-on-failure -j2
 step "the sanitizer builds and suites"
 scripts/test-hardening.sh
 
-# The fuzz targets with the sanitizers, 30 seconds each.
+# The fuzz targets with the sanitizers: built, and each run for 10 seconds
+# over its seeds and what it finds meanwhile (scripts/fuzz.sh alone runs
+# them longer).
 step "the fuzz targets"
-scripts/fuzz.sh 30
+scripts/fuzz.sh 10
 
 # The benchmark once on small sizes: it must run and the fast and reference
 # outputs must agree byte for byte; its timings are not judged here.

@@ -36,7 +36,7 @@ static_assert(sizeof(Cell) == 32);
 struct CellTable {
   static constexpr std::size_t kCodes = 65536;
   struct Free {
-    void operator()(Cell* cells) const { std::free(cells); }
+    void operator()(Cell* memory) const { std::free(memory); }
   };
   std::unique_ptr<Cell[], Free> cells;
   CellTable() : cells(static_cast<Cell*>(std::calloc(kCodes, sizeof(Cell)))) {
