@@ -116,3 +116,11 @@ ChildResult RunCommand(const std::vector<std::string>& command, const std::strin
 }
 
 double ResidentMiB() { return StatusMiB("VmRSS"); }
+
+bool EnterEmptyFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  std::filesystem::create_directories(folder, error);
+  std::filesystem::current_path(folder, error);
+  return !error;
+}

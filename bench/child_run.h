@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ ChildResult RunCommand(const std::vector<std::string>& command, const std::strin
 
 // The calling process's current resident memory in MiB (VmRSS).
 double ResidentMiB();
+
+// Makes `folder` an empty folder and the current directory.
+bool EnterEmptyFolder(const std::filesystem::path& folder);
 
 // The median of a run's figures; 0 for none.
 inline double Median(std::vector<double> values) {

@@ -13,14 +13,6 @@ namespace {
 
 constexpr std::size_t kRawPiece = std::size_t{1} << 20;
 
-bool EnterEmptyFolder(const fs::path& folder) {
-  std::error_code error;
-  fs::remove_all(folder, error);
-  fs::create_directories(folder, error);
-  fs::current_path(folder, error);
-  return !error;
-}
-
 struct OutputFileSize {
   std::string name;
   std::uint64_t bytes = 0;

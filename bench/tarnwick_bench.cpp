@@ -194,15 +194,6 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
   return files;
 }
 
-// An empty folder that is also the current directory.
-bool EnterEmptyFolder(const fs::path& folder) {
-  std::error_code error;
-  fs::remove_all(folder, error);
-  fs::create_directories(folder, error);
-  fs::current_path(folder, error);
-  return !error;
-}
-
 // Reads `path` in blocks, handing each to `take`.
 template <typename Take>
 bool ReadBlocks(const fs::path& path, Take take) {
