@@ -21,15 +21,27 @@ namespace {
 // A file that a stop kept from starting: no notification of its own.
 constexpr std::int32_t kNotStarted = -1;
 
-// Tags each notification of one job with its index.
+// Tags each notification of one job with its index, and passes on only those
+// the main thread shows: every wake of the main thread takes a processor from
+// the jobs.
 class JobSink : public ConversionStatusSink {
  public:
-  JobSink(StatusQueue& queue, std::size_t job) : queue_(queue), job_(job) {}
-  void Post(std::int32_t kind, std::int32_t value) override { queue_.Push({kind, value, job_}); }
+  JobSink(StatusQueue& queue, std::size_t job, const BatchPrinting& printing, bool numbered)
+      : queue_(queue), job_(job), printing_(printing), numbered_(numbered) {}
+  void Post(std::int32_t kind, std::int32_t value) override {
+    if (Shown(kind)) queue_.Push({kind, value, job_});
+  }
 
  private:
+  bool Shown(std::int32_t kind) const {
+    if (kind == STATUS_FINISHED || printing_.events) return true;
+    return kind == STATUS_PROGRESS && printing_.showBar && !numbered_;
+  }
+
   StatusQueue& queue_;
   std::size_t job_;
+  const BatchPrinting& printing_;
+  bool numbered_;
 };
 
 void DrawProgressBar(int percent) {
@@ -92,7 +104,132 @@ std::vector<std::size_t> EarlierNamesakes(const std::vector<BatchFile>& files) {
   return earlier;
 }
 
+// One batch's shared state: the jobs taken in input order by the workers, the
+// notifications shown and the results reported in input order by the main
+// thread.
+class Batch {
+ public:
+  Batch(const std::vector<BatchFile>& files, const std::string& outputFolder, const options::OptionValues& values,
+        const BatchPrinting& printing, bool numbered, const std::function<ResultCode(std::size_t)>& afterFile)
+      : files_(files), outputFolder_(outputFolder), values_(values), printing_(printing), numbered_(numbered),
+        afterFile_(afterFile), codes_(files.size(), RC_OK), messages_(files.size()),
+        earlier_(EarlierNamesakes(files)), ended_(files.size(), false), finished_(files.size(), false),
+        notStarted_(files.size(), false) {}
+
+  // Runs the next file not yet taken; false when none is left.
+  bool RunNext() {
+    const std::size_t i = next_++;
+    if (i >= files_.size()) return false;
+    if (earlier_[i] < files_.size()) {
+      // Taken earlier, so running or done: never a wait for a file not started.
+      std::unique_lock lock(endedMutex_);
+      endedChanged_.wait(lock, [&] { return ended_[earlier_[i]]; });
+    }
+    if (JobStopRequested()) {
+      queue_.Push({kNotStarted, RC_STOPPED, i});
+    } else {
+      JobSink sink(queue_, i, printing_, numbered_);
+      RunJob(JobRequest{files_[i].absolute, outputFolder_, values_}, sink, &messages_[i]);
+    }
+    End(i);
+    return true;
+  }
+
+  // Shows the notifications that have arrived; with `wait`, until every file has ended.
+  void Report(bool wait) {
+    while (done_ < files_.size()) {
+      StatusEvent event{};
+      if (wait) {
+        event = queue_.Next();
+      } else if (!queue_.TryNext(event)) {
+        return;
+      }
+      Show(event);
+    }
+  }
+
+  std::vector<ResultCode> TakeCodes() { return std::move(codes_); }
+
+ private:
+  void End(std::size_t i) {
+    {
+      const std::lock_guard lock(endedMutex_);
+      ended_[i] = true;
+    }
+    endedChanged_.notify_all();
+  }
+
+  void Show(const StatusEvent& event) {
+    const bool started = event.kind != kNotStarted;
+    if (printing_.events && started) PrintEvent(event, numbered_);
+    if (event.kind == STATUS_PROGRESS && printing_.showBar && !numbered_) DrawProgressBar(event.value);
+    if (event.kind != STATUS_FINISHED && started) return;
+    codes_[event.job] = event.value;
+    finished_[event.job] = true;
+    notStarted_[event.job] = !started;
+    ++done_;
+    if (printing_.showBar) {
+      if (numbered_) DrawProgressBar(static_cast<int>(done_ * 100 / files_.size()));
+      if (!numbered_ || done_ == files_.size()) std::fputs("\n", stderr);
+    }
+    for (; reported_ < files_.size() && finished_[reported_]; ++reported_) ReportResult(reported_);
+  }
+
+  void ReportResult(std::size_t i) {
+    if (notStarted_[i]) return;
+    // What the code alone cannot say (the file that exists, the channel not there).
+    if (!messages_[i].empty()) std::fputs((files_[i].shown + ": " + messages_[i] + "\n").c_str(), stderr);
+    PrintResult(printing_, files_[i].shown, codes_[i]);
+    if (codes_[i] == RC_OK && afterFile_) codes_[i] = afterFile_(i);
+  }
+
+  const std::vector<BatchFile>& files_;
+  const std::string& outputFolder_;
+  const options::OptionValues& values_;
+  const BatchPrinting& printing_;
+  const bool numbered_;
+  const std::function<ResultCode(std::size_t)>& afterFile_;
+  StatusQueue queue_;
+  std::vector<ResultCode> codes_;
+  std::vector<std::string> messages_;  // each written by its job's worker before the job ends
+  const std::vector<std::size_t> earlier_;
+  std::atomic<std::size_t> next_{0};
+  std::vector<bool> ended_;  // guarded by endedMutex_
+  std::mutex endedMutex_;
+  std::condition_variable endedChanged_;
+  // The main thread's own.
+  std::vector<bool> finished_;
+  std::vector<bool> notStarted_;
+  std::size_t done_ = 0;
+  std::size_t reported_ = 0;
+};
+
 }  // namespace
+
+std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
+                                 const options::OptionValues& values, std::size_t jobs,
+                                 const BatchPrinting& printing,
+                                 const std::function<ResultCode(std::size_t file)>& afterFile) {
+  if (files.empty()) return {};
+  const std::size_t workers = std::min(std::max<std::size_t>(jobs, 1), files.size());
+  Batch batch(files, outputFolder, values, printing, workers > 1, afterFile);
+  // With nothing to show while a job runs, the main thread is one of the
+  // workers and reports between its jobs; else it only shows.
+  const bool mainWorks = !printing.events && !printing.showBar;
+  std::vector<std::thread> threads;
+  for (std::size_t w = mainWorks ? 1 : 0; w < workers; ++w) {
+    threads.emplace_back([&batch] {
+      while (batch.RunNext()) {
+      }
+    });
+  }
+  if (mainWorks) {
+    while (batch.RunNext()) batch.Report(false);
+  }
+  batch.Report(true);
+  for (std::thread& thread : threads) thread.join();
+  return batch.TakeCodes();
+}
 
 bool ParseJobCount(const std::string& text, std::size_t& jobs) {
   std::uint64_t count = 0;
@@ -100,81 +237,4 @@ bool ParseJobCount(const std::string& text, std::size_t& jobs) {
   if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
   jobs = static_cast<std::size_t>(count);
   return true;
-}
-
-std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
-                                 const options::OptionValues& values, std::size_t jobs,
-                                 const BatchPrinting& printing,
-                                 const std::function<ResultCode(std::size_t file)>& afterFile) {
-  std::vector<ResultCode> codes(files.size(), RC_OK);
-  if (files.empty()) return codes;
-  const std::size_t workers = std::min(std::max<std::size_t>(jobs, 1), files.size());
-  const bool numbered = workers > 1;
-
-  StatusQueue queue;
-  std::vector<std::string> messages(files.size());
-  const std::vector<std::size_t> earlier = EarlierNamesakes(files);
-  std::vector<bool> ended(files.size(), false);  // guarded by endedMutex
-  std::mutex endedMutex;
-  std::condition_variable endedChanged;
-  const auto end = [&](std::size_t i) {
-    {
-      const std::lock_guard lock(endedMutex);
-      ended[i] = true;
-    }
-    endedChanged.notify_all();
-  };
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> threads;
-  for (std::size_t w = 0; w < workers; ++w) {
-    threads.emplace_back([&] {
-      for (std::size_t i = next++; i < files.size(); i = next++) {
-        if (earlier[i] < files.size()) {
-          // Taken earlier, so running or done: never a wait for a file not started.
-          std::unique_lock lock(endedMutex);
-          endedChanged.wait(lock, [&] { return ended[earlier[i]]; });
-        }
-        if (JobStopRequested()) {
-          queue.Push({kNotStarted, RC_STOPPED, i});
-          end(i);
-          continue;
-        }
-        JobSink sink(queue, i);
-        RunJob(JobRequest{files[i].absolute, outputFolder, values}, sink, &messages[i]);
-        end(i);
-      }
-    });
-  }
-
-  std::vector<bool> finished(files.size(), false);
-  std::vector<bool> notStarted(files.size(), false);
-  std::size_t done = 0;
-  std::size_t reported = 0;
-  while (done < files.size()) {
-    const StatusEvent event = queue.Next();
-    const bool started = event.kind != kNotStarted;
-    if (printing.events && started) PrintEvent(event, numbered);
-    if (event.kind == STATUS_PROGRESS && printing.showBar && !numbered) DrawProgressBar(event.value);
-    if (event.kind != STATUS_FINISHED && started) continue;
-    codes[event.job] = event.value;
-    finished[event.job] = true;
-    notStarted[event.job] = !started;
-    ++done;
-    if (printing.showBar) {
-      if (numbered) DrawProgressBar(static_cast<int>(done * 100 / files.size()));
-      if (!numbered || done == files.size()) std::fputs("\n", stderr);
-    }
-    for (; reported < files.size() && finished[reported]; ++reported) {
-      if (notStarted[reported]) continue;
-      // What the code alone cannot say (the file that exists, the channel not there).
-      if (!messages[reported].empty()) {
-        const std::string line = files[reported].shown + ": " + messages[reported] + "\n";
-        std::fputs(line.c_str(), stderr);
-      }
-      PrintResult(printing, files[reported].shown, codes[reported]);
-      if (codes[reported] == RC_OK && afterFile) codes[reported] = afterFile(reported);
-    }
-  }
-  for (std::thread& thread : threads) thread.join();
-  return codes;
 }

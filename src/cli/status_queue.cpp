@@ -17,3 +17,11 @@ StatusEvent StatusQueue::Next() {
   events_.pop_front();
   return event;
 }
+
+bool StatusQueue::TryNext(StatusEvent& event) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
+}

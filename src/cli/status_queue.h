@@ -22,6 +22,8 @@ class StatusQueue : public ConversionStatusSink {
   void Push(const StatusEvent& event);
   // Blocks until a notification arrives.
   StatusEvent Next();
+  // Takes a notification if one has arrived.
+  bool TryNext(StatusEvent& event);
 
  private:
   std::mutex mutex_;

@@ -15,8 +15,9 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::size_t kOutputPiece = std::size_t{1} << 16;
-// zlib's fast matching: on a plot, some 40% of the default level's time for
-// a file a tenth larger.
+// Run-length matching only: after the sub filter a plot's rows are mostly
+// runs of zeros, which it finds at a fraction of the cost of zlib's string
+// matching, for a file some 15% larger than level 2 gives.
 constexpr int kLevel = 2;
 
 void PutU32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
@@ -57,7 +58,7 @@ void FilterRow(const std::uint8_t* pixels, int width, std::uint8_t* rgb, std::ui
 DeflatedBand DeflateBand(const PixelRows& rows, bool last) {
   DeflatedBand band;
   z_stream stream{};
-  if (rows.width <= 0 || deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return band;
+  if (rows.width <= 0 || deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return band;
   std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(rows.width));
   std::vector<std::uint8_t> row(1 + rgb.size());
   std::vector<std::uint8_t> out(kOutputPiece);
