@@ -37,6 +37,15 @@ void CairoCanvas::FillRectangle(const Rect& rect, Colour colour) {
   cairo_fill(cairo_);
 }
 
+void CairoCanvas::FillRectangles(std::span<const Rect> rects, Colour colour) {
+  if (rects.empty()) return;
+  SetColour(colour);
+  // One path filled as the union of its rectangles, whichever way they overlap.
+  cairo_set_fill_rule(cairo_, CAIRO_FILL_RULE_WINDING);
+  for (const Rect& rect : rects) cairo_rectangle(cairo_, rect.x, rect.y, rect.width, rect.height);
+  cairo_fill(cairo_);
+}
+
 void CairoCanvas::StrokeRectangle(const Rect& rect, Colour colour, double width) {
   SetColour(colour);
   cairo_set_line_width(cairo_, width);

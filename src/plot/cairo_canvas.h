@@ -13,6 +13,7 @@ class CairoCanvas : public Canvas {
   void Line(Point from, Point to, Colour colour, double width) override;
   void Polyline(std::span<const Point> points, Colour colour, double width) override;
   void FillRectangle(const Rect& rect, Colour colour) override;
+  void FillRectangles(std::span<const Rect> rects, Colour colour) override;
   void StrokeRectangle(const Rect& rect, Colour colour, double width) override;
   void Text(Point at, const std::string& text, double size, Colour colour, Align align) override;
   double TextWidth(const std::string& text, double size) override;

@@ -84,6 +84,15 @@ ResultCode RenderPng(const Figure& figure, const std::string& path, PlotSize siz
 
 }  // namespace
 
+void PrepareFigureText() {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cairo = cairo_create(surface);
+  CairoCanvas canvas(cairo);
+  MeasureFigureText(canvas);
+  cairo_destroy(cairo);
+  cairo_surface_destroy(surface);
+}
+
 ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size) {
   if (format != PlotFormat::Svg && format != PlotFormat::Pdf) return RenderPng(figure, path, size);
   cairo_surface_t* surface = format == PlotFormat::Svg

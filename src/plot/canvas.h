@@ -27,6 +27,10 @@ class Canvas {
   virtual void Line(Point from, Point to, Colour colour, double width) = 0;
   virtual void Polyline(std::span<const Point> points, Colour colour, double width) = 0;
   virtual void FillRectangle(const Rect& rect, Colour colour) = 0;
+  // Fills the union of `rects` (which may overlap) in one colour.
+  virtual void FillRectangles(std::span<const Rect> rects, Colour colour) {
+    for (const Rect& rect : rects) FillRectangle(rect, colour);
+  }
   virtual void StrokeRectangle(const Rect& rect, Colour colour, double width) = 0;
   // `text` is UTF-8; (x, y) is its baseline's left, middle or right end.
   virtual void Text(Point at, const std::string& text, double size, Colour colour, Align align) = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "plot/scale.h"
 
@@ -101,17 +103,85 @@ struct TimeMap {
   double X(double t) const { return left + (t - from) / (to - from) * (right - left); }
 };
 
-void DrawLine(Canvas& canvas, const ReducedSeries& series, const TimeMap& time, double bottom, double height,
-              double low, double high, Colour colour) {
-  const std::vector<SamplePoint> line = ReducedLine(series);
-  if (line.empty()) return;
+// Where a signal's values lie in a panel: value `low` at `bottom`, `high`
+// `height` pixels above it.
+struct ValueMap {
+  double bottom, height, low, high;
+  double Y(double value) const { return bottom - (value - low) / (high - low) * height; }
+};
+
+void DrawPolyline(Canvas& canvas, std::span<const SamplePoint> line, const TimeMap& time, const ValueMap& values,
+                  Colour colour) {
   std::vector<Point> points;
   points.reserve(line.size());
-  for (const SamplePoint& sample : line) {
-    points.push_back({time.X(sample.time), bottom - (sample.value - low) / (high - low) * height});
-  }
+  for (const SamplePoint& sample : line) points.push_back({time.X(sample.time), values.Y(sample.value)});
   if (points.size() == 1) points.push_back({points[0].x + 1, points[0].y});
   canvas.Polyline(points, colour, kTraceWidth);
+}
+
+// Whether every column from the first used to the last used holds samples.
+bool IsDense(const ReducedSeries& series, std::size_t& first, std::size_t& last) {
+  const auto used = [](const ColumnExtent& column) { return column.used; };
+  const auto begin = std::find_if(series.columns.begin(), series.columns.end(), used);
+  if (begin == series.columns.end()) return false;
+  const auto end = std::find_if(series.columns.rbegin(), series.columns.rend(), used).base();
+  first = static_cast<std::size_t>(begin - series.columns.begin());
+  last = static_cast<std::size_t>(end - series.columns.begin()) - 1;
+  return std::all_of(begin, end, used);
+}
+
+// A dense signal as one bar per pixel column, from the lowest to the highest
+// value of the columns of samples whose middle lies in it and the last value
+// before them: the pixels a line through all its samples covers, at a
+// fraction of the cost of stroking thousands of short segments. The bars lie
+// on whole pixels, as an oscilloscope draws, so the picture does not depend
+// on where a band of it starts. The line's ends outside the window are lines.
+void DrawColumns(Canvas& canvas, const ReducedSeries& series, std::size_t first, std::size_t last,
+                 const TimeMap& time, const ValueMap& values, Colour colour) {
+  constexpr double kHalf = kTraceWidth / 2;
+  const auto pixelOf = [&](std::size_t c) {
+    return std::floor(time.X(series.from + (static_cast<double>(c) + 0.5) / series.columnsPerSecond));
+  };
+  std::vector<Rect> bars;
+  double pixel = pixelOf(first);
+  double previous = series.columns[first].first.value;
+  double lowest = previous, highest = previous;
+  const auto addBar = [&](double right) {
+    const double top = std::round(values.Y(highest) - kHalf);
+    const double bottom = std::max(std::round(values.Y(lowest) + kHalf), top + 1);
+    bars.push_back({pixel, top, std::max(right - pixel, 1.0), bottom - top});
+  };
+  for (std::size_t c = first; c <= last; ++c) {
+    const double at = pixelOf(c);
+    if (at > pixel) {
+      addBar(at);
+      pixel = at;
+      lowest = highest = previous;
+    }
+    const ColumnExtent& column = series.columns[c];
+    lowest = std::min(lowest, column.lowest.value);
+    highest = std::max(highest, column.highest.value);
+    previous = column.last.value;
+  }
+  addBar(pixel + 1);
+  canvas.FillRectangles(bars, colour);
+  if (series.hasBefore) {
+    const SamplePoint entry[] = {series.before, series.columns[first].first};
+    DrawPolyline(canvas, entry, time, values, colour);
+  }
+  if (series.hasAfter) {
+    const SamplePoint exit[] = {series.columns[last].last, series.after};
+    DrawPolyline(canvas, exit, time, values, colour);
+  }
+}
+
+void DrawLine(Canvas& canvas, const ReducedSeries& series, const TimeMap& time, double bottom, double height,
+              double low, double high, Colour colour) {
+  const ValueMap values{bottom, height, low, high};
+  std::size_t first = 0, last = 0;
+  if (IsDense(series, first, last)) return DrawColumns(canvas, series, first, last, time, values, colour);
+  const std::vector<SamplePoint> line = ReducedLine(series);
+  if (!line.empty()) DrawPolyline(canvas, line, time, values, colour);
 }
 
 void DrawTimeGrid(Canvas& canvas, const Ticks& ticks, const TimeMap& time, const Rect& area) {
@@ -224,6 +294,10 @@ void DrawFigure(const Figure& figure, Canvas& canvas, double width, double heigh
     top += heights[p] + kPanelGap;
   }
   DrawTimeAxis(canvas, ticks, time, top - kPanelGap + 0.5);
+}
+
+void MeasureFigureText(Canvas& canvas) {
+  for (const double size : {kTitleSize, kLabelSize}) canvas.TextWidth("CH1 (mV) -0.123456789 Time (s)", size);
 }
 
 void DrawMessage(Canvas& canvas, double width, double height, const std::string& text) {

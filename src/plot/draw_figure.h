@@ -19,6 +19,10 @@ TimeAxisPlace TimeAxisPlaceOf(const Figure& figure, Canvas& canvas, double width
 
 void DrawFigure(const Figure& figure, Canvas& canvas, double width, double height);
 
+// Measures a line of digits and letters in each size of text a figure uses:
+// a canvas that loads its fonts on first use has them loaded afterwards.
+void MeasureFigureText(Canvas& canvas);
+
 // A white picture with one line of text in its middle (a file that cannot be
 // read, a figure still being read).
 void DrawMessage(Canvas& canvas, double width, double height, const std::string& text);

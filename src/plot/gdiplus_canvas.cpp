@@ -59,6 +59,14 @@ void GdiplusCanvas::FillRectangle(const Rect& rect, Colour colour) {
   graphics_.FillRectangle(&brush, RectOf(rect));
 }
 
+void GdiplusCanvas::FillRectangles(std::span<const Rect> rects, Colour colour) {
+  std::vector<Gdiplus::RectF> shapes;
+  shapes.reserve(rects.size());
+  for (const Rect& rect : rects) shapes.push_back(RectOf(rect));
+  Gdiplus::SolidBrush brush(ColourOf(colour));
+  graphics_.FillRectangles(&brush, shapes.data(), static_cast<INT>(shapes.size()));
+}
+
 void GdiplusCanvas::StrokeRectangle(const Rect& rect, Colour colour, double width) {
   Gdiplus::Pen pen(ColourOf(colour), Real(width));
   graphics_.DrawRectangle(&pen, RectOf(rect));

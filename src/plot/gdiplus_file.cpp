@@ -26,6 +26,9 @@ bool PngEncoder(CLSID& encoder) {
 
 }  // namespace
 
+// GDI+ finds its fonts as it draws, at no cost worth moving.
+void PrepareFigureText() {}
+
 ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size) {
   CLSID encoder;
   if (format != PlotFormat::Png || !StartGdiplus() || !PngEncoder(encoder)) return RC_WRITE_FAILED;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/platform.h"
 #include "text/number_text.h"
@@ -87,7 +88,15 @@ ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder,
   request.from = selection.from;
   request.to = selection.to;
   Figure figure;
+  // The fonts load (some 10 ms on Linux) while the capture is read.
+  std::thread text;
+  try {
+    text = std::thread(PrepareFigureText);
+  } catch (const std::system_error&) {
+    // Loaded by the first text drawn instead.
+  }
   const ResultCode code = BuildFigure(inputPath, request, figure, message);
+  if (text.joinable()) text.join();
   if (code != RC_OK) return code;
   std::string path = outputFolder;
   if (!path.empty() && !platform::IsFolderSeparator(path.back())) path += platform::kFolderSeparator;

@@ -39,6 +39,10 @@ std::string PlotFileName(const char* inputPath, PlotFormat format);
 // Draws `figure` into the file `path` (per platform: Cairo or GDI+).
 ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);
 
+// Loads what the figure's text needs (fonts, their tables) ahead of drawing,
+// so that a thread can do it while the capture is read; safe on any thread.
+void PrepareFigureText();
+
 // Writes `figure` to `path` under a temporary name, renamed when whole:
 // RC_OK or RC_WRITE_FAILED (and nothing left behind).
 ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);

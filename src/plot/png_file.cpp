@@ -15,10 +15,6 @@ namespace {
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr std::uint8_t kSubFilter = 1;
 constexpr std::size_t kOutputPiece = std::size_t{1} << 16;
-// Run-length matching only: after the sub filter a plot's rows are mostly
-// runs of zeros, which it finds at a fraction of the cost of zlib's string
-// matching, for a file some 15% larger than level 2 gives.
-constexpr int kLevel = 2;
 
 void PutU32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -53,35 +49,139 @@ void FilterRow(const std::uint8_t* pixels, int width, std::uint8_t* rgb, std::ui
   for (std::size_t i = 3; i < bytes; ++i) row[1 + i] = static_cast<std::uint8_t>(rgb[i] - rgb[i - 3]);
 }
 
+// Deflate with the fixed Huffman codes and one kind of match, the repeat
+// of the byte before (distance 1): after the Sub filter a plot's rows are
+// long runs of zeros with a few other bytes between, which this codes at a
+// few bits per run, many times faster than zlib's string matching.
+class RunLengthDeflater {
+ public:
+  RunLengthDeflater() {
+    for (int symbol = 0; symbol < 288; ++symbol) literal_[symbol] = FixedCode(symbol);
+    for (int length = 3; length <= 258; ++length) match_[length] = MatchCode(length);
+  }
+
+  void StartBlock(bool last) { Put(last ? 3 : 2, 3); }  // BFINAL, BTYPE 01: fixed codes
+
+  // Codes `bytes` as literals and runs; `previous` is the byte before them
+  // in the stream, or -1 at its start.
+  void Add(const std::uint8_t* bytes, std::size_t size, int& previous) {
+    std::size_t at = 0;
+    while (at < size) {
+      const std::uint8_t byte = bytes[at];
+      if (byte != previous) {
+        PutCode(literal_[byte]);
+        previous = byte;
+        ++at;
+        continue;
+      }
+      std::size_t run = RunLength(bytes + at, size - at);
+      at += run;
+      while (run >= 3) {
+        std::size_t length = std::min<std::size_t>(run, 258);
+        if (run > length && run - length < 3) length = run - 3;  // at least 3 left for the next match
+        PutCode(match_[length]);
+        run -= length;
+      }
+      for (; run > 0; --run) PutCode(literal_[byte]);
+    }
+  }
+
+  // Ends the block; a block that is not the last is followed by an empty
+  // stored block, so that the stream ends on a whole byte.
+  std::vector<std::uint8_t> Finish(bool last) {
+    PutCode(literal_[256]);
+    if (!last) Put(0, 3);
+    if (bitCount_ % 8 != 0) Put(0, 8 - bitCount_ % 8);
+    if (!last) Put(0xFFFF0000u, 32);  // LEN 0, NLEN 0xFFFF
+    while (bitCount_ > 0) Drain();
+    return std::move(bytes_);
+  }
+
+ private:
+  struct Code {
+    std::uint32_t bits = 0;  // in the order they are written, first bit lowest
+    int length = 0;
+  };
+
+  // How many bytes from `bytes` on equal the first, compared eight at a time.
+  static std::size_t RunLength(const std::uint8_t* bytes, std::size_t size) {
+    const std::uint64_t pattern = bytes[0] * 0x0101010101010101ull;
+    std::size_t run = 1;
+    for (; run + 8 <= size; run += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + run, 8);
+      if (word != pattern) break;
+    }
+    while (run < size && bytes[run] == bytes[0]) ++run;
+    return run;
+  }
+
+  static std::uint32_t Reversed(std::uint32_t code, int length) {
+    std::uint32_t reversed = 0;
+    for (int i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
+    return reversed;
+  }
+
+  static Code FixedCode(int symbol) {
+    if (symbol < 144) return {Reversed(0x30 + symbol, 8), 8};
+    if (symbol < 256) return {Reversed(0x190 + symbol - 144, 9), 9};
+    if (symbol < 280) return {Reversed(symbol - 256, 7), 7};
+    return {Reversed(0xC0 + symbol - 280, 8), 8};
+  }
+
+  // The length's symbol and extra bits, then distance 1 (code 0, five bits).
+  static Code MatchCode(int length) {
+    static constexpr int kBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                      31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    int index = 28;
+    while (kBase[index] > length) --index;
+    const int extraBits = index < 8 || index == 28 ? 0 : (index - 4) / 4;
+    Code code = FixedCode(257 + index);
+    code.bits |= static_cast<std::uint32_t>(length - kBase[index]) << code.length;
+    code.length += extraBits + 5;
+    return code;
+  }
+
+  void PutCode(const Code& code) { Put(code.bits, code.length); }
+
+  void Put(std::uint32_t bits, int length) {
+    buffer_ |= static_cast<std::uint64_t>(bits) << bitCount_;
+    bitCount_ += length;
+    if (bitCount_ >= 32) Drain();
+  }
+
+  void Drain() {
+    const int whole = std::min(bitCount_, 32) / 8 * 8;
+    for (int i = 0; i < whole; i += 8) bytes_.push_back(static_cast<std::uint8_t>(buffer_ >> i));
+    buffer_ >>= whole;
+    bitCount_ -= whole;
+  }
+
+  Code literal_[288];
+  Code match_[259];
+  std::uint64_t buffer_ = 0;
+  int bitCount_ = 0;
+  std::vector<std::uint8_t> bytes_;
+};
+
 }  // namespace
 
 DeflatedBand DeflateBand(const PixelRows& rows, bool last) {
   DeflatedBand band;
-  z_stream stream{};
-  if (rows.width <= 0 || deflateInit2(&stream, kLevel, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return band;
+  if (rows.width <= 0) return band;
   std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(rows.width));
   std::vector<std::uint8_t> row(1 + rgb.size());
-  std::vector<std::uint8_t> out(kOutputPiece);
-  int status = Z_OK;
-  for (int y = 0; y <= rows.rows && status != Z_STREAM_ERROR; ++y) {
-    const bool end = y == rows.rows;
-    if (!end) {
-      FilterRow(rows.pixels + rows.stride * static_cast<std::size_t>(y), rows.width, rgb.data(), row.data());
-      band.adler = adler32(band.adler, row.data(), static_cast<uInt>(row.size()));
-      band.length += row.size();
-    }
-    stream.next_in = end ? nullptr : row.data();
-    stream.avail_in = end ? 0 : static_cast<uInt>(row.size());
-    const int flush = !end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-    do {
-      stream.next_out = out.data();
-      stream.avail_out = static_cast<uInt>(out.size());
-      status = deflate(&stream, flush);
-      band.bytes.insert(band.bytes.end(), out.data(), out.data() + (out.size() - stream.avail_out));
-    } while (status != Z_STREAM_ERROR && (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END)));
+  RunLengthDeflater deflater;
+  deflater.StartBlock(last);
+  int previous = -1;
+  for (int y = 0; y < rows.rows; ++y) {
+    FilterRow(rows.pixels + rows.stride * static_cast<std::size_t>(y), rows.width, rgb.data(), row.data());
+    band.adler = adler32(band.adler, row.data(), static_cast<uInt>(row.size()));
+    band.length += row.size();
+    deflater.Add(row.data(), row.size(), previous);
   }
-  band.ok = status != Z_STREAM_ERROR;
-  deflateEnd(&stream);
+  band.bytes = deflater.Finish(last);
+  band.ok = true;
   return band;
 }
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "plot/cairo_canvas.h"
 #include "plot/draw_figure.h"
 #include "plot/plot_file.h"
+#include "plot/png_file.h"
 #include "samples.h"
 #include "test_support.h"
 
@@ -60,6 +63,38 @@ TEST(PlotPng, BandsGiveThePictureOfOneSurface) {
       cairo_surface_destroy(whole);
     }
   }
+}
+
+// Runs of every length up to a few times the longest match (258 bytes), of
+// zeros and of other bytes (a channel that repeats while another changes),
+// across row and band ends: libpng reads back the very pixels.
+TEST(PlotPng, RunsOfAnyLengthReadBack) {
+  testing_support::ScratchDirectory scratch;
+  constexpr int kWidth = 701, kHeight = 90;
+  std::vector<std::uint32_t> pixels;
+  std::mt19937 random(7);
+  std::uint32_t colour = 0;
+  while (pixels.size() < std::size_t{kWidth} * kHeight) {
+    const std::uint32_t change = random() % 4;  // red, green, blue or all three
+    colour = change == 3 ? random() & 0xFFFFFFu : colour ^ ((random() % 256) << (8 * change));
+    const std::size_t run = random() % 2 == 0 ? random() % 4 + 1 : random() % 400 + 1;
+    pixels.insert(pixels.end(), run, colour);
+  }
+  pixels.resize(std::size_t{kWidth} * kHeight);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels.data());
+  const std::size_t stride = 4 * kWidth;
+  const int top = 37;
+  const plot::DeflatedBand bands[] = {plot::DeflateBand({bytes, kWidth, top, stride}, false),
+                                      plot::DeflateBand({bytes + stride * top, kWidth, kHeight - top, stride}, true)};
+  const std::string png = scratch.File("runs.png");
+  ASSERT_TRUE(plot::WritePngFile(png, kWidth, kHeight, bands));
+  cairo_surface_t* read = cairo_image_surface_create_from_png(png.c_str());
+  ASSERT_EQ(cairo_surface_status(read), CAIRO_STATUS_SUCCESS);
+  cairo_surface_t* written = cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(bytes), CAIRO_FORMAT_RGB24,
+                                                                 kWidth, kHeight, static_cast<int>(stride));
+  EXPECT_TRUE(PixelsOf(read) == PixelsOf(written));
+  cairo_surface_destroy(written);
+  cairo_surface_destroy(read);
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ class GraphicsCanvas : public plot::Canvas {
     gc_.SetBrush(wxBrush(WxColour(colour)));
     gc_.FillPath(path);
   }
+  void FillRectangles(std::span<const plot::Rect> rects, plot::Colour colour) override {
+    wxGraphicsPath path = gc_.CreatePath();
+    for (const plot::Rect& rect : rects) path.AddRectangle(rect.x, rect.y, rect.width, rect.height);
+    gc_.SetBrush(wxBrush(WxColour(colour)));
+    gc_.FillPath(path, wxWINDING_RULE);
+  }
   void StrokeRectangle(const plot::Rect& rect, plot::Colour colour, double width) override {
     wxGraphicsPath path = gc_.CreatePath();
     path.AddRectangle(rect.x, rect.y, rect.width, rect.height);
