@@ -49,6 +49,12 @@ if(NOT WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/src/app/res/tarnwick.svg
           DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps COMPONENT Tarnwick)
 
+  # The command line's picture module, where it looks for it: lib/tarnwick/
+  # beside the programs' folder.
+  if(TARGET tarnwick-plot)
+    install(TARGETS tarnwick-plot LIBRARY DESTINATION lib/tarnwick COMPONENT Tarnwick)
+  endif()
+
   # The Python module, where Debian's python3 imports it, its type stubs
   # beside it.
   set(TARNWICK_INSTALL_PYTHONDIR lib/python3/dist-packages CACHE STRING

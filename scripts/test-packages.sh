@@ -96,6 +96,11 @@ for program in tarnwick tarnwick-convert; do
 done
 check_version /usr/bin/tarnwick-convert
 check_conversion "$work/deb" /usr/bin/tarnwick-convert
+# The picture, drawn by the module the command loads from /usr/lib/tarnwick.
+(cd "$work/deb" && /usr/bin/tarnwick-convert --quiet --format none --plot png ../samples/version2.bin) ||
+  fail "tarnwick-convert --plot png failed"
+[ "$(head -c 4 "$work/deb/version2.png" | tail -c 3)" = PNG ] || fail "the installed program wrote no PNG"
+echo "/usr/bin/tarnwick-convert --plot png drew version2.png"
 desktop-file-validate /usr/share/applications/tarnwick.desktop || fail "the desktop entry is not valid"
 echo "the desktop entry is valid"
 # File types as a GNOME file manager sees them (gio), by extension in any
@@ -153,6 +158,35 @@ kill "$dialog" 2>/dev/null
 wait "$dialog" 2>/dev/null || true
 cmp "$work/opened/measure.csv" "$work/expected/measure.csv" || fail "tarnwick FILE did not convert FILE beside itself"
 echo "tarnwick FILE: converted beside the file with Convert alone"
+# Several files, as "Open with" passes the files chosen in a file manager:
+# Convert runs them as a batch, each beside itself, and ends on the summary.
+mkdir -p "$work/several"
+cp "$work/samples/measure.mlg" "$work/samples/samples.slg" "$work/several/"
+(cd "$work" && GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 exec /usr/bin/tarnwick "$work/several/measure.mlg" \
+  "$work/several/samples.slg" >/dev/null 2>&1) &
+dialog=$!
+for _ in $(seq 1 500); do
+  xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null 2>&1 && break
+  sleep 0.02
+done
+window=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1) || fail "tarnwick FILE FILE opened no window"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + 109 * WIDTH / 217)) $((Y + 68 * HEIGHT / 84)) click 1
+# (xdotool's --name does not match the summary's title, which is not ASCII.)
+summary_shown() {
+  for shown in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do xdotool getwindowname "$shown"; done |
+    grep -q -- '— summary$'
+}
+for _ in $(seq 1 500); do
+  summary_shown && break
+  sleep 0.02
+done
+summary_shown || fail "tarnwick FILE FILE showed no summary"
+kill "$dialog" 2>/dev/null
+wait "$dialog" 2>/dev/null || true
+cmp "$work/several/measure.csv" "$work/expected/measure.csv" && cmp "$work/several/samples.csv" "$work/expected/samples.csv" ||
+  fail "tarnwick FILE FILE did not convert both files beside themselves"
+echo "tarnwick FILE FILE: both converted by one Convert, with the summary at the end"
 
 # The Python module, as Debian's python3 imports it: from a folder outside
 # the sources, without PYTHONPATH or the user's site folder (-I). It reads a
@@ -254,6 +288,28 @@ gui_gone Tip || fail "the Tip did not close"
 gui_click 1001 "$(gui_window Tarnwick)"
 xdotool key Return
 gui_wait_exit 10 || fail "the dialog did not end on Enter"
+
+# Two files on the command line (files dropped on tarnwick.exe or its
+# shortcut): the field shows the first and the rest's number, Convert runs
+# both and ends on the summary.
+rm -rf "$work/several"
+mkdir -p "$work/several"
+cp "$work/samples/measure.mlg" "$work/samples/samples.slg" "$work/several/"
+first="Z:${work//\//\\}\\several\\measure.mlg"
+second="Z:${work//\//\\}\\several\\samples.slg"
+gui_start "$work" "$installed_unix/tarnwick.exe" Tarnwick "$first" "$second" || fail "tarnwick.exe FILE FILE did not open"
+field=$(gui_field 1001 "$(gui_window Tarnwick)" 6)
+[ "$field" = "$first (+1 more)" ] || fail "with two files the path field holds '$field'"
+gui_click 1003 "$(gui_window Tarnwick)"
+summary=$(gui_window "Tarnwick — summary" 60000) || fail "no summary after Convert of two files"
+cmp "$work/several/measure.csv" "$work/expected/measure.csv" && cmp "$work/several/samples.csv" "$work/expected/samples.csv" ||
+  fail "tarnwick.exe FILE FILE did not convert both beside themselves"
+gui_click 1 "$summary"
+gui_gone "Tarnwick — summary" || fail "the summary did not close"
+gui_click 1001 "$(gui_window Tarnwick)"
+xdotool key Return
+gui_wait_exit 10 || fail "the dialog did not end on Enter"
+echo "tarnwick.exe FILE FILE: the field shows the first (+1 more), Convert converted both, the summary followed"
 
 wine "$installed_unix/Uninstall.exe" /S
 # The uninstaller runs on from a copy of itself: wait for the folder to go.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "cli/plot_module.h"
+
 
 bool ReadPlotStep(const options::OptionValues& values, const options::ExportSettings& settings, PlotStep& step,
                   std::string& error) {
@@ -32,7 +34,7 @@ ResultCode RunPlotStep(const PlotStep& step, const std::string& file, const std:
   if (step.format == plot::PlotFormat::None) return RC_OK;
   std::string message;
   const ResultCode code =
-      plot::WritePlotFile(absolutePath.c_str(), "", step.format, step.size, step.selection, &message);
+      WritePlotFileOnDemand(absolutePath.c_str(), "", step.format, step.size, step.selection, message);
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
   if (!quiet) {
     if (code == RC_OK) {

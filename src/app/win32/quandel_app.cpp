@@ -14,22 +14,25 @@ CQuandelApp theApp;
 
 namespace {
 
-// The file given on the command line (`tarnwick.exe FILE`, as "Open with"
-// starts it), taken as Browse takes a chosen file: its whole path for the
-// field, its folder the current directory, where the outputs go. Empty when
-// none is given.
-std::wstring TakeStartFile() {
+// The files given on the command line (`tarnwick.exe FILE...`, as "Open
+// with" starts it on the files chosen in Explorer), as full paths. One file
+// is taken as Browse takes a chosen file: its folder becomes the current
+// directory, where the outputs go.
+std::vector<std::wstring> TakeStartFiles() {
   int count = 0;
   LPWSTR* args = CommandLineToArgvW(GetCommandLineW(), &count);
-  const std::wstring given = args != nullptr && count > 1 ? args[1] : L"";
+  std::vector<std::wstring> files;
+  for (int i = 1; args != nullptr && i < count; ++i) {
+    const std::wstring given = args[i];
+    std::vector<wchar_t> full(32768, L'\0');
+    wchar_t* name = nullptr;
+    const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
+    const bool whole = length != 0 && length < full.size();
+    if (whole && name != nullptr && count == 2) SetCurrentDirectoryW(std::wstring(full.data(), name).c_str());
+    files.push_back(whole ? std::wstring(full.data(), length) : given);
+  }
   LocalFree(args);
-  if (given.empty()) return given;
-  std::vector<wchar_t> full(32768, L'\0');
-  wchar_t* name = nullptr;
-  const DWORD length = GetFullPathNameW(given.c_str(), static_cast<DWORD>(full.size()), full.data(), &name);
-  if (length == 0 || length >= full.size()) return given;
-  if (name != nullptr) SetCurrentDirectoryW(std::wstring(full.data(), name).c_str());
-  return std::wstring(full.data(), length);
+  return files;
 }
 
 }  // namespace
@@ -39,7 +42,7 @@ bool CQuandelApp::InitInstance() {
   InitCommonControlsEx(&controls);
   SetRegistryKey(L"Local AppWizard-Generated Applications");
 
-  CQuandelDlg dialog(TakeStartFile());
+  CQuandelDlg dialog(TakeStartFiles());
   SetMainWindow(&dialog);
   dialog.DoModal();
   SetMainWindow(nullptr);

@@ -52,10 +52,10 @@ const win::MessageMapEntry<CQuandelDlg> CQuandelDlg::kMessageMap[] = {
                                 }),
 };
 
-CQuandelDlg::CQuandelDlg(std::wstring startPath)
+CQuandelDlg::CQuandelDlg(std::vector<std::wstring> startPaths)
     : win::Dialog(IDD_QUANDEL_DIALOG),
       m_hIcon(LoadIconW(win::Application::Current().Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      m_startPath(std::move(startPath)) {}
+      m_startPaths(std::move(startPaths)) {}
 
 // A job that outlives the dialog posts to no one.
 CQuandelDlg::~CQuandelDlg() {
@@ -82,7 +82,7 @@ BOOL CQuandelDlg::OnInitDialog() {
   }
   SetIcon(m_hIcon, true);
   SetIcon(m_hIcon, false);
-  if (!m_startPath.empty()) m_editPath.SetText(m_startPath);
+  if (m_startPaths.size() == 1) m_editPath.SetText(m_startPaths.front());
   // A double-click on the path field opens the preview.
   SetWindowSubclass(m_editPath.Handle(), PathFieldProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
   // Set before any job can post; the window does not change afterwards.
@@ -90,6 +90,12 @@ BOOL CQuandelDlg::OnInitDialog() {
   m_batchEvents.SetWindow(Handle());
   // Files and folders dropped from the desktop's file manager.
   DragAcceptFiles(Handle(), TRUE);
+  // Several files on the command line: a choice of several, a batch for Convert.
+  if (m_startPaths.size() > 1) {
+    std::vector<std::string> paths;
+    for (const std::wstring& path : m_startPaths) paths.push_back(win::ToUtf8(path));
+    TakeInputs(paths);
+  }
   return TRUE;
 }
 

@@ -38,7 +38,7 @@ class WindowStatusSink : public ConversionStatusSink {
 class CQuandelDlg : public win::Dialog, private dialog::BatchView {
  public:
   // `startPath` is put into the path field when the dialog opens.
-  explicit CQuandelDlg(std::wstring startPath = {});
+  explicit CQuandelDlg(std::vector<std::wstring> startPaths = {});
   ~CQuandelDlg() override;
 
  protected:
@@ -86,7 +86,7 @@ class CQuandelDlg : public win::Dialog, private dialog::BatchView {
   win::Button m_btnConvert;
   win::Button m_btnBrowse;
   WindowStatusSink m_statusSink;
-  std::wstring m_startPath;
+  std::vector<std::wstring> m_startPaths;  // the command line's files
   std::vector<std::string> m_chosen;  // the files last chosen or dropped
   dialog::Batch m_batch;
   WindowStatusSink m_batchEvents{WM_BATCH_STATUS};

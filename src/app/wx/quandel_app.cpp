@@ -15,12 +15,12 @@ bool CQuandelApp::OnInit() {
 
 void CQuandelApp::OnInitCmdLine(wxCmdLineParser& parser) {
   wxApp::OnInitCmdLine(parser);
-  // A desktop may pass several files; the dialog takes the first.
+  // A desktop passes every file chosen there.
   parser.AddParam("FILE", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
 }
 
 bool CQuandelApp::OnCmdLineParsed(wxCmdLineParser& parser) {
-  if (parser.GetParamCount() > 0) m_startFile = parser.GetParam(0);
+  for (std::size_t i = 0; i < parser.GetParamCount(); ++i) m_startFiles.push_back(parser.GetParam(i));
   return wxApp::OnCmdLineParsed(parser);
 }
 
@@ -39,13 +39,22 @@ int CQuandelApp::OnRun() {
 
 bool CQuandelApp::InitInstance() {
   CQuandelDlg dlg;
-  if (!m_startFile.empty()) {
+  if (m_startFiles.size() == 1) {
     // Taken as Browse takes a chosen file: its whole path in the field, its
     // folder the current directory, where the outputs go.
-    wxFileName file(m_startFile);
+    wxFileName file(m_startFiles.front());
     file.MakeAbsolute();
     dlg.m_editPath->ChangeValue(file.GetFullPath());
     wxSetWorkingDirectory(file.GetPath());
+  } else if (!m_startFiles.empty()) {
+    // Several: taken as a choice of several in Browse, a batch for Convert.
+    std::vector<std::string> paths;
+    for (const wxString& given : m_startFiles) {
+      wxFileName file(given);
+      file.MakeAbsolute();
+      paths.emplace_back(file.GetFullPath().utf8_str().data());
+    }
+    dlg.TakeInputs(paths);
   }
   SetTopWindow(&dlg);
   dlg.ShowModal();

@@ -5,6 +5,8 @@
 #include <wx/app.h>
 #include <wx/cmdline.h>
 
+#include <vector>
+
 class CQuandelApp : public wxApp {
  public:
   bool OnInit() override;
@@ -16,7 +18,7 @@ class CQuandelApp : public wxApp {
   bool InitInstance();
 
  private:
-  // The file given on the command line (`tarnwick FILE`, as a desktop's
-  // "Open with" starts it); empty when none.
-  wxString m_startFile;
+  // The files given on the command line (`tarnwick FILE...`, as a desktop's
+  // "Open with" starts it on the files chosen there).
+  std::vector<wxString> m_startFiles;
 };

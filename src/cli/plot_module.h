@@ -1,0 +1,13 @@
+// Writes a capture's picture: on Linux through the plot module, loaded on
+// the first picture (plot_module_abi.h), on Windows by the program itself.
+#pragma once
+
+#include <string>
+
+#include "job/result_code.h"
+#include "plot/plot_file.h"
+
+// plot::WritePlotFile's answer; RC_WRITE_FAILED with `message` when the
+// module cannot be loaded.
+ResultCode WritePlotFileOnDemand(const char* inputPath, const std::string& outputFolder, plot::PlotFormat format,
+                                 plot::PlotSize size, const plot::PlotSelection& selection, std::string& message);
