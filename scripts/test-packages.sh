@@ -136,54 +136,46 @@ for size in 16x16 48x48 256x256 scalable; do
   ls /usr/share/icons/hicolor/$size/apps/tarnwick.* >/dev/null || fail "no $size icon"
 done
 echo "manual pages and icons installed"
+# The installed dialog started on FILES, its Convert button pressed, until
+# `done_yet` answers; then it is closed.
+convert_in_dialog() {
+  local done_yet=$1
+  shift
+  (cd "$work" && GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 exec /usr/bin/tarnwick "$@" >/dev/null 2>&1) &
+  local dialog=$! window
+  for _ in $(seq 1 500); do
+    xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null 2>&1 && break
+    sleep 0.02
+  done
+  window=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1) || fail "tarnwick $* opened no window"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Convert, at its place in the template (217 x 84 dialog units).
+  xdotool mousemove $((X + 109 * WIDTH / 217)) $((Y + 68 * HEIGHT / 84)) click 1
+  for _ in $(seq 1 500); do
+    $done_yet && break
+    sleep 0.02
+  done
+  kill "$dialog" 2>/dev/null
+  wait "$dialog" 2>/dev/null || true
+}
 # The installed dialog starts with the log in its path field: Convert alone
 # writes its output beside it.
 mkdir -p "$work/opened"
 cp "$work/samples/measure.mlg" "$work/opened/"
-(cd "$work" && GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 exec /usr/bin/tarnwick "$work/opened/measure.mlg" >/dev/null 2>&1) &
-dialog=$!
-for _ in $(seq 1 500); do
-  xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null 2>&1 && break
-  sleep 0.02
-done
-window=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1) || fail "the installed tarnwick opened no window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Convert, at its place in the template (217 x 84 dialog units).
-xdotool mousemove $((X + 109 * WIDTH / 217)) $((Y + 68 * HEIGHT / 84)) click 1
-for _ in $(seq 1 500); do
-  [ -s "$work/opened/measure.csv" ] && xdotool search --onlyvisible --name '^Tip$' >/dev/null 2>&1 && break
-  sleep 0.02
-done
-kill "$dialog" 2>/dev/null
-wait "$dialog" 2>/dev/null || true
+tip_shown() { [ -s "$work/opened/measure.csv" ] && xdotool search --onlyvisible --name '^Tip$' >/dev/null 2>&1; }
+convert_in_dialog tip_shown "$work/opened/measure.mlg"
 cmp "$work/opened/measure.csv" "$work/expected/measure.csv" || fail "tarnwick FILE did not convert FILE beside itself"
 echo "tarnwick FILE: converted beside the file with Convert alone"
 # Several files, as "Open with" passes the files chosen in a file manager:
-# Convert runs them as a batch, each beside itself, and ends on the summary.
+# Convert runs them as a batch, each beside itself, and ends on the summary
+# (whose title, not ASCII, xdotool's --name does not match).
 mkdir -p "$work/several"
 cp "$work/samples/measure.mlg" "$work/samples/samples.slg" "$work/several/"
-(cd "$work" && GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 exec /usr/bin/tarnwick "$work/several/measure.mlg" \
-  "$work/several/samples.slg" >/dev/null 2>&1) &
-dialog=$!
-for _ in $(seq 1 500); do
-  xdotool search --onlyvisible --name '^Tarnwick$' >/dev/null 2>&1 && break
-  sleep 0.02
-done
-window=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1) || fail "tarnwick FILE FILE opened no window"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + 109 * WIDTH / 217)) $((Y + 68 * HEIGHT / 84)) click 1
-# (xdotool's --name does not match the summary's title, which is not ASCII.)
 summary_shown() {
   for shown in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do xdotool getwindowname "$shown"; done |
     grep -q -- '— summary$'
 }
-for _ in $(seq 1 500); do
-  summary_shown && break
-  sleep 0.02
-done
-summary_shown || fail "tarnwick FILE FILE showed no summary"
-kill "$dialog" 2>/dev/null
-wait "$dialog" 2>/dev/null || true
+convert_in_dialog summary_shown "$work/several/measure.mlg" "$work/several/samples.slg"
 cmp "$work/several/measure.csv" "$work/expected/measure.csv" && cmp "$work/several/samples.csv" "$work/expected/samples.csv" ||
   fail "tarnwick FILE FILE did not convert both files beside themselves"
 echo "tarnwick FILE FILE: both converted by one Convert, with the summary at the end"
