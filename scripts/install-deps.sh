@@ -3,7 +3,7 @@
 # of: dialog, windows, fuzz, package, icon, test, python. "all" takes every group.
 set -euo pipefail
 
-packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libcairo2-dev)
+packages=(cmake ninja-build ccache g++ pkg-config libgtest-dev libcli11-dev nlohmann-json3-dev zlib1g-dev libcairo2-dev libfreetype-dev)
 for group in "$@"; do
   case "$group" in
     dialog|all) packages+=(libwxgtk3.2-dev xvfb xauth xdotool imagemagick openbox x11-utils) ;;&

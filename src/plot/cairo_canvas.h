@@ -22,6 +22,7 @@ class CairoCanvas : public Canvas {
 
  private:
   void SetColour(Colour colour);
+  void SetFont(double size);
   cairo_t* cairo_;
 };
 

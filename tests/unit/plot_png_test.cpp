@@ -97,4 +97,28 @@ TEST(PlotPng, RunsOfAnyLengthReadBack) {
   cairo_surface_destroy(read);
 }
 
+// Text takes the size it is given whatever its alignment: left-aligned text
+// (the title, the legend) was once drawn at Cairo's default size.
+TEST(PlotCairoText, LeftAlignedTextTakesItsSize) {
+  const auto inkRows = [](double size) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 100);
+    cairo_t* cairo = cairo_create(surface);
+    plot::CairoCanvas canvas(cairo);
+    canvas.FillRectangle({0, 0, 200, 100}, {255, 255, 255});
+    canvas.Text({10, 80}, "H", size, {0, 0, 0}, plot::Align::Left);
+    cairo_destroy(cairo);
+    const std::string pixels = PixelsOf(surface);
+    cairo_surface_destroy(surface);
+    int rows = 0;
+    for (int y = 0; y < 100; ++y) {
+      const std::string row = pixels.substr(static_cast<std::size_t>(y) * 600, 600);
+      if (row.find_first_not_of('\xFF') != std::string::npos) ++rows;
+    }
+    return rows;
+  };
+  const int small = inkRows(8), large = inkRows(32);
+  EXPECT_GT(small, 0);
+  EXPECT_GE(large, 3 * small);
+}
+
 }  // namespace
