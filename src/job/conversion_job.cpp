@@ -39,7 +39,7 @@ ResultCode ConvertClassic(const std::string& input, ConversionOptions& options) 
     case FAMILY_SAMPLE_LOG:
       MakeOutputPath(output, input.c_str(), folder);
       return ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
-    case FAMILY_WAVEFORM: return ConvertWaveform(options, input.c_str());
+    case FAMILY_WAVEFORM: return ConvertRecognisedWaveform(options, input.c_str(), kind, nullptr);
     case FAMILY_UNKNOWN: break;
   }
   return kind.code;

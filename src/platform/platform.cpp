@@ -109,7 +109,8 @@ bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& identity) {
 bool IsSameFile(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
-  return FileIdentity(a, first) && FileIdentity(b, second) &&
+  // `b` first: an output that does not exist yet is the common answer.
+  return FileIdentity(b, second) && FileIdentity(a, first) &&
          first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
@@ -192,7 +193,8 @@ PathKind KindOfPath(const char* path) {
 bool IsSameFile(const char* a, const char* b) {
   struct stat first;
   struct stat second;
-  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+  // `b` first: an output that does not exist yet is the common answer.
+  return stat(b, &second) == 0 && stat(a, &first) == 0 && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
 

@@ -11,7 +11,11 @@ ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
 }
 
 ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer) {
-  const InputKind kind = RecogniseInput(inputPath);
+  return ConvertRecognisedWaveform(options, inputPath, RecogniseInput(inputPath), writer);
+}
+
+ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
+                                     WaveformWriter writer) {
   if (kind.code != RC_OK) return kind.code;
   if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) return RC_BAD_WAVEFORM_PARAMETER;
   // A file with a log's magic is never read as a capture.

@@ -14,6 +14,8 @@ inline constexpr std::size_t WAVEFORM_PROBE_BYTES = 60;
 
 // What a reader hands its decoded capture to: WriteWaveformCsv, or another
 // writer of the same files (the benchmark's reference writer).
+struct InputKind;
+
 using WaveformWriter = ResultCode (*)(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
 
 ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
@@ -23,6 +25,9 @@ ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
 // word at byte 36 first, then the version word at byte 0, else legacy.
 WaveformLayout WaveformLayoutOf(const std::uint8_t* probe);
 ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer);
+// The same for an input RecogniseInput (job/recognise.h) has already looked at.
+ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
+                                     WaveformWriter writer);
 
 // One reader per layout; each reports progress 0, reads the whole capture,
 // closes it and hands a DecodedWaveform to `writer`.
