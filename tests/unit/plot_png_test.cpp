@@ -72,7 +72,8 @@ TEST(PlotPng, RunsOfAnyLengthReadBack) {
   testing_support::ScratchDirectory scratch;
   constexpr int kWidth = 701, kHeight = 90;
   std::vector<std::uint32_t> pixels;
-  std::mt19937 random(7);
+  std::mt19937 engine(7);
+  const auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
   std::uint32_t colour = 0;
   while (pixels.size() < std::size_t{kWidth} * kHeight) {
     const std::uint32_t change = random() % 4;  // red, green, blue or all three
