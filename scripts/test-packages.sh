@@ -224,9 +224,13 @@ echo "removed: none of its $(wc -l <<<"$installed_files") files left, its file t
 
 step "Windows installer under Wine"
 wine_prefix_ready
-# Every file of the prefix but Wine's temporary folders.
+# Every file of the prefix but Wine's temporary folders and the user's
+# settings (%APPDATA%\Tarnwick: the options and the last folder the dialog
+# used), which the uninstaller keeps, as a reinstall expects them.
 prefix_files() {
-  (cd "$WINEPREFIX/drive_c" && find . \( -ipath './users/*/temp' -o -ipath './windows/temp' \) -prune -o -print | sort)
+  (cd "$WINEPREFIX/drive_c" &&
+    find . \( -ipath './users/*/temp' -o -ipath './windows/temp' -o -ipath './users/*/AppData/Roaming/Tarnwick' \) \
+      -prune -o -print | sort)
 }
 prefix_files >"$work/prefix-before"
 # What the user had before: a PATH of their own and another program as the
