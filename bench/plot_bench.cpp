@@ -40,15 +40,6 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-bool EnterEmpty(const fs::path& folder) {
-  std::error_code error;
-  fs::remove_all(folder, error);
-  fs::create_directories(folder, error);
-  if (error) return false;
-  fs::current_path(folder, error);
-  return !error;
-}
-
 bool Convert(const std::string& input) {
   ConversionOptions options;
   options.horizontalHalfDivisions = 7;
@@ -65,14 +56,14 @@ bool Measure(const PlotCase& c, const WorkloadInfo& info, const PlotBenchSetting
   if (!RunInChild([] { return true; }, [&] { return WriteWorkload(c.workload, path, points); }).ok) return false;
   figures.inputMiB = static_cast<double>(fs::file_size(input)) / 1048576.0;
   for (int run = 0; run < settings.runs; ++run) {
-    const ChildResult p = RunInChild([&] { return EnterEmpty(out); }, [&] {
+    const ChildResult p = RunInChild([&] { return EnterEmptyFolder(out); }, [&] {
       return plot::WritePlotFile(path.c_str(), "", plot::PlotFormat::Png, {}, {}) == RC_OK;
     });
     if (!p.ok) return false;
     figures.plot.push_back(p.seconds);
     figures.peakMiB = std::max(figures.peakMiB, p.peakMiB);
     if (c.convert) {
-      const ChildResult v = RunInChild([&] { return EnterEmpty(out); }, [&] { return Convert(path); });
+      const ChildResult v = RunInChild([&] { return EnterEmptyFolder(out); }, [&] { return Convert(path); });
       if (!v.ok) return false;
       figures.convert.push_back(v.seconds);
     }

@@ -10,11 +10,9 @@ ResultCode WritePlotFileOnDemand(const char* inputPath, const std::string& outpu
 #else
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
-#include <mutex>
 
 #include "plot/plot_module_abi.h"
 

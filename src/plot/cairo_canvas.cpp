@@ -82,7 +82,7 @@ void CairoCanvas::StrokeRectangle(const Rect& rect, Colour colour, double width)
 
 void CairoCanvas::Text(Point at, const std::string& text, double size, Colour colour, Align align) {
   SetFont(size);
-  const double width = align == Align::Left ? 0 : TextWidth(text, size);
+  const double width = align == Align::Left ? 0 : Advance(text);
   SetColour(colour);
   cairo_move_to(cairo_, at.x - (align == Align::Right ? width : align == Align::Centre ? width / 2 : 0), at.y);
   cairo_show_text(cairo_, text.c_str());
@@ -95,6 +95,10 @@ void CairoCanvas::SetFont(double size) {
 
 double CairoCanvas::TextWidth(const std::string& text, double size) {
   SetFont(size);
+  return Advance(text);
+}
+
+double CairoCanvas::Advance(const std::string& text) {
   cairo_text_extents_t extents;
   cairo_text_extents(cairo_, text.c_str(), &extents);
   return extents.x_advance;

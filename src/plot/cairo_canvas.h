@@ -23,6 +23,8 @@ class CairoCanvas : public Canvas {
  private:
   void SetColour(Colour colour);
   void SetFont(double size);
+  // The width of `text` in the font set.
+  double Advance(const std::string& text);
   cairo_t* cairo_;
 };
 

@@ -36,7 +36,8 @@ ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder,
   request.from = selection.from;
   request.to = selection.to;
   Figure figure;
-  // The fonts load (some 10 ms on Linux) while the capture is read.
+  // The text's face loads while the capture is read (a few ms; some 10 ms
+  // where fontconfig has to find it).
   std::thread text;
   try {
     text = std::thread(PrepareFigureText);

@@ -1,8 +1,9 @@
 // PNG files of 8-bit RGB pixels. A plot is mostly flat colour: each row is
 // filtered by the difference to its left neighbour (PNG's Sub filter), which
 // leaves long runs of zeros, and deflated as runs (zlib gives the checksums),
-// which keeps such pictures both quick to write and small. The picture may come in bands of rows, each
-// deflated on its own (on threads of their own) and joined into one stream.
+// which keeps such pictures both quick to write and small. The picture may
+// come in bands of rows, each deflated on its own (on threads of their own)
+// and joined into one stream.
 #pragma once
 
 #include <cstddef>

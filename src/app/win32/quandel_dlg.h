@@ -37,7 +37,8 @@ class WindowStatusSink : public ConversionStatusSink {
 
 class CQuandelDlg : public win::Dialog, private dialog::BatchView {
  public:
-  // `startPath` is put into the path field when the dialog opens.
+  // `startPaths`, the command line's files: one goes into the path field
+  // when the dialog opens, several are taken as a choice of several.
   explicit CQuandelDlg(std::vector<std::wstring> startPaths = {});
   ~CQuandelDlg() override;
 
@@ -86,7 +87,7 @@ class CQuandelDlg : public win::Dialog, private dialog::BatchView {
   win::Button m_btnConvert;
   win::Button m_btnBrowse;
   WindowStatusSink m_statusSink;
-  std::vector<std::wstring> m_startPaths;  // the command line's files
+  std::vector<std::wstring> m_startPaths;
   std::vector<std::string> m_chosen;  // the files last chosen or dropped
   dialog::Batch m_batch;
   WindowStatusSink m_batchEvents{WM_BATCH_STATUS};

@@ -39,21 +39,17 @@ int CQuandelApp::OnRun() {
 
 bool CQuandelApp::InitInstance() {
   CQuandelDlg dlg;
-  if (m_startFiles.size() == 1) {
+  std::vector<wxFileName> files(m_startFiles.begin(), m_startFiles.end());
+  for (wxFileName& file : files) file.MakeAbsolute();
+  if (files.size() == 1) {
     // Taken as Browse takes a chosen file: its whole path in the field, its
     // folder the current directory, where the outputs go.
-    wxFileName file(m_startFiles.front());
-    file.MakeAbsolute();
-    dlg.m_editPath->ChangeValue(file.GetFullPath());
-    wxSetWorkingDirectory(file.GetPath());
-  } else if (!m_startFiles.empty()) {
+    dlg.m_editPath->ChangeValue(files.front().GetFullPath());
+    wxSetWorkingDirectory(files.front().GetPath());
+  } else if (!files.empty()) {
     // Several: taken as a choice of several in Browse, a batch for Convert.
     std::vector<std::string> paths;
-    for (const wxString& given : m_startFiles) {
-      wxFileName file(given);
-      file.MakeAbsolute();
-      paths.emplace_back(file.GetFullPath().utf8_str().data());
-    }
+    for (const wxFileName& file : files) paths.emplace_back(file.GetFullPath().utf8_str().data());
     dlg.TakeInputs(paths);
   }
   SetTopWindow(&dlg);
