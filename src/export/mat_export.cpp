@@ -1,6 +1,8 @@
 // The mat format: a MAT-file of level 5 whose variables are miCOMPRESSED
 // elements (zlib), each a column of doubles (digital lines: uint8) named as
 // the npz arrays, and a char row `info` with the capture's facts.
+// Time columns go into their zlib streams as stored blocks: deflate gains a
+// third on them at some 50 MB/s, a twentieth of its speed on the values.
 #include <zlib.h>
 
 #include <limits>
@@ -69,13 +71,20 @@ class RawDeflater {
   RawDeflater(const RawDeflater&) = delete;
   RawDeflater& operator=(const RawDeflater&) = delete;
 
-  // Appends the deflated `bytes` to `out`; `last` ends the stream.
-  bool Deflate(const void* bytes, std::size_t size, bool last, std::vector<std::uint8_t>& out) {
+  // Appends the deflated `bytes` to `out`, compressed at `level` (Z_BEST_SPEED,
+  // or Z_NO_COMPRESSION for stored blocks); `last` ends the stream.
+  bool Deflate(const void* bytes, std::size_t size, bool last, std::vector<std::uint8_t>& out,
+               int level = Z_BEST_SPEED) {
     if (!started_) {
-      started_ = deflateInit2(&stream_, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+      started_ = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
       if (!started_) return false;
+      level_ = level;
     } else if (deflateReset(&stream_) != Z_OK) {
       return false;
+    }
+    if (level != level_) {
+      if (deflateParams(&stream_, level, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+      level_ = level;
     }
     const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
     stream_.next_in = static_cast<Bytef*>(const_cast<void*>(bytes));
@@ -98,6 +107,7 @@ class RawDeflater {
  private:
   z_stream stream_{};
   bool started_ = false;
+  int level_ = Z_BEST_SPEED;
 };
 
 std::uint32_t Adler32(const void* bytes, std::size_t size, std::uint32_t adler = 1) {
@@ -165,12 +175,13 @@ ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, Outpu
   CompressedElement element(file);
   if (!element.Begin() || !element.Put(head.data(), head.size(), work.deflaters[0])) return RC_WRITE_FAILED;
   // Each piece deflated and summed on the thread that filled it.
+  const int level = array.isTime ? Z_NO_COMPRESSION : Z_BEST_SPEED;
   const ResultCode code = StreamArrayPieces(
       plan, array, progress, work.pieces,
       [&](ArrayPiece& piece) {
         piece.made.clear();
         piece.check = Adler32(piece.bytes.data(), piece.bytes.size());
-        return work.deflaters[piece.slot].Deflate(piece.bytes.data(), piece.bytes.size(), false, piece.made);
+        return work.deflaters[piece.slot].Deflate(piece.bytes.data(), piece.bytes.size(), false, piece.made, level);
       },
       [&](const ArrayPiece& piece) { return element.PutDeflated(piece.made, piece.check, piece.bytes.size()); });
   if (code != RC_OK) return code;
