@@ -7,6 +7,7 @@
 
 #include "export/array_stream.h"
 #include "export/byte_text.h"
+#include "export/crc32.h"
 #include "export/output_file.h"
 #include "text/number_text.h"
 
@@ -38,10 +39,6 @@ std::string CountShape(std::uint64_t count) {
   std::string shape = "(";
   numtext::AppendInt(shape, static_cast<std::int64_t>(count));
   return shape + ",)";
-}
-
-std::uint32_t Crc32(const void* bytes, std::size_t size) {
-  return static_cast<std::uint32_t>(crc32_z(0, static_cast<const Bytef*>(bytes), static_cast<z_size_t>(size)));
 }
 
 struct Entry {
@@ -151,7 +148,7 @@ class NpzWriter {
     entries_.push_back({name, file_.Position(), size, 0});
     return file_.Write(LocalHeader(entries_.back()));
   }
-  bool Put(const void* bytes, std::size_t size) { return Put(bytes, size, Crc32(bytes, size)); }
+  bool Put(const void* bytes, std::size_t size) { return Put(bytes, size, Crc32(0, bytes, size)); }
   // Bytes whose CRC-32 is known already: a piece of a few MiB at most, whose
   // length z_off_t holds (32 bits on Windows).
   bool Put(const void* bytes, std::size_t size, std::uint32_t crc) {
@@ -190,7 +187,7 @@ ResultCode WriteArray(const ExportPlan& plan, const ExportArray& array, NpzWrite
   const ResultCode code = StreamArrayPieces(
       plan, array, progress, pieces,
       [](ArrayPiece& piece) {
-        piece.check = Crc32(piece.bytes.data(), piece.bytes.size());
+        piece.check = Crc32(0, piece.bytes.data(), piece.bytes.size());
         return true;
       },
       [&](const ArrayPiece& piece) { return npz.Put(piece.bytes.data(), piece.bytes.size(), piece.check); });
