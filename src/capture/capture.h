@@ -174,6 +174,10 @@ struct SampleRequest {
   // math channels, packed bits of digital lines. For consumers that compute
   // time and value only for the few rows they keep. Logs ignore it.
   bool rawWaveform = false;
+  // Pieces without times (piece.times and the columns' times empty), for
+  // consumers of the values alone. Sample logs, whose times come with their
+  // rows, keep them.
+  bool valuesOnly = false;
 };
 
 // One selected channel's part of a piece. Spans hold piece.rows entries.

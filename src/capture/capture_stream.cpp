@@ -70,10 +70,11 @@ struct PieceBuffers {
   // Sizes the buffers for `rows` rows of `channels` (raw: codes and a digital
   // line's bits alone), keeping the room that earlier streams allocated; a
   // buffer a column does not use is empty.
-  void Reset(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows, bool rawPieces) {
+  void Reset(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows, bool rawPieces,
+             bool withTimes) {
     raw = rawPieces;
     const std::size_t n = channels.size();
-    times.resize(raw ? 0 : rows);
+    times.resize(!raw && withTimes ? rows : 0);
     for (auto* columns : {&values, &ownTimes}) columns->resize(n);
     codes.resize(n);
     levels.resize(n);
@@ -83,7 +84,7 @@ struct PieceBuffers {
       const ChannelInfo& channel = group.channels[channels[c]];
       const bool digital = group.kind == GroupKind::Digital;
       values[c].resize(raw ? 0 : rows);
-      ownTimes[c].resize(!raw && channel.ownTimeBase ? rows : 0);
+      ownTimes[c].resize(!raw && withTimes && channel.ownTimeBase ? rows : 0);
       bits[c].resize(raw && digital ? rows / 8 + 2 : 0);
       levels[c].resize(!raw && digital ? rows : 0);
       codes[c].resize(!digital && channel.scaled ? rows : 0);
@@ -95,7 +96,7 @@ struct PieceBuffers {
   const SamplePiece& Piece(std::uint64_t firstRow, std::size_t rows) {
     piece.firstRow = firstRow;
     piece.rows = rows;
-    piece.times = raw ? std::span<const double>() : std::span<const double>(times.data(), rows);
+    piece.times = times.empty() ? std::span<const double>() : std::span<const double>(times.data(), rows);
     for (std::size_t c = 0; c < piece.columns.size(); ++c) {
       ChannelColumn& column = piece.columns[c];
       column.values = values[c].empty() ? std::span<const double>() : std::span<const double>(values[c].data(), rows);
@@ -160,15 +161,18 @@ bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, co
   CopyCodes(buffers.bytes.data(), sampleBytes, held, codes);
   std::fill(codes + held, codes + rows, std::uint16_t{0});
   if (buffers.raw) return true;
-  for (std::size_t i = 0; i < rows; ++i) {
-    const bool has = i < held;
-    values[i] = has ? CodeValue(codes[i], channel.centreCode, channel.voltsPerDivision, channel.codesPerDivision,
-                                channel.offset)
-                    : kNoValue;
-    if (channel.ownTimeBase) {
-      buffers.ownTimes[c][i] =
-          has ? RowTime(channel.firstTime, channel.sampleInterval, static_cast<std::int64_t>(first + i)) : kNoValue;
-    }
+  // Loops without branches over locals, which the compiler vectorises.
+  double* out = values.data();
+  const int centre = channel.centreCode;
+  const double voltsPerDivision = channel.voltsPerDivision, codesPerDivision = channel.codesPerDivision;
+  const double voltOffset = channel.offset;
+  for (std::size_t i = 0; i < held; ++i) out[i] = CodeValue(codes[i], centre, voltsPerDivision, codesPerDivision, voltOffset);
+  std::fill(out + held, out + rows, kNoValue);
+  if (!buffers.ownTimes[c].empty()) {
+    double* times = buffers.ownTimes[c].data();
+    const double firstTime = channel.firstTime, interval = channel.sampleInterval;
+    for (std::size_t i = 0; i < held; ++i) times[i] = RowTime(firstTime, interval, static_cast<std::int64_t>(first + i));
+    std::fill(times + held, times + rows, kNoValue);
   }
   return true;
 }
@@ -180,7 +184,8 @@ ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const Group
   if (source.code != RC_OK) return source.code;
   for (std::uint64_t row = first; row < last;) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
-    for (std::size_t i = 0; i < buffers.times.size() && i < rows; ++i) {
+    const std::size_t timed = std::min(buffers.times.size(), rows);
+    for (std::size_t i = 0; i < timed; ++i) {
       buffers.times[i] = RowTime(group.firstTime, group.sampleInterval, static_cast<std::int64_t>(row + i));
     }
     for (std::size_t c = 0; c < channels.size(); ++c) {
@@ -209,7 +214,8 @@ ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
                    buffers.bytes)) {
       return RC_READ_FAILED;
     }
-    for (std::size_t i = 0; i < rows; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
+    const std::size_t timed = std::min(buffers.times.size(), rows);
+    for (std::size_t i = 0; i < timed; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
     for (std::size_t c = 0; c < channels.size(); ++c) {
       const std::size_t j = channels[c];  // the j-th column holds the j-th value of a record
       for (std::size_t i = 0; i < rows; ++i) {
@@ -303,7 +309,8 @@ ResultCode StreamSamples(const char* path, const CaptureInfo& info, const Sample
   } inUse{keptInUse, keptInUse};
   keptInUse = keptInUse || keep;
   try {
-    buffers.Reset(group, channels, rows, request.rawWaveform && info.family == FAMILY_WAVEFORM);
+    buffers.Reset(group, channels, rows, request.rawWaveform && info.family == FAMILY_WAVEFORM,
+                  !request.valuesOnly || info.family == FAMILY_SAMPLE_LOG);
     switch (info.family) {
       case FAMILY_WAVEFORM: return StreamWaveform(path, info, group, request, channels, first, last, buffers, consume);
       case FAMILY_MEASURE_LOG: return StreamMeasureLog(path, request, channels, first, last, buffers, consume);

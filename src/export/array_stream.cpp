@@ -17,7 +17,8 @@ ResultCode StreamArray(const ExportPlan& plan, const ExportArray& array, Progres
                       if (array.isTime) return take(times.subspan(first, rows), {});
                       if (array.isLevels) return take({}, column.levels.subspan(first, rows));
                       return take(column.values.subspan(first, rows), {});
-                    });
+                    },
+                    !array.isTime);
 }
 
 namespace {
@@ -87,7 +88,8 @@ ResultCode StreamArrayPieces(const ExportPlan& plan, const ExportArray& array, P
                                    else if (array.isLevels) Append(slot, {}, column.levels.subspan(first, n));
                                    else Append(slot, column.values.subspan(first, n), {});
                                    return true;
-                                 });
+                                 },
+                                 !array.isTime);
     return pieces.codes[s] == RC_OK && make(slot);
   };
   work.write = [&](std::int64_t p) { return write(pieces.slots[static_cast<std::size_t>(platform::PieceSlot(p))]); };

@@ -235,7 +235,7 @@ std::string OutputPath(const ExportPlan& plan, const std::string& name) {
 }
 
 ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vector<std::size_t>& channels,
-                      const TimeBase& base, const RowConsumer& consume) {
+                      const TimeBase& base, const RowConsumer& consume, bool valuesOnly) {
   if (base.rows.first >= base.rows.last) return RC_OK;
   capture::SampleRequest request;
   request.group = group;
@@ -243,10 +243,11 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
   request.rows = base.rows;
   request.rowsPerPiece = kRowsPerPiece;
   const bool filter = SampleLogWindow(plan, plan.info.groups[group]);
+  request.valuesOnly = valuesOnly && !filter;
   std::vector<double> ownTimes;
   return capture::StreamSamples(plan.inputPath.c_str(), plan.info, request, [&](const capture::SamplePiece& piece) {
     std::span<const double> times = piece.times;
-    if (base.ownTimes) {
+    if (base.ownTimes && !request.valuesOnly) {
       ownTimes.resize(piece.rows);
       for (std::size_t i = 0; i < piece.rows; ++i) {
         ownTimes[i] = RowTime(base.firstTime, base.sampleInterval, static_cast<std::int64_t>(piece.firstRow + i));
