@@ -165,6 +165,8 @@ struct RowRange {
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to);
 
 // What to stream: a group, its channels and a row range.
+enum class SampleParts { TimesAndValues, Values, Times };
+
 struct SampleRequest {
   std::size_t group = 0;             // index into CaptureInfo::groups
   std::vector<std::size_t> channels; // indexes into that group's channels, in the order wanted; empty: all
@@ -174,10 +176,11 @@ struct SampleRequest {
   // math channels, packed bits of digital lines. For consumers that compute
   // time and value only for the few rows they keep. Logs ignore it.
   bool rawWaveform = false;
-  // Pieces without times (piece.times and the columns' times empty), for
-  // consumers of the values alone. Sample logs, whose times come with their
-  // rows, keep them.
-  bool valuesOnly = false;
+  // What the pieces carry: for consumers of the values alone, no times
+  // (piece.times and the columns' times empty); for those of the times
+  // alone, the group's times and empty columns. Sample logs, whose times
+  // and values come together, carry both.
+  SampleParts parts = SampleParts::TimesAndValues;
 };
 
 // One selected channel's part of a piece. Spans hold piece.rows entries.

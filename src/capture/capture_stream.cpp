@@ -58,6 +58,7 @@ using Buffer = std::vector<T, UninitialisedAllocator<T>>;
 // holds codes and a digital line's bytes alone.
 struct PieceBuffers {
   bool raw = false;
+  bool valuesWanted = true;  // false: the group's times alone
   Buffer<double> times;
   std::vector<Buffer<double>> values;
   std::vector<Buffer<double>> ownTimes;
@@ -71,9 +72,11 @@ struct PieceBuffers {
   // line's bits alone), keeping the room that earlier streams allocated; a
   // buffer a column does not use is empty.
   void Reset(const GroupInfo& group, const std::vector<std::size_t>& channels, std::size_t rows, bool rawPieces,
-             bool withTimes) {
+             SampleParts parts) {
     raw = rawPieces;
     const std::size_t n = channels.size();
+    const bool withTimes = parts != SampleParts::Values;
+    valuesWanted = raw || parts != SampleParts::Times;
     times.resize(!raw && withTimes ? rows : 0);
     for (auto* columns : {&values, &ownTimes}) columns->resize(n);
     codes.resize(n);
@@ -83,11 +86,12 @@ struct PieceBuffers {
     for (std::size_t c = 0; c < n; ++c) {
       const ChannelInfo& channel = group.channels[channels[c]];
       const bool digital = group.kind == GroupKind::Digital;
-      values[c].resize(raw ? 0 : rows);
-      ownTimes[c].resize(!raw && withTimes && channel.ownTimeBase ? rows : 0);
+      const bool cooked = !raw && valuesWanted;
+      values[c].resize(cooked ? rows : 0);
+      ownTimes[c].resize(cooked && withTimes && channel.ownTimeBase ? rows : 0);
       bits[c].resize(raw && digital ? rows / 8 + 2 : 0);
-      levels[c].resize(!raw && digital ? rows : 0);
-      codes[c].resize(!digital && channel.scaled ? rows : 0);
+      levels[c].resize(cooked && digital ? rows : 0);
+      codes[c].resize(valuesWanted && !digital && channel.scaled ? rows : 0);
       piece.columns[c].channel = channels[c];
     }
   }
@@ -188,7 +192,7 @@ ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const Group
     for (std::size_t i = 0; i < timed; ++i) {
       buffers.times[i] = RowTime(group.firstTime, group.sampleInterval, static_cast<std::int64_t>(row + i));
     }
-    for (std::size_t c = 0; c < channels.size(); ++c) {
+    for (std::size_t c = 0; c < channels.size() && buffers.valuesWanted; ++c) {
       if (!FillWaveformColumn(source, group, group.channels[channels[c]], c, row, rows, buffers)) {
         return RC_READ_FAILED;
       }
@@ -216,7 +220,7 @@ ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
     }
     const std::size_t timed = std::min(buffers.times.size(), rows);
     for (std::size_t i = 0; i < timed; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
-    for (std::size_t c = 0; c < channels.size(); ++c) {
+    for (std::size_t c = 0; c < channels.size() && buffers.valuesWanted; ++c) {
       const std::size_t j = channels[c];  // the j-th column holds the j-th value of a record
       for (std::size_t i = 0; i < rows; ++i) {
         buffers.values[c][i] =
@@ -310,7 +314,7 @@ ResultCode StreamSamples(const char* path, const CaptureInfo& info, const Sample
   keptInUse = keptInUse || keep;
   try {
     buffers.Reset(group, channels, rows, request.rawWaveform && info.family == FAMILY_WAVEFORM,
-                  !request.valuesOnly || info.family == FAMILY_SAMPLE_LOG);
+                  info.family == FAMILY_SAMPLE_LOG ? SampleParts::TimesAndValues : request.parts);
     switch (info.family) {
       case FAMILY_WAVEFORM: return StreamWaveform(path, info, group, request, channels, first, last, buffers, consume);
       case FAMILY_MEASURE_LOG: return StreamMeasureLog(path, request, channels, first, last, buffers, consume);

@@ -8,6 +8,15 @@
 
 namespace exports {
 
+namespace {
+
+// What an array's walk needs of the capture model.
+capture::SampleParts ArrayParts(const ExportArray& array) {
+  return array.isTime ? capture::SampleParts::Times : capture::SampleParts::Values;
+}
+
+}  // namespace
+
 ResultCode StreamArray(const ExportPlan& plan, const ExportArray& array, Progress& progress, const ArrayConsumer& take) {
   return StreamRows(plan, array.group, {array.channel}, array.time,
                     [&](const capture::SamplePiece& piece, std::size_t first, std::size_t rows,
@@ -18,7 +27,7 @@ ResultCode StreamArray(const ExportPlan& plan, const ExportArray& array, Progres
                       if (array.isLevels) return take({}, column.levels.subspan(first, rows));
                       return take(column.values.subspan(first, rows), {});
                     },
-                    !array.isTime);
+                    ArrayParts(array));
 }
 
 namespace {
@@ -89,7 +98,7 @@ ResultCode StreamArrayPieces(const ExportPlan& plan, const ExportArray& array, P
                                    else Append(slot, column.values.subspan(first, n), {});
                                    return true;
                                  },
-                                 !array.isTime);
+                                 ArrayParts(array));
     return pieces.codes[s] == RC_OK && make(slot);
   };
   work.write = [&](std::int64_t p) { return write(pieces.slots[static_cast<std::size_t>(platform::PieceSlot(p))]); };

@@ -235,7 +235,8 @@ std::string OutputPath(const ExportPlan& plan, const std::string& name) {
 }
 
 ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vector<std::size_t>& channels,
-                      const TimeBase& base, const RowConsumer& consume, bool valuesOnly) {
+                      const TimeBase& base, const RowConsumer& consume,
+                      capture::SampleParts parts) {
   if (base.rows.first >= base.rows.last) return RC_OK;
   capture::SampleRequest request;
   request.group = group;
@@ -243,11 +244,11 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
   request.rows = base.rows;
   request.rowsPerPiece = kRowsPerPiece;
   const bool filter = SampleLogWindow(plan, plan.info.groups[group]);
-  request.valuesOnly = valuesOnly && !filter;
+  request.parts = filter ? capture::SampleParts::TimesAndValues : parts;
   std::vector<double> ownTimes;
   return capture::StreamSamples(plan.inputPath.c_str(), plan.info, request, [&](const capture::SamplePiece& piece) {
     std::span<const double> times = piece.times;
-    if (base.ownTimes && !request.valuesOnly) {
+    if (base.ownTimes && request.parts != capture::SampleParts::Values) {
       ownTimes.resize(piece.rows);
       for (std::size_t i = 0; i < piece.rows; ++i) {
         ownTimes[i] = RowTime(base.firstTime, base.sampleInterval, static_cast<std::int64_t>(piece.firstRow + i));

@@ -70,12 +70,13 @@ std::string OutputPath(const ExportPlan& plan, const std::string& name);
 
 // Streams rows `base` of one group's `channels`: consume(piece, times) with
 // the times of each row as the time base has them, and only the rows in the
-// window. Returns the capture model's code, or RC_OK. `valuesOnly`: the
-// consumer takes the values alone, and `times` may be empty.
+// window. Returns the capture model's code, or RC_OK. `parts`: what the
+// consumer takes (the pieces may lack the rest; `times` may be empty).
 using RowConsumer = std::function<bool(const capture::SamplePiece& piece, std::size_t firstRow, std::size_t rows,
                                        std::span<const double> times)>;
 ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vector<std::size_t>& channels,
-                      const TimeBase& base, const RowConsumer& consume, bool valuesOnly = false);
+                      const TimeBase& base, const RowConsumer& consume,
+                      capture::SampleParts parts = capture::SampleParts::TimesAndValues);
 
 // Progress over all the rows an export streams.
 struct Progress {
