@@ -83,7 +83,8 @@ ResultCode WriteWav(const ExportPlan& plan, const ExportTable& table, Progress& 
                                        progress.Add(rows);
                                        written = file.Write(samples.data(), samples.size() * sizeof(float));
                                        return written;
-                                     });
+                                     },
+                                     capture::SampleParts::Values);
   if (code != RC_OK) return code;
   if (!written || !file.Commit(plan.settings.overwrite)) return failed();
   return RC_OK;
