@@ -164,9 +164,10 @@ struct RowRange {
 // rows whose piece times fall in the window.
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to);
 
-// What to stream: a group, its channels and a row range.
+// What a stream's pieces carry (SampleRequest::parts).
 enum class SampleParts { TimesAndValues, Values, Times };
 
+// What to stream: a group, its channels and a row range.
 struct SampleRequest {
   std::size_t group = 0;             // index into CaptureInfo::groups
   std::vector<std::size_t> channels; // indexes into that group's channels, in the order wanted; empty: all

@@ -104,7 +104,9 @@ struct PieceBuffers {
     for (std::size_t c = 0; c < piece.columns.size(); ++c) {
       ChannelColumn& column = piece.columns[c];
       column.values = values[c].empty() ? std::span<const double>() : std::span<const double>(values[c].data(), rows);
-      column.times = ownTimes[c].empty() ? piece.times : std::span<const double>(ownTimes[c].data(), rows);
+      column.times = !ownTimes[c].empty() ? std::span<const double>(ownTimes[c].data(), rows)
+                     : valuesWanted       ? piece.times
+                                          : std::span<const double>();
       column.codes = codes[c].empty() ? std::span<const std::uint16_t>() : std::span<const std::uint16_t>(codes[c].data(), rows);
       column.levels = levels[c].empty() ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(levels[c].data(), rows);
       column.bits = bits[c].empty() ? std::span<const std::uint8_t>()

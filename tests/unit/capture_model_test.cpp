@@ -2,6 +2,7 @@
 // layout and family is converted the classic way, and the model's facts and
 // streamed rows must give every row of every file, byte for byte once
 // printed as the classic writer prints them.
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -345,6 +346,58 @@ TEST(CaptureModel, RawPiecesCarryTheCodesAndBitsOfTheRows) {
   EXPECT_EQ(capture::StreamSamples(path.c_str(), capture::ReadCaptureInfo(path.c_str()), request,
                                    [](const SamplePiece&) { return true; }),
             RC_READ_FAILED);
+}
+
+// What a piece carries, as asked: the values alone or the group's times
+// alone are those of the full pieces; sample logs carry both whatever is asked.
+TEST(CaptureModel, PiecesCarryThePartsAsked) {
+  using Column = std::vector<std::uint64_t>;  // doubles by their bits: past a channel's record they are NaN
+  struct Streamed {
+    Column times;
+    std::vector<Column> values, ownTimes, levels;
+    bool operator==(const Streamed&) const = default;
+  };
+  const auto append = [](Column& to, auto from) {
+    for (const auto v : from) to.push_back(std::bit_cast<std::uint64_t>(static_cast<double>(v)));
+  };
+  for (const SampleFile& file : EverySample()) {
+    ScratchDirectory dir;
+    const std::string path = dir.File(file.name);
+    testing_support::WriteFileBytes(path, file.bytes);
+    const CaptureInfo info = capture::ReadCaptureInfo(path.c_str());
+    if (info.code != RC_OK) continue;
+    SCOPED_TRACE(file.name);
+    for (std::size_t g = 0; g < info.groups.size(); ++g) {
+      const std::size_t channels = info.groups[g].channels.size();
+      const auto stream = [&](capture::SampleParts parts) {
+        capture::SampleRequest request;
+        request.group = g;
+        request.rowsPerPiece = 700;
+        request.parts = parts;
+        Streamed got{{}, std::vector<Column>(channels), std::vector<Column>(channels), std::vector<Column>(channels)};
+        EXPECT_EQ(capture::StreamSamples(path.c_str(), info, request, [&](const SamplePiece& piece) {
+                    append(got.times, piece.times);
+                    for (std::size_t c = 0; c < channels; ++c) {
+                      append(got.values[c], piece.columns[c].values);
+                      append(got.ownTimes[c], piece.columns[c].times);
+                      append(got.levels[c], piece.columns[c].levels);
+                    }
+                    return true;
+                  }),
+                  RC_OK);
+        return got;
+      };
+      const Streamed full = stream(capture::SampleParts::TimesAndValues);
+      Streamed values = full, times = full;
+      if (info.family != FAMILY_SAMPLE_LOG) {
+        values.times.clear();
+        values.ownTimes.assign(channels, {});
+        times.values = times.ownTimes = times.levels = std::vector<Column>(channels);
+      }
+      EXPECT_TRUE(stream(capture::SampleParts::Values) == values) << "group " << g;
+      EXPECT_TRUE(stream(capture::SampleParts::Times) == times) << "group " << g;
+    }
+  }
 }
 
 // A capture cut inside its blocks: the headers already tell (RC_READ_FAILED,
