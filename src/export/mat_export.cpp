@@ -10,6 +10,7 @@
 
 #include "export/array_stream.h"
 #include "export/byte_text.h"
+#include "export/checksums.h"
 #include "export/output_file.h"
 
 namespace exports {
@@ -110,10 +111,6 @@ class RawDeflater {
   int level_ = Z_BEST_SPEED;
 };
 
-std::uint32_t Adler32(const void* bytes, std::size_t size, std::uint32_t adler = 1) {
-  return static_cast<std::uint32_t>(adler32_z(adler, static_cast<const Bytef*>(bytes), static_cast<z_size_t>(size)));
-}
-
 // One miCOMPRESSED element: its tag and a zlib stream (header, deflate
 // stream, Adler-32 of what was compressed) of the runs given in order; End
 // puts the compressed size into the tag.
@@ -138,7 +135,7 @@ class CompressedElement {
   // Deflates a run on the calling thread.
   bool Put(const void* bytes, std::size_t size, RawDeflater& deflater, bool last = false) {
     deflated_.clear();
-    return deflater.Deflate(bytes, size, last, deflated_) && PutDeflated(deflated_, Adler32(bytes, size), size);
+    return deflater.Deflate(bytes, size, last, deflated_) && PutDeflated(deflated_, Adler32(1, bytes, size), size);
   }
   // The last run, the Adler-32 and the element's size in its tag.
   bool End(const void* bytes, std::size_t size, RawDeflater& deflater) {
@@ -180,7 +177,7 @@ ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, Outpu
       plan, array, progress, work.pieces,
       [&](ArrayPiece& piece) {
         piece.made.clear();
-        piece.check = Adler32(piece.bytes.data(), piece.bytes.size());
+        piece.check = Adler32(1, piece.bytes.data(), piece.bytes.size());
         return work.deflaters[piece.slot].Deflate(piece.bytes.data(), piece.bytes.size(), false, piece.made, level);
       },
       [&](const ArrayPiece& piece) { return element.PutDeflated(piece.made, piece.check, piece.bytes.size()); });

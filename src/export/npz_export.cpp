@@ -7,7 +7,7 @@
 
 #include "export/array_stream.h"
 #include "export/byte_text.h"
-#include "export/crc32.h"
+#include "export/checksums.h"
 #include "export/output_file.h"
 #include "text/number_text.h"
 
