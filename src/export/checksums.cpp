@@ -21,28 +21,28 @@ namespace {
 // multiple of 16, at least 64.
 #define TARNWICK_CLMUL __attribute__((target("pclmul,sse4.1")))
 
-inline __m128i load(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+inline __m128i Load16(const std::uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
 
 // `x` carried over 128 or 512 bits (by `k`) onto the `next` 16 bytes.
-TARNWICK_CLMUL inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+TARNWICK_CLMUL inline __m128i FoldOnto(__m128i x, __m128i k, __m128i next) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
 }
 
 TARNWICK_CLMUL std::uint32_t Fold(std::uint32_t crc, const std::uint8_t* bytes, std::size_t size) {
-  __m128i x1 = _mm_xor_si128(load(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
-  __m128i x2 = load(bytes + 16), x3 = load(bytes + 32), x4 = load(bytes + 48);
+  __m128i x1 = _mm_xor_si128(Load16(bytes), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = Load16(bytes + 16), x3 = Load16(bytes + 32), x4 = Load16(bytes + 48);
   bytes += 64;
   size -= 64;
   const __m128i by4 = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
   for (; size >= 64; bytes += 64, size -= 64) {
-    x1 = fold(x1, by4, load(bytes));
-    x2 = fold(x2, by4, load(bytes + 16));
-    x3 = fold(x3, by4, load(bytes + 32));
-    x4 = fold(x4, by4, load(bytes + 48));
+    x1 = FoldOnto(x1, by4, Load16(bytes));
+    x2 = FoldOnto(x2, by4, Load16(bytes + 16));
+    x3 = FoldOnto(x3, by4, Load16(bytes + 32));
+    x4 = FoldOnto(x4, by4, Load16(bytes + 48));
   }
   const __m128i by1 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
-  x1 = fold(fold(fold(x1, by1, x2), by1, x3), by1, x4);
-  for (; size >= 16; bytes += 16, size -= 16) x1 = fold(x1, by1, load(bytes));
+  x1 = FoldOnto(FoldOnto(FoldOnto(x1, by1, x2), by1, x3), by1, x4);
+  for (; size >= 16; bytes += 16, size -= 16) x1 = FoldOnto(x1, by1, Load16(bytes));
   // 128 bits to 64 (with 32 zero bits appended), then to 32 bits by Barrett's reduction.
   x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, by1, 0x10));
   const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
@@ -60,7 +60,7 @@ bool CanFold() {
 }
 
 // Adler-32 over whole blocks of 32 bytes: for blocks x starting with sums
-// (a, b), a' = a + sum(x[i]) and b' = b + 32 a + sum((32 - i) x[i]). Runs of
+// (a, b), a' = a + LaneSum(x[i]) and b' = b + 32 a + LaneSum((32 - i) x[i]). Runs of
 // at most kAdlerRun bytes keep the lanes' sums within 32 bits.
 constexpr std::uint32_t kAdlerModulus = 65521;
 constexpr std::size_t kAdlerRun = 5536;  // 173 blocks
@@ -68,7 +68,7 @@ constexpr std::size_t kAdlerRun = 5536;  // 173 blocks
 #define TARNWICK_AVX2 __attribute__((target("avx2")))
 
 // The sum of eight 32-bit lanes.
-TARNWICK_AVX2 inline std::uint64_t sum(__m256i lanes) {
+TARNWICK_AVX2 inline std::uint64_t LaneSum(__m256i lanes) {
   const __m128i half = _mm_add_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
   const __m128i quarter = _mm_add_epi32(half, _mm_unpackhi_epi64(half, half));
   return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(quarter)) +
@@ -89,8 +89,8 @@ TARNWICK_AVX2 std::uint32_t SumBlocks(std::uint32_t adler, const std::uint8_t* b
       sums = _mm256_add_epi32(sums, _mm256_sad_epu8(x, zero));
       weighted = _mm256_add_epi32(weighted, _mm256_madd_epi16(_mm256_maddubs_epi16(x, weights), ones));
     }
-    b = (b + 32 * run * a + 32 * sum(earlierSums) + sum(weighted)) % kAdlerModulus;
-    a = (a + sum(sums)) % kAdlerModulus;
+    b = (b + 32 * run * a + 32 * LaneSum(earlierSums) + LaneSum(weighted)) % kAdlerModulus;
+    a = (a + LaneSum(sums)) % kAdlerModulus;
     blocks -= run;
   }
   return static_cast<std::uint32_t>(b << 16 | a);
