@@ -2,7 +2,7 @@
 // elements (zlib), each a column of doubles (digital lines: uint8) named as
 // the npz arrays, and a char row `info` with the capture's facts.
 // Time columns go into their zlib streams as stored blocks: deflate gains a
-// third on them at some 50 MB/s, a twentieth of its speed on the values.
+// third on them at some 50 MB/s, a tenth of its speed on the values.
 #include <zlib.h>
 
 #include <limits>
