@@ -15,8 +15,8 @@ if ! [[ "$seconds" =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-targets=(fuzz_waveform fuzz_measure_log fuzz_sample_log)
-declare -A seed_pattern=([fuzz_waveform]='*.bin' [fuzz_measure_log]='*.mlg' [fuzz_sample_log]='*.slg')
+targets=(fuzz_waveform fuzz_measure_log fuzz_sample_log fuzz_capture)
+declare -A seed_pattern=([fuzz_waveform]='*.bin' [fuzz_measure_log]='*.mlg' [fuzz_sample_log]='*.slg' [fuzz_capture]='*')
 parallel=2
 # Per input: at most 32 KiB, 10 seconds, and no allocation beyond 128 MiB
 # (the largest buffer a converter may take is 32 MiB); the process at most
