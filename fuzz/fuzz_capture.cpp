@@ -1,6 +1,7 @@
-// Any bytes as an input of any family, through the capture model and the
-// exports: the facts and their JSON, every group streamed with each choice of
-// parts (and raw), and the csv, npz, mat and wav files. A file that starts
+// Any bytes as an input of any family, through the capture model and what
+// it feeds: the facts and their JSON, every group streamed with each choice
+// of parts (and raw), the csv, npz, mat and wav files, and the picture's
+// figure of the whole capture and of a window inside it. A file that starts
 // with a log's magic is named as that log, so that it is read as one.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "capture/capture_json.h"
 #include "export/export.h"
 #include "fuzz_support.h"
+#include "plot/figure.h"
 
 namespace {
 
@@ -51,6 +53,21 @@ ResultCode StreamEveryGroup(const char* path, const capture::CaptureInfo& info) 
   return worst;
 }
 
+// The figure of the whole capture, then of its middle third.
+void BuildFigures(const std::string& input) {
+  capture::CaptureInfo info = capture::ReadCaptureInfo(input.c_str());
+  plot::FigureRequest request;
+  request.columns = 300;
+  plot::Figure whole;
+  (void)plot::BuildFigure(input.c_str(), request, whole);
+  double from = 0.0, to = 0.0;
+  if (!plot::CaptureTimeSpan(input.c_str(), info, from, to)) return;
+  request.from = from + (to - from) / 3;
+  request.to = to - (to - from) / 3;
+  plot::Figure window;
+  (void)plot::BuildFigure(input.c_str(), request, window);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -69,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const ResultCode exported = exports::ExportCapture(input, ".", settings, message);
       if (exported < RC_OK || exported > RC_WRITE_FAILED) code = exported;  // FinishInput tells
     }
+    BuildFigures(input);
   }
   fuzzing::FinishInput(code);
   return 0;

@@ -38,15 +38,19 @@ struct ReducedSeries {
 
 ReducedSeries MakeReducedSeries(double from, double to, std::size_t columns);
 
-// The column of a time inside the window.
+// The column of a time inside the window (times outside it, or NaN, give
+// the nearer end column).
 inline std::size_t ColumnOf(const ReducedSeries& series, double time) {
-  const auto index = static_cast<std::size_t>((time - series.from) * series.columnsPerSecond);
-  return index < series.columns.size() ? index : series.columns.size() - 1;
+  const double offset = (time - series.from) * series.columnsPerSecond;
+  if (!(offset >= 0)) return 0;
+  const std::size_t last = series.columns.size() - 1;
+  return offset < static_cast<double>(last) ? static_cast<std::size_t>(offset) : last;
 }
 
-// Adds one sample; samples come in time order. NaN values (no sample) are skipped.
+// Adds one sample; samples come in time order. NaN values (no sample) and
+// NaN times (a broken time base) are skipped.
 inline void AddSample(ReducedSeries& series, double time, double value) {
-  if (std::isnan(value)) return;
+  if (std::isnan(value) || std::isnan(time)) return;
   const SamplePoint point{time, value};
   if (time < series.from) {
     series.before = point;

@@ -113,6 +113,32 @@ TEST(M4Reduction, SamplesBesideTheWindowAndGapsAreKept) {
   EXPECT_EQ(high, 20);
 }
 
+// Times out of order or NaN (a broken time base) land where one sample at a
+// time would put them: in their own column, beside the window, or nowhere.
+TEST(M4Reduction, TimesOutOfOrderOrNaNGoWhereOneSampleAtATimePutsThem) {
+  const double nan = std::nan("");
+  const std::vector<std::vector<double>> timeRuns = {
+      {30, 25, 19.5, 19.4, 15, 12, 10, 9, 0},           // falling through the window
+      {12, nan, 12.1, 25, 11, nan, -5, 19.9, 20.5},     // NaN times, jumps in and out
+      {nan, nan, 15, 15, 14.95, 21, 10}};
+  for (const std::vector<double>& times : timeRuns) {
+    std::vector<double> values;
+    for (std::size_t i = 0; i < times.size(); ++i) values.push_back(double(i % 3) - 1);
+    ReducedSeries together = plot::MakeReducedSeries(10, 20, 10);
+    plot::AddSamples(together, times, values);
+    ReducedSeries single = plot::MakeReducedSeries(10, 20, 10);
+    for (std::size_t i = 0; i < times.size(); ++i) plot::AddSample(single, times[i], values[i]);
+    const std::vector<SamplePoint> line = plot::ReducedLine(together), expected = plot::ReducedLine(single);
+    ASSERT_EQ(line.size(), expected.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      EXPECT_EQ(line[i].time, expected[i].time);
+      EXPECT_EQ(line[i].value, expected[i].value);
+      EXPECT_FALSE(std::isnan(line[i].time));
+    }
+    EXPECT_TRUE(HasPoint(line, times[2], values[2]) || std::isnan(times[2]));
+  }
+}
+
 struct TickCase {
   double low, high;
   int maxTicks;
