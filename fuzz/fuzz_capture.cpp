@@ -53,9 +53,9 @@ ResultCode StreamEveryGroup(const char* path, const capture::CaptureInfo& info) 
   return worst;
 }
 
-// The figure of the whole capture, then of its middle third.
-void BuildFigures(const std::string& input) {
-  capture::CaptureInfo info = capture::ReadCaptureInfo(input.c_str());
+// The figure of the whole capture, then of its middle third (`info` is
+// the capture's facts, which finding the time span may complete).
+void BuildFigures(const std::string& input, capture::CaptureInfo info) {
   plot::FigureRequest request;
   request.columns = 300;
   plot::Figure whole;
@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const ResultCode exported = exports::ExportCapture(input, ".", settings, message);
       if (exported < RC_OK || exported > RC_WRITE_FAILED) code = exported;  // FinishInput tells
     }
-    BuildFigures(input);
+    BuildFigures(input, info);
   }
   fuzzing::FinishInput(code);
   return 0;

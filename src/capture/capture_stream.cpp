@@ -216,7 +216,9 @@ ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
   const std::uint64_t recordBytes = values * kMeasureLogValueBytes;
   for (std::uint64_t row = first; row < last;) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
-    if (!ReadBytes(log.file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
+    // Pieces of the times alone read no records, as a waveform's.
+    if (buffers.valuesWanted &&
+        !ReadBytes(log.file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
                    buffers.bytes)) {
       return RC_READ_FAILED;
     }

@@ -123,7 +123,7 @@ void AddSamples(ReducedSeries& series, std::span<const double> times, std::span<
   std::size_t r = 0;
   while (r < rows) {
     const double time = times[r];
-    if (!(time >= series.from && time <= series.to) || std::isnan(values[r])) {
+    if (!InWindow(series, time) || std::isnan(values[r])) {
       AddSample(series, time, values[r]);
       ++r;
       continue;
@@ -139,7 +139,7 @@ void AddSamples(ReducedSeries& series, std::span<const double> times, std::span<
     for (; r < rows; ++r) {
       const double t = times[r];
       const double v = values[r];
-      if (!(t >= series.from && t <= series.to) || std::isnan(v) || columnOf(t) != index) break;
+      if (!InWindow(series, t) || std::isnan(v) || columnOf(t) != index) break;
       column.last = {t, v};
       if (v < column.lowest.value) column.lowest = {t, v};
       if (v > column.highest.value) column.highest = {t, v};

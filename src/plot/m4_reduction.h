@@ -38,6 +38,9 @@ struct ReducedSeries {
 
 ReducedSeries MakeReducedSeries(double from, double to, std::size_t columns);
 
+// Whether a time lies in the window (false for NaN).
+inline bool InWindow(const ReducedSeries& series, double time) { return time >= series.from && time <= series.to; }
+
 // The column of a time inside the window (times outside it, or NaN, give
 // the nearer end column).
 inline std::size_t ColumnOf(const ReducedSeries& series, double time) {
