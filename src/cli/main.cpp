@@ -152,8 +152,7 @@ int main(int argc, char** argv) {
   if (!options.info) {
     options.files = ExpandFolders(options.files, options::OptionValue(options.exportOptions, "recurse") == "1");
   }
-  std::vector<std::string> absolutePaths;
-  for (const std::string& file : options.files) absolutePaths.push_back(platform::AbsolutePath(file));
+  const std::vector<std::string> absolutePaths = platform::AbsolutePaths(options.files);
   PlotStep plotStep;
   std::string optionError;
   if (!ReadPlotStep(options.exportOptions, settings, plotStep, optionError)) {

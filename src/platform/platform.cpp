@@ -61,6 +61,22 @@ std::string AbsolutePath(const std::string& path) {
   return error ? path : std::string(absolute.begin(), absolute.end());
 }
 
+std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> absolute;
+  absolute.reserve(paths.size());
+#ifdef _WIN32
+  // A Windows path may be relative to another drive's own current directory.
+  for (const std::string& path : paths) absolute.push_back(AbsolutePath(path));
+#else
+  const std::optional<std::string> current = CurrentDirectory();
+  for (const std::string& path : paths) {
+    const bool joined = current && !path.empty() && path.front() != kFolderSeparator;
+    absolute.push_back(joined ? (std::filesystem::path(*current) / path).string() : AbsolutePath(path));
+  }
+#endif
+  return absolute;
+}
+
 namespace {
 
 std::int64_t Position(std::FILE* file) {

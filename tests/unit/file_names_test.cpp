@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "job/conversion_job.h"
 #include "platform/platform.h"
@@ -68,6 +69,16 @@ TEST(FileNames, NameOutsideAsciiConvertsLikeAnAsciiName) {
   ConversionOptions options = JobOptions();
   ASSERT_EQ(ConvertWaveform(options, InCurrentDirectory(Utf8(wide + u8".bin")).c_str()), RC_OK);
   EXPECT_EQ(testing_support::ReadFileText(dir.path() / (wide + u8"_Analog_Trace.csv")), plain);
+}
+
+TEST(FileNames, PathsOfACommandLineTurnAbsoluteAsEachOnItsOwn) {
+  ScratchDirectory dir;
+  const std::vector<std::string> typed = {"run.bin",       "sub/run.bin", "./run.bin", "../up.bin", "",
+                                          Utf8(kWideName), InCurrentDirectory("there.bin")};
+  const std::vector<std::string> absolute = platform::AbsolutePaths(typed);
+  ASSERT_EQ(absolute.size(), typed.size());
+  for (std::size_t i = 0; i < typed.size(); ++i) EXPECT_EQ(absolute[i], platform::AbsolutePath(typed[i])) << typed[i];
+  EXPECT_EQ(absolute[0], InCurrentDirectory("run.bin"));
 }
 
 #ifdef _WIN32
