@@ -14,6 +14,7 @@
 #include "job/job_request.h"
 #include "job/job_stop.h"
 #include "job/status.h"
+#include "platform/platform.h"
 #include "text/number_text.h"
 
 namespace {
@@ -218,12 +219,15 @@ std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std:
   const bool mainWorks = !printing.events && !printing.showBar;
   std::vector<std::thread> threads;
   for (std::size_t w = mainWorks ? 1 : 0; w < workers; ++w) {
-    threads.emplace_back([&batch] {
+    // A helper thread moves off the main thread's processor at once.
+    std::thread helper = platform::StartHelperThread([&batch] {
       while (batch.RunNext()) {
       }
     });
+    if (helper.joinable()) threads.push_back(std::move(helper));
   }
-  if (mainWorks) {
+  // Without a thread to be had, the main thread does the work all the same.
+  if (mainWorks || threads.empty()) {
     while (batch.RunNext()) batch.Report(false);
   }
   batch.Report(true);
