@@ -53,7 +53,8 @@ InputKind RecogniseInput(const char* path) {
   }
   // Bytes past the end of a short file stay 0.
   std::array<std::uint8_t, 64> probe{};
-  const std::size_t got = std::fread(probe.data(), 1, WAVEFORM_PROBE_BYTES, file);
+  // Read past the stream's buffer: the probe is all this open wants.
+  const std::size_t got = platform::ReadAt(file, 0, probe.data(), WAVEFORM_PROBE_BYTES);
   std::fclose(file);
 
   if (got >= kLoggerMagicBytes) {

@@ -98,6 +98,11 @@ bool Seek(std::FILE* file, std::int64_t position) {
 }  // namespace
 
 std::uint64_t FileBytes(std::FILE* file) {
+#ifndef _WIN32
+  // A disk file's size in one call, where the seeks below take three or four.
+  struct stat status;
+  if (fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode)) return static_cast<std::uint64_t>(status.st_size);
+#endif
   const std::int64_t position = Position(file);
   if (position < 0 || std::fseek(file, 0, SEEK_END) != 0) return 0;
   const std::int64_t end = Position(file);

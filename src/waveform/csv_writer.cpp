@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "job/diagnostics.h"
 #include "job/job_stop.h"
@@ -48,7 +50,11 @@ void AppendSampleRate(std::string& text, double rate, const LayoutFormats& forma
 struct CallState {
   int lastPercent = 0;
   PieceTexts texts;
+  std::string joined;  // a small file's header and rows, written at once
 };
+
+// Up to this size the header goes out with the first rows in one write.
+constexpr std::size_t kJoinedWriteBytes = 64 * 1024;
 
 bool WriteAll(std::FILE* file, const char* data, std::size_t size) {
   return std::fwrite(data, 1, size, file) == size;
@@ -85,7 +91,19 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
     Diagnostic("fopen csv file error!\n");
     return RC_WRITE_FAILED;
   }
-  if (!WriteAll(file, header.data(), header.size())) return FailWrite(file, path);
+  // The header waits for the first rows: a small file is then one write.
+  std::string_view pendingHeader = header;
+  const auto writeHeader = [&] {
+    const std::string_view text = std::exchange(pendingHeader, std::string_view());
+    return WriteAll(file, text.data(), text.size());
+  };
+  const auto writePiece = [&](const char* data, std::size_t size) {
+    if (pendingHeader.empty() || pendingHeader.size() + size > kJoinedWriteBytes) {
+      return writeHeader() && WriteAll(file, data, size);
+    }
+    call.joined.assign(std::exchange(pendingHeader, std::string_view())).append(data, size);
+    return WriteAll(file, call.joined.data(), call.joined.size());
+  };
 
   const auto reportChunk = [&](std::int64_t end) {
     const std::int64_t lastRow = end - 1;
@@ -95,8 +113,10 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
       ReportProgress(static_cast<float>(percent) / 100.0f);
     }
   };
-  const auto writePiece = [file](const char* data, std::size_t size) { return WriteAll(file, data, size); };
-  switch (WriteRowsInPieces(rowText, rowCount, chunk, call.texts, writePiece, reportChunk)) {
+  const PipelineResult result = WriteRowsInPieces(rowText, rowCount, chunk, call.texts, writePiece, reportChunk);
+  // A file without rows, or stopped before its first, keeps its header.
+  if (result != PipelineResult::WriteFailed && !writeHeader()) return FailWrite(file, path);
+  switch (result) {
     case PipelineResult::Done: break;
     case PipelineResult::WriteFailed: return FailWrite(file, path);
     case PipelineResult::Stopped:
