@@ -95,7 +95,7 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
   std::string_view pendingHeader = header;
   const auto writeHeader = [&] {
     const std::string_view text = std::exchange(pendingHeader, std::string_view());
-    return WriteAll(file, text.data(), text.size());
+    return text.empty() || WriteAll(file, text.data(), text.size());
   };
   const auto writePiece = [&](const char* data, std::size_t size) {
     if (pendingHeader.empty() || pendingHeader.size() + size > kJoinedWriteBytes) {
