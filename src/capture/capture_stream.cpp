@@ -194,7 +194,8 @@ ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const Group
     for (std::size_t i = 0; i < timed; ++i) {
       buffers.times[i] = RowTime(group.firstTime, group.sampleInterval, static_cast<std::int64_t>(row + i));
     }
-    for (std::size_t c = 0; c < channels.size() && buffers.valuesWanted; ++c) {
+    // Pieces of the group's times alone read no samples.
+    for (std::size_t c = 0; buffers.valuesWanted && c < channels.size(); ++c) {
       if (!FillWaveformColumn(source, group, group.channels[channels[c]], c, row, rows, buffers)) {
         return RC_READ_FAILED;
       }
@@ -205,6 +206,26 @@ ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const Group
   return RC_OK;
 }
 
+// Reads the records of rows [row, row + rows) and puts each selected trace's
+// values into its column (a trace past the record's `values`: no value).
+bool ReadMeasureLogValues(std::FILE* file, std::uint64_t values, const std::vector<std::size_t>& channels,
+                          std::uint64_t row, std::size_t rows, PieceBuffers& buffers) {
+  const std::uint64_t recordBytes = values * kMeasureLogValueBytes;
+  if (!ReadBytes(file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
+                 buffers.bytes)) {
+    return false;
+  }
+  for (std::size_t c = 0; c < channels.size(); ++c) {
+    const std::size_t j = channels[c];  // the j-th column holds the j-th value of a record
+    for (std::size_t i = 0; i < rows; ++i) {
+      buffers.values[c][i] =
+          j < values ? static_cast<double>(platform::LoadF32(buffers.bytes.data(), (i * values + j) * kMeasureLogValueBytes))
+                     : kNoValue;
+    }
+  }
+  return true;
+}
+
 ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
                             const std::vector<std::size_t>& channels, std::uint64_t first, std::uint64_t last,
                             PieceBuffers& buffers, const SampleConsumer& consume) {
@@ -213,24 +234,13 @@ ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
   if (log.file == nullptr) return RC_OPEN_FAILED;
   if (const ResultCode code = ReadMeasureLogHeader(log.file, header); code != RC_OK) return code;
   const std::uint64_t values = static_cast<std::uint64_t>(header.traceCount);
-  const std::uint64_t recordBytes = values * kMeasureLogValueBytes;
   for (std::uint64_t row = first; row < last;) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
-    // Pieces of the times alone read no records, as a waveform's.
-    if (buffers.valuesWanted &&
-        !ReadBytes(log.file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
-                   buffers.bytes)) {
-      return RC_READ_FAILED;
-    }
     const std::size_t timed = std::min(buffers.times.size(), rows);
     for (std::size_t i = 0; i < timed; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
-    for (std::size_t c = 0; c < channels.size() && buffers.valuesWanted; ++c) {
-      const std::size_t j = channels[c];  // the j-th column holds the j-th value of a record
-      for (std::size_t i = 0; i < rows; ++i) {
-        buffers.values[c][i] =
-            j < values ? static_cast<double>(platform::LoadF32(buffers.bytes.data(), (i * values + j) * kMeasureLogValueBytes))
-                       : kNoValue;
-      }
+    // Pieces of the times alone read no records, as a waveform's.
+    if (buffers.valuesWanted && !ReadMeasureLogValues(log.file, values, channels, row, rows, buffers)) {
+      return RC_READ_FAILED;
     }
     if (!consume(buffers.Piece(row, rows))) return RC_OK;
     row += rows;

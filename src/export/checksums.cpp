@@ -105,6 +105,7 @@ bool CanSumBlocks() {
 }  // namespace
 
 std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t size) {
+  if (size == 0) return crc;  // zlib's answers 0 for no bytes at a null pointer
   const auto* at = static_cast<const std::uint8_t*>(bytes);
 #ifdef TARNWICK_VECTOR_SUMS
   if (size >= 64 && CanFold()) {
@@ -118,6 +119,7 @@ std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t size) {
 }
 
 std::uint32_t Adler32(std::uint32_t adler, const void* bytes, std::size_t size) {
+  if (size == 0) return adler;  // zlib's answers 1 for no bytes at a null pointer
   const auto* at = static_cast<const std::uint8_t*>(bytes);
 #ifdef TARNWICK_VECTOR_SUMS
   if (size >= 32 && CanSumBlocks()) {

@@ -9,10 +9,12 @@
 
 namespace exports {
 
-// The CRC-32 of `size` bytes continuing `crc` (0 to start), as zlib's crc32_z.
+// The CRC-32 of `size` bytes continuing `crc` (0 to start), as zlib's crc32_z;
+// no bytes leave it as it is, whatever `bytes` is.
 std::uint32_t Crc32(std::uint32_t crc, const void* bytes, std::size_t size);
 
-// The Adler-32 of `size` bytes continuing `adler` (1 to start), as zlib's adler32_z.
+// The Adler-32 of `size` bytes continuing `adler` (1 to start), as zlib's adler32_z;
+// no bytes leave it as it is.
 std::uint32_t Adler32(std::uint32_t adler, const void* bytes, std::size_t size);
 
 }  // namespace exports

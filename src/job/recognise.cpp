@@ -53,7 +53,7 @@ InputKind RecogniseInput(const char* path) {
   }
   // Bytes past the end of a short file stay 0.
   std::array<std::uint8_t, 64> probe{};
-  // Read past the stream's buffer: the probe is all this open wants.
+  // A positioned read: the stream fills no buffer of its own for the probe.
   const std::size_t got = platform::ReadAt(file, 0, probe.data(), WAVEFORM_PROBE_BYTES);
   std::fclose(file);
 

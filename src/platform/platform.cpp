@@ -71,7 +71,8 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
   const std::optional<std::string> current = CurrentDirectory();
   for (const std::string& path : paths) {
     const bool joined = current && !path.empty() && path.front() != kFolderSeparator;
-    absolute.push_back(joined ? (std::filesystem::path(*current) / path).string() : AbsolutePath(path));
+    // As std::filesystem::absolute does here: an absolute or empty path stays.
+    absolute.push_back(joined ? (std::filesystem::path(*current) / path).string() : path);
   }
 #endif
   return absolute;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "export/checksums.h"
+
 namespace plot {
 
 namespace {
@@ -25,10 +27,8 @@ bool WriteChunk(std::FILE* file, const char* type, const std::uint8_t* data, std
   std::vector<std::uint8_t> head;
   PutU32(head, static_cast<std::uint32_t>(size));
   head.insert(head.end(), type, type + 4);
-  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
   std::vector<std::uint8_t> tail;
-  PutU32(tail, static_cast<std::uint32_t>(crc));
+  PutU32(tail, exports::Crc32(exports::Crc32(0, type, 4), data, size));
   return std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
          (size == 0 || std::fwrite(data, 1, size, file) == size) && std::fwrite(tail.data(), 1, 4, file) == 4;
 }
@@ -176,7 +176,7 @@ DeflatedBand DeflateBand(const PixelRows& rows, bool last) {
   int previous = -1;
   for (int y = 0; y < rows.rows; ++y) {
     FilterRow(rows.pixels + rows.stride * static_cast<std::size_t>(y), rows.width, rgb.data(), row.data());
-    band.adler = adler32(band.adler, row.data(), static_cast<uInt>(row.size()));
+    band.adler = exports::Adler32(band.adler, row.data(), row.size());
     band.length += row.size();
     deflater.Add(row.data(), row.size(), previous);
   }

@@ -26,7 +26,7 @@ struct PixelRows {
 // A band of rows filtered and deflated, with the Adler-32 of its bytes.
 struct DeflatedBand {
   std::vector<std::uint8_t> bytes;
-  unsigned long adler = 1;
+  std::uint32_t adler = 1;
   std::uint64_t length = 0;  // bytes before deflating
   bool ok = false;
 };
