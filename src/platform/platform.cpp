@@ -51,27 +51,27 @@ std::optional<std::string> CurrentDirectory() {
   }
 }
 
-std::string AbsolutePath(const std::string& path) {
-  if (path.empty()) return path;
-  // std::filesystem is told the text is UTF-8: on Windows it would read a
-  // plain narrow string in another code page than the one it writes.
-  std::error_code error;
-  const std::u8string absolute =
-      std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), error).u8string();
-  return error ? path : std::string(absolute.begin(), absolute.end());
-}
+std::string AbsolutePath(const std::string& path) { return AbsolutePaths({path}).front(); }
 
 std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths) {
   std::vector<std::string> absolute;
   absolute.reserve(paths.size());
 #ifdef _WIN32
-  // A Windows path may be relative to another drive's own current directory.
-  for (const std::string& path : paths) absolute.push_back(AbsolutePath(path));
+  // A Windows path may be relative to another drive's own current directory:
+  // std::filesystem resolves each, told the text is UTF-8 (it would read a
+  // plain narrow string in another code page than the one it writes).
+  for (const std::string& path : paths) {
+    std::error_code error;
+    const std::u8string resolved =
+        std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), error).u8string();
+    const bool stays = path.empty() || error;  // an empty path, or one the system cannot resolve
+    absolute.push_back(stays ? path : std::string(resolved.begin(), resolved.end()));
+  }
 #else
+  // The current directory asked once for all (a command line of thousands of files).
   const std::optional<std::string> current = CurrentDirectory();
   for (const std::string& path : paths) {
     const bool joined = current && !path.empty() && path.front() != kFolderSeparator;
-    // As std::filesystem::absolute does here: an absolute or empty path stays.
     absolute.push_back(joined ? (std::filesystem::path(*current) / path).string() : path);
   }
 #endif

@@ -46,8 +46,7 @@ std::optional<std::string> OutputFolderOr(const std::string& folder);
 // current directory, as typed paths are before a job starts; an empty path,
 // or one the system cannot resolve, stays as it is.
 std::string AbsolutePath(const std::string& path);
-// AbsolutePath of each path, asking the system for the current directory once
-// where that is all it takes (a command line of thousands of files).
+// AbsolutePath of each path.
 std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths);
 
 // True when both paths lead to one existing file (the same name, or a link
