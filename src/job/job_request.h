@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "job/result_code.h"
 #include "job/status.h"
@@ -14,6 +15,16 @@ struct JobRequest {
   std::string inputPath;     // the input, made absolute
   std::string outputFolder;  // where the outputs go; empty: the current directory
   options::OptionValues options;
+  options::OptionWording wording = options::OptionWording::CommandLine;  // how messages name an option
+};
+
+// What became of one job: its code, what the code alone cannot say (the file
+// that exists, the channel that is not there; empty when the code says it
+// all), and the paths of the files it wrote, in the order it wrote them.
+struct JobResult {
+  ResultCode code = RC_OK;
+  std::string message;
+  std::vector<std::string> outputs;
 };
 
 // Runs the job on the calling thread. Its notifications (started, progress,

@@ -68,6 +68,14 @@ std::string HelpWithDefault(const OptionSpec& tableEntry) {
   return help;
 }
 
+std::string HowToSet(std::string_view name, OptionWording wording) {
+  const OptionSpec* tableEntry = FindOption(name);
+  if (tableEntry == nullptr) return {};
+  const bool flag = tableEntry->kind == OptionKind::Flag;
+  if (wording == OptionWording::CommandLine) return "add --" + std::string(name);
+  return (flag ? "tick " : "set ") + std::string(tableEntry->label) + " in Options";
+}
+
 bool IsAcceptedValue(const OptionSpec& tableEntry, std::string_view value) {
   switch (tableEntry.kind) {
     case OptionKind::Choice:

@@ -49,6 +49,15 @@ using OptionValues = std::map<std::string, std::string, std::less<>>;
 // The value of `name` in `values`, or its default.
 std::string_view OptionValue(const OptionValues& values, std::string_view name);
 
+// How a message tells the user to set an option: as the command line's flag
+// ("add --overwrite") or as the dialog's control ("tick Replace existing files
+// in Options").
+enum class OptionWording { CommandLine, Dialog };
+
+// The words that turn `name` on (a Flag) or ask for it to be set (any other
+// kind), in `wording`.
+std::string HowToSet(std::string_view name, OptionWording wording);
+
 // The option's help sentence, with its default value where it has one
 // worth naming (not a Flag's): what --help and the manual page show.
 std::string HelpWithDefault(const OptionSpec& tableEntry);
