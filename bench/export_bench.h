@@ -27,5 +27,5 @@ bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const std::files
                   bool verbose, std::vector<ExportBenchRow>& rows);
 
 // The table of the rows, the bars (export at most 1.5 times the raw write;
-// peak at most the input plus 64 MiB) and the README's markdown rows.
+// peak at most the input plus 64 MiB) and the markdown rows of docs/performance.md.
 void PrintExportTables(const std::vector<ExportBenchRow>& rows);
