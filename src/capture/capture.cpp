@@ -415,12 +415,19 @@ ResultCode CountGroupRows(const char* path, CaptureInfo& info, std::size_t group
   return RC_OK;
 }
 
+TimeWindow::TimeWindow(double start, double end, double interval) {
+  const double slack = std::isfinite(interval) ? std::fabs(interval) * 1e-6 : 0.0;
+  from = start - slack;
+  to = end + slack;
+}
+
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to) {
   if (!group.uniformTimes) return {};
   const std::uint64_t rows = group.rows;
   const double interval = group.sampleInterval;
+  const TimeWindow window(from, to, interval);
   // A group without a time base has every row at its first time.
-  if (interval == 0.0) return group.firstTime >= from && group.firstTime <= to ? RowRange{0, rows} : RowRange{0, 0};
+  if (interval == 0.0) return window.Holds(group.firstTime) ? RowRange{0, rows} : RowRange{0, 0};
   // The rows' own times (monotonic in the row) decide: the first row for
   // which `past` holds, by halving [0, rows].
   const auto firstWhere = [&](auto past) {
@@ -434,11 +441,11 @@ RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to) {
   };
   RowRange range;
   if (interval > 0) {
-    range.first = firstWhere([&](double t) { return t >= from; });
-    range.last = firstWhere([&](double t) { return t > to; });
+    range.first = firstWhere([&](double t) { return t >= window.from; });
+    range.last = firstWhere([&](double t) { return t > window.to; });
   } else {
-    range.first = firstWhere([&](double t) { return t <= to; });
-    range.last = firstWhere([&](double t) { return t < from; });
+    range.first = firstWhere([&](double t) { return t <= window.to; });
+    range.last = firstWhere([&](double t) { return t < window.from; });
   }
   return range.first < range.last ? range : RowRange{0, 0};
 }

@@ -158,10 +158,22 @@ struct RowRange {
   std::uint64_t last = kAllRows;
 };
 
-// The rows of a uniformly timed group whose times lie in [from, to]
-// (either may be infinite); an empty range when none do. A group without
-// uniform times (a sample log) gives every row: such consumers keep the
-// rows whose piece times fall in the window.
+// A time window [from, to] (either end may be infinite) as rows `interval`
+// apart meet it: a time within a millionth of the interval of an end lies
+// inside, so that an end typed as a sample's time ("0.0005") takes the
+// sample whose computed time differs from it in its last bits, and groups
+// of the same timing get the same rows.
+struct TimeWindow {
+  double from;  // the ends, widened
+  double to;
+  TimeWindow(double start, double end, double interval);
+  bool Holds(double time) const { return time >= from && time <= to; }
+};
+
+// The rows of a uniformly timed group whose times lie in the TimeWindow of
+// [from, to] and its interval; an empty range when none do. A group without
+// uniform times (a sample log) gives every row: such consumers keep the rows
+// whose piece times the group's TimeWindow holds.
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to);
 
 // What a stream's pieces carry (SampleRequest::parts).

@@ -244,6 +244,7 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
   request.rows = base.rows;
   request.rowsPerPiece = kRowsPerPiece;
   const bool filter = SampleLogWindow(plan, plan.info.groups[group]);
+  const capture::TimeWindow window(plan.from, plan.to, plan.info.groups[group].sampleInterval);
   request.parts = filter ? capture::SampleParts::TimesAndValues : parts;
   std::vector<double> ownTimes;
   return capture::StreamSamples(plan.inputPath.c_str(), plan.info, request, [&](const capture::SamplePiece& piece) {
@@ -257,7 +258,7 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
     }
     if (!filter) return consume(piece, 0, piece.rows, times);
     // A sample log's rows in the window come in runs between its frames' gaps.
-    const auto inWindow = [&](std::size_t i) { return times[i] >= plan.from && times[i] <= plan.to; };
+    const auto inWindow = [&](std::size_t i) { return window.Holds(times[i]); };
     for (std::size_t i = 0; i < piece.rows;) {
       if (!inWindow(i)) {
         ++i;
