@@ -363,6 +363,22 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
   info.groups.push_back(std::move(group));
 }
 
+// Each channel's unique name: its name, with "_2", "_3" after a name the group has had already.
+void NameUniquely(GroupInfo& group) {
+  for (std::size_t c = 0; c < group.channels.size(); ++c) {
+    ChannelInfo& channel = group.channels[c];
+    const auto taken = [&](const std::string& name) {
+      return std::any_of(group.channels.begin(), group.channels.begin() + static_cast<std::ptrdiff_t>(c),
+                         [&](const ChannelInfo& before) { return before.uniqueName == name; });
+    };
+    channel.uniqueName = channel.name;
+    for (int n = 2; taken(channel.uniqueName); ++n) {
+      channel.uniqueName = channel.name + "_";
+      numtext::AppendInt(channel.uniqueName, n);
+    }
+  }
+}
+
 void WarnOfLongGroups(CaptureInfo& info) {
   for (const GroupInfo& group : info.groups) {
     if (group.rowsKnown && group.rows > kSpreadsheetRows) AddWarning(info, WarningKind::TooManyRows, group.name);
@@ -385,6 +401,7 @@ CaptureInfo ReadCaptureInfo(const char* path) {
       case FAMILY_SAMPLE_LOG: ReadSampleLogInfo(path, info); break;
       case FAMILY_UNKNOWN: break;
     }
+    for (GroupInfo& group : info.groups) NameUniquely(group);
   } catch (const std::bad_alloc&) {
     info.code = RC_MALLOC_FAILED;
   }

@@ -47,6 +47,11 @@ inline constexpr std::uint64_t kAllRows = std::numeric_limits<std::uint64_t>::ma
 // One column of a group, in file order.
 struct ChannelInfo {
   std::string name;             // "CH1", "D0", "F1", "Math", a log's source ("CH1")
+  // The name that tells it from the group's other channels, as the exports,
+  // --channels and Python use it: `name`, with "_2", "_3" after a name the
+  // group has had already (a measurement log that measures CH1 three times
+  // has CH1, CH1_2 and CH1_3).
+  std::string uniqueName{};
   std::string unit;             // "V" for analog and math; "" for digital lines; a log's unit text
   int number = 0;               // 0-based place among the group's possible channels (CH3: 2, D15: 15, trace 5: 4)
   bool scaled = false;          // whether the scale and offset below apply (analog, math, sample-log channels)

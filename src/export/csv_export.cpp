@@ -77,7 +77,7 @@ std::string HeaderLine(const ExportPlan& plan, const ExportTable& table) {
   std::string line = "Time (s)";
   for (std::size_t c : table.channels) {
     const capture::ChannelInfo& channel = plan.info.groups[table.group].channels[c];
-    const std::string& name = plan.channelNames[table.group][c];
+    const std::string& name = channel.uniqueName;
     line += delimiter;
     AppendField(line, channel.unit.empty() ? name : name + " (" + channel.unit + ")", delimiter);
   }

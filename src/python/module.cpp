@@ -171,7 +171,7 @@ py::dict MakeGroups(const exports::ExportPlan& plan, const std::vector<py::objec
       group.firstTime = array.time.count > 0 ? arrays[i].cast<py::array_t<double>>().at(0) : info.firstTime;
       continue;
     }
-    const py::str name(plan.channelNames[array.group][array.channel]);
+    const py::str name(info.channels[array.channel].uniqueName);
     if (array.isTime) {
       group.channelTimes[name] = arrays[i] ? arrays[i] : group.time;
       continue;
