@@ -97,6 +97,7 @@ ChannelInfo VoltageChannel(std::string name, int number, const Channel& c, int s
   channel.storedScale = c.voltsPerDivision;
   channel.storedOffset = c.offsetVolts;
   channel.codesPerDivision = codesPerDivision;
+  channel.codeStep = c.scaleShown / codesPerDivision;
   return channel;
 }
 
@@ -261,6 +262,7 @@ GroupInfo MeasureLogGroup(const MeasureLogHeader& header) {
     channel.name = SlotText(header.logSource[k]);
     channel.unit = SlotText(header.unit[k]);
     channel.number = k;
+    channel.singlePrecision = true;
     channel.measureType = SlotText(header.measureType[k]);
     channel.measureSource = SlotText(header.measureSource1[k]);
     if (header.measureSource2[k][0] != '\0') {
@@ -321,6 +323,7 @@ GroupInfo SampleLogGroup(const SampleLogHeader& header) {
     channel.storedScale = c.codeStep;
     channel.storedOffset = c.verticalOffset;
     channel.codesPerDivision = 1;
+    channel.codeStep = c.codeStep;
     SetTimeBase(channel, group);
     group.channels.push_back(channel);
   }

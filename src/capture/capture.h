@@ -70,6 +70,11 @@ struct ChannelInfo {
   double storedScale = 0;
   double storedOffset = 0;
   double codesPerDivision = 1;
+  // The value one code stands for (SI: volts, or a sample log's unit): what
+  // a value is known to. 0 for channels without codes.
+  double codeStep = 0;
+  // Whether the values were stored as 32-bit floats (a measurement log's).
+  bool singlePrecision = false;
 
   // The channel's time base: its group's, except for a math channel of the
   // version layouts (ownTimeBase), whose rows, first time and interval are
