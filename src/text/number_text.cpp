@@ -426,34 +426,64 @@ int DecimalExponentAtMost(double x) {
 
 }  // namespace
 
-char* WriteShortestWithin(char* first, double value, double tolerance, char decimalMark) {
-  // Scaled to units of 10^step, the finest power of ten that the interval
-  // [value - tolerance, value + tolerance] (2 tolerance wide) always holds a
-  // multiple of: the multiples inside are the integers [low, high], and the
-  // fewest digits those of the coarsest power of ten that has a multiple
-  // there. Values beyond 2^50 such units (a tolerance within the double's
-  // own rounding) keep the double's shortest text.
+namespace {
+
+// The shortest number within the tolerance of a value, with its magnitude
+// `scaled` and the tolerance `slack` in units of 10^step, the finest power
+// of ten that the interval [value - tolerance, value + tolerance] (2
+// tolerance wide) always holds a multiple of: the multiples inside are the
+// integers [low, high], and the fewest digits those of the coarsest power of
+// ten that has a multiple there. nullptr when rounding left no multiple
+// inside, or beyond 2^50 units (a tolerance within the double's own rounding).
+char* WriteInUnits(char* first, bool negative, double scaled, double slack, int step, char decimalMark) {
   constexpr double kLargestUnits = 0x1p50;
-  const double magnitude = std::fabs(value);
-  if (!(tolerance >= std::numeric_limits<double>::min()) || !std::isfinite(tolerance) || !std::isfinite(value)) {
-    return WriteShortest(first, value, decimalMark);
-  }
-  const int coarsest = DecimalExponentAtMost(2 * tolerance);
-  for (int step = coarsest; step >= coarsest - 1; --step) {  // one finer if rounding left no multiple inside
-    const double scaled = ScaledByPowerOfTen(magnitude, -step);
-    const double slack = ScaledByPowerOfTen(tolerance, -step);
-    if (!(scaled + slack < kLargestUnits)) break;
-    const double lowest = std::ceil(scaled - slack);
-    if (lowest <= 0) return WriteDecimal(first, false, 0, 0, decimalMark);  // zero lies within
-    auto low = static_cast<std::uint64_t>(lowest);
-    auto high = static_cast<std::uint64_t>(std::floor(scaled + slack));
-    if (low > high) continue;
-    const int removed = RemoveDigits<100000000>(low, high, 8) + RemoveDigits<10000>(low, high, 4) +
-                        RemoveDigits<100>(low, high, 2) + RemoveDigits<10>(low, high, 1);
-    const auto nearest = static_cast<std::uint64_t>(scaled / kExactPowersOfTen[removed] + 0.5);
-    return WriteDecimal(first, std::signbit(value), std::clamp(nearest, low, high), step + removed, decimalMark);
+  if (!(scaled + slack < kLargestUnits)) return nullptr;
+  const double lowest = std::ceil(scaled - slack);
+  if (lowest <= 0) return WriteDecimal(first, false, 0, 0, decimalMark);  // zero lies within
+  auto low = static_cast<std::uint64_t>(lowest);
+  auto high = static_cast<std::uint64_t>(std::floor(scaled + slack));
+  if (low > high) return nullptr;
+  const int removed = RemoveDigits<100000000>(low, high, 8) + RemoveDigits<10000>(low, high, 4) +
+                      RemoveDigits<100>(low, high, 2) + RemoveDigits<10>(low, high, 1);
+  const auto nearest = static_cast<std::uint64_t>(scaled / kExactPowersOfTen[removed] + 0.5);
+  return WriteDecimal(first, negative, std::clamp(nearest, low, high), step + removed, decimalMark);
+}
+
+bool UsableTolerance(double tolerance) {
+  return tolerance >= std::numeric_limits<double>::min() && std::isfinite(tolerance);
+}
+
+}  // namespace
+
+char* WriteShortestWithin(char* first, double value, double tolerance, char decimalMark) {
+  if (UsableTolerance(tolerance) && std::isfinite(value)) {
+    const int coarsest = DecimalExponentAtMost(2 * tolerance);
+    const double magnitude = std::fabs(value);
+    for (int step = coarsest; step >= coarsest - 1; --step) {  // one finer if rounding left no multiple inside
+      char* end = WriteInUnits(first, std::signbit(value), ScaledByPowerOfTen(magnitude, -step),
+                               ScaledByPowerOfTen(tolerance, -step), step, decimalMark);
+      if (end != nullptr) return end;
+    }
   }
   return WriteShortest(first, value, decimalMark);
+}
+
+ShortestWithin::ShortestWithin(double tolerance, char decimalMark) : tolerance_(tolerance), decimalMark_(decimalMark) {
+  if (!UsableTolerance(tolerance)) return;
+  step_ = DecimalExponentAtMost(2 * tolerance);
+  const int size = step_ < 0 ? -step_ : step_;
+  power_ = size <= 22 ? kExactPowersOfTen[size] : std::pow(10.0, size);
+  slack_ = ScaledByPowerOfTen(tolerance, -step_);
+}
+
+char* ShortestWithin::Put(char* first, double value) const {
+  if (power_ != 0.0) {
+    const double magnitude = std::fabs(value);
+    // As ScaledByPowerOfTen scales, so that the text is WriteShortestWithin's.
+    const double scaled = step_ > 0 ? magnitude / power_ : magnitude * power_;
+    if (char* end = WriteInUnits(first, std::signbit(value), scaled, slack_, step_, decimalMark_)) return end;
+  }
+  return WriteShortestWithin(first, value, tolerance_, decimalMark_);
 }
 
 char* WriteShortestFloat(char* first, float value, char decimalMark) {

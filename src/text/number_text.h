@@ -74,6 +74,20 @@ void AppendShortest(std::string& out, double value, char decimalMark = '.');
 // WriteShortest's text.
 char* WriteShortestWithin(char* first, double value, double tolerance, char decimalMark = '.');
 std::string ShortestWithinText(double value, double tolerance);
+// WriteShortestWithin for many numbers of one tolerance (a column's), its
+// power of ten worked out once: the same texts.
+class ShortestWithin {
+ public:
+  ShortestWithin(double tolerance, char decimalMark);
+  char* Put(char* first, double value) const;
+
+ private:
+  double tolerance_;
+  char decimalMark_;
+  int step_ = 0;        // the power of ten of the units
+  double power_ = 0;    // 10^|step|; 0 for a tolerance WriteShortestWithin does not use
+  double slack_ = 0;    // the tolerance in units
+};
 // The shortest text that reads back as the same single-precision number
 // ("1.0025" for the float nearest 1.0025), as WriteShortest writes numbers.
 char* WriteShortestFloat(char* first, float value, char decimalMark = '.');

@@ -57,10 +57,10 @@ char* FixedTimeColumn::Start(char* p, std::int64_t digits) {
   return detail::PutWords(p, head_, Tail(digits, last8));
 }
 
-IntervalTimeColumn::IntervalTimeColumn(double interval, char decimalMark) : decimalMark_(decimalMark) {
+IntervalTimeColumn::IntervalTimeColumn(double interval, char decimalMark)
+    : within_(std::fabs(interval) / 1000, decimalMark), decimalMark_(decimalMark) {
   const double size = std::fabs(interval);
   if (!std::isfinite(size) || size == 0.0) return;
-  tolerance_ = size / 1000;
   // k = size * 10^q from 1 to 500, for the q of one, two or three whole digits.
   const int leading = static_cast<int>(std::floor(std::log10(size)));
   for (int q = -leading; q <= 2 - leading; ++q) {

@@ -178,11 +178,11 @@ class IntervalTimeColumn {
         }
       }
     }
-    return WriteShortestWithin(p, value, tolerance_, decimalMark_);
+    return within_.Put(p, value);
   }
 
  private:
-  double tolerance_ = 0;  // a thousandth of the interval
+  ShortestWithin within_;  // within a thousandth of the interval
   double scale_ = 0;      // 10^q; 0 when the interval is no such multiple
   double slack_ = 0;      // the tolerance in units of 10^-q
   int exponent_ = 0;      // -q
