@@ -97,6 +97,7 @@ ChannelInfo VoltageChannel(std::string name, int number, const Channel& c, int s
   channel.storedScale = c.voltsPerDivision;
   channel.storedOffset = c.offsetVolts;
   channel.codesPerDivision = codesPerDivision;
+  channel.codeStep = c.scaleShown / codesPerDivision;
   return channel;
 }
 
@@ -261,6 +262,7 @@ GroupInfo MeasureLogGroup(const MeasureLogHeader& header) {
     channel.name = SlotText(header.logSource[k]);
     channel.unit = SlotText(header.unit[k]);
     channel.number = k;
+    channel.singlePrecision = true;
     channel.measureType = SlotText(header.measureType[k]);
     channel.measureSource = SlotText(header.measureSource1[k]);
     if (header.measureSource2[k][0] != '\0') {
@@ -321,6 +323,7 @@ GroupInfo SampleLogGroup(const SampleLogHeader& header) {
     channel.storedScale = c.codeStep;
     channel.storedOffset = c.verticalOffset;
     channel.codesPerDivision = 1;
+    channel.codeStep = c.codeStep;
     SetTimeBase(channel, group);
     group.channels.push_back(channel);
   }
@@ -363,6 +366,22 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
   info.groups.push_back(std::move(group));
 }
 
+// Each channel's unique name: its name, with "_2", "_3" after a name the group has had already.
+void NameUniquely(GroupInfo& group) {
+  for (std::size_t c = 0; c < group.channels.size(); ++c) {
+    ChannelInfo& channel = group.channels[c];
+    const auto taken = [&](const std::string& name) {
+      return std::any_of(group.channels.begin(), group.channels.begin() + static_cast<std::ptrdiff_t>(c),
+                         [&](const ChannelInfo& before) { return before.uniqueName == name; });
+    };
+    channel.uniqueName = channel.name;
+    for (int n = 2; taken(channel.uniqueName); ++n) {
+      channel.uniqueName = channel.name + "_";
+      numtext::AppendInt(channel.uniqueName, n);
+    }
+  }
+}
+
 void WarnOfLongGroups(CaptureInfo& info) {
   for (const GroupInfo& group : info.groups) {
     if (group.rowsKnown && group.rows > kSpreadsheetRows) AddWarning(info, WarningKind::TooManyRows, group.name);
@@ -385,6 +404,7 @@ CaptureInfo ReadCaptureInfo(const char* path) {
       case FAMILY_SAMPLE_LOG: ReadSampleLogInfo(path, info); break;
       case FAMILY_UNKNOWN: break;
     }
+    for (GroupInfo& group : info.groups) NameUniquely(group);
   } catch (const std::bad_alloc&) {
     info.code = RC_MALLOC_FAILED;
   }
@@ -415,12 +435,19 @@ ResultCode CountGroupRows(const char* path, CaptureInfo& info, std::size_t group
   return RC_OK;
 }
 
+TimeWindow::TimeWindow(double start, double end, double interval) {
+  const double slack = std::isfinite(interval) ? std::fabs(interval) * 1e-6 : 0.0;
+  from = start - slack;
+  to = end + slack;
+}
+
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to) {
   if (!group.uniformTimes) return {};
   const std::uint64_t rows = group.rows;
   const double interval = group.sampleInterval;
+  const TimeWindow window(from, to, interval);
   // A group without a time base has every row at its first time.
-  if (interval == 0.0) return group.firstTime >= from && group.firstTime <= to ? RowRange{0, rows} : RowRange{0, 0};
+  if (interval == 0.0) return window.Holds(group.firstTime) ? RowRange{0, rows} : RowRange{0, 0};
   // The rows' own times (monotonic in the row) decide: the first row for
   // which `past` holds, by halving [0, rows].
   const auto firstWhere = [&](auto past) {
@@ -434,11 +461,11 @@ RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to) {
   };
   RowRange range;
   if (interval > 0) {
-    range.first = firstWhere([&](double t) { return t >= from; });
-    range.last = firstWhere([&](double t) { return t > to; });
+    range.first = firstWhere([&](double t) { return t >= window.from; });
+    range.last = firstWhere([&](double t) { return t > window.to; });
   } else {
-    range.first = firstWhere([&](double t) { return t <= to; });
-    range.last = firstWhere([&](double t) { return t < from; });
+    range.first = firstWhere([&](double t) { return t <= window.to; });
+    range.last = firstWhere([&](double t) { return t < window.from; });
   }
   return range.first < range.last ? range : RowRange{0, 0};
 }

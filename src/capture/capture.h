@@ -47,6 +47,11 @@ inline constexpr std::uint64_t kAllRows = std::numeric_limits<std::uint64_t>::ma
 // One column of a group, in file order.
 struct ChannelInfo {
   std::string name;             // "CH1", "D0", "F1", "Math", a log's source ("CH1")
+  // The name that tells it from the group's other channels, as the exports,
+  // --channels and Python use it: `name`, with "_2", "_3" after a name the
+  // group has had already (a measurement log that measures CH1 three times
+  // has CH1, CH1_2 and CH1_3).
+  std::string uniqueName{};
   std::string unit;             // "V" for analog and math; "" for digital lines; a log's unit text
   int number = 0;               // 0-based place among the group's possible channels (CH3: 2, D15: 15, trace 5: 4)
   bool scaled = false;          // whether the scale and offset below apply (analog, math, sample-log channels)
@@ -65,6 +70,11 @@ struct ChannelInfo {
   double storedScale = 0;
   double storedOffset = 0;
   double codesPerDivision = 1;
+  // The value one code stands for (SI: volts, or a sample log's unit): what
+  // a value is known to. 0 for channels without codes.
+  double codeStep = 0;
+  // Whether the values were stored as 32-bit floats (a measurement log's).
+  bool singlePrecision = false;
 
   // The channel's time base: its group's, except for a math channel of the
   // version layouts (ownTimeBase), whose rows, first time and interval are
@@ -158,10 +168,22 @@ struct RowRange {
   std::uint64_t last = kAllRows;
 };
 
-// The rows of a uniformly timed group whose times lie in [from, to]
-// (either may be infinite); an empty range when none do. A group without
-// uniform times (a sample log) gives every row: such consumers keep the
-// rows whose piece times fall in the window.
+// A time window [from, to] (either end may be infinite) as rows `interval`
+// apart meet it: a time within a millionth of the interval of an end lies
+// inside, so that an end typed as a sample's time ("0.0005") takes the
+// sample whose computed time differs from it in its last bits, and groups
+// of the same timing get the same rows.
+struct TimeWindow {
+  double from;  // the ends, widened
+  double to;
+  TimeWindow(double start, double end, double interval);
+  bool Holds(double time) const { return time >= from && time <= to; }
+};
+
+// The rows of a uniformly timed group whose times lie in the TimeWindow of
+// [from, to] and its interval; an empty range when none do. A group without
+// uniform times (a sample log) gives every row: such consumers keep the rows
+// whose piece times the group's TimeWindow holds.
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to);
 
 // What a stream's pieces carry (SampleRequest::parts).

@@ -1,5 +1,8 @@
-// The csv format: one file per table, one header line, values in SI units
-// as the shortest text that reads back as the same double, RFC 4180 lines.
+// The csv format: one file per table, one header line, values in SI units,
+// RFC 4180 lines. Numbers are written as far as the capture knows them: a
+// time as the shortest number within a thousandth of the sample interval,
+// a coded value within a thousandth of its code's step, a measurement log's
+// value as the shortest text of its single-precision number.
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include "job/job_stop.h"
 #include "platform/piece_pipeline.h"
 #include "text/number_text.h"
+#include "text/time_column.h"
 
 namespace exports {
 
@@ -77,7 +81,7 @@ std::string HeaderLine(const ExportPlan& plan, const ExportTable& table) {
   std::string line = "Time (s)";
   for (std::size_t c : table.channels) {
     const capture::ChannelInfo& channel = plan.info.groups[table.group].channels[c];
-    const std::string& name = plan.channelNames[table.group][c];
+    const std::string& name = channel.uniqueName;
     line += delimiter;
     AppendField(line, channel.unit.empty() ? name : name + " (" + channel.unit + ")", delimiter);
   }
@@ -89,11 +93,29 @@ std::string HeaderLine(const ExportPlan& plan, const ExportTable& table) {
 // line end. The buffers keep a number writer's whole room after their last row.
 std::size_t RowBytes(const ExportTable& table) { return (table.channels.size() + 1) * 26; }
 
-// Formats rows; its tables of cell texts fill as the codes appear.
+// The sample interval of a table's times.
+double TableInterval(const ExportPlan& plan, const ExportTable& table) {
+  return table.time.ownTimes ? table.time.sampleInterval : plan.info.groups[table.group].sampleInterval;
+}
+
+// How a channel's values are written.
+struct ValueStyle {
+  double tolerance = 0;  // a thousandth of the code's step (0: the double's shortest text)
+  bool single = false;   // stored as 32-bit floats
+};
+
+ValueStyle StyleOf(const capture::ChannelInfo& channel) {
+  return {std::isfinite(channel.codeStep) ? std::fabs(channel.codeStep) / 1000 : 0.0, channel.singlePrecision};
+}
+
+// Formats the rows of one table; its tables of cell texts fill as the codes appear.
 class RowFormatter {
  public:
-  explicit RowFormatter(const ExportPlan& plan)
-      : delimiter_(plan.settings.delimiter), decimalMark_(plan.settings.decimalMark) {}
+  RowFormatter(const ExportPlan& plan, const ExportTable& table)
+      : delimiter_(plan.settings.delimiter), decimalMark_(plan.settings.decimalMark),
+        time_(TableInterval(plan, table), plan.settings.decimalMark) {
+    for (std::size_t c : table.channels) styles_.push_back(StyleOf(plan.info.groups[table.group].channels[c]));
+  }
 
   // Rows [first, first + count) of the piece at `out`; returns their end.
   char* Rows(char* out, const capture::SamplePiece& piece, std::size_t first, std::size_t count,
@@ -105,7 +127,7 @@ class RowFormatter {
       if (!column.codes.empty() && !tables_[k]) tables_[k] = std::make_unique<CellTable>();
       columns_.push_back({column.values.data(), column.codes.empty() ? nullptr : column.codes.data(),
                           column.levels.empty() ? nullptr : column.levels.data(),
-                          column.codes.empty() ? nullptr : tables_[k]->cells.get()});
+                          column.codes.empty() ? nullptr : tables_[k]->cells.get(), styles_[k]});
     }
     if (columns_.size() <= kLocalColumns) {
       // The columns in local variables, which the rows' text cannot overwrite:
@@ -125,13 +147,14 @@ class RowFormatter {
     const std::uint16_t* codes = nullptr;
     const std::uint8_t* levels = nullptr;
     Cell* cells = nullptr;
+    ValueStyle style;
   };
 
   char* PutRows(char* out, std::span<const Column> columns, std::size_t first, std::size_t count,
                 std::span<const double> times) {
     const double* time = times.data();
     for (std::size_t i = first; i < first + count; ++i) {
-      out = numtext::WriteShortest(out, time[i], decimalMark_);
+      out = time_.Put(out, time[i]);
       for (const Column& column : columns) out = PutCell(out, column, i);
       out[0] = '\r';
       out[1] = '\n';
@@ -150,22 +173,29 @@ class RowFormatter {
     const double value = column.values[i];
     *out = delimiter_;
     if (std::isnan(value)) return out + 1;  // past a channel's own record: no value
-    if (column.cells == nullptr) return numtext::WriteShortest(out + 1, value, decimalMark_);
+    if (column.cells == nullptr) return WriteValue(out + 1, value, column.style);
     Cell& cell = column.cells[column.codes[i]];
-    if (cell.length == 0) Make(cell, value);
+    if (cell.length == 0) Make(cell, value, column.style);
     std::memcpy(out, &cell, sizeof cell);
     return out + cell.length;
   }
 
-  void Make(Cell& cell, double value) {
+  char* WriteValue(char* out, double value, ValueStyle style) const {
+    if (style.single) return numtext::WriteShortestFloat(out, static_cast<float>(value), decimalMark_);
+    return numtext::WriteShortestWithin(out, value, style.tolerance, decimalMark_);
+  }
+
+  void Make(Cell& cell, double value, ValueStyle style) {
     scratch_[0] = delimiter_;
-    char* end = numtext::WriteShortest(scratch_ + 1, value, decimalMark_);
+    char* end = WriteValue(scratch_ + 1, value, style);
     cell.length = static_cast<std::uint8_t>(end - scratch_);
     std::memcpy(cell.text, scratch_, cell.length);
   }
 
   char delimiter_;
   char decimalMark_;
+  numtext::IntervalTimeColumn time_;
+  std::vector<ValueStyle> styles_;                  // by column
   std::vector<std::unique_ptr<CellTable>> tables_;  // by column
   std::vector<Column> columns_;
   char scratch_[1 + numtext::kMaxNumberChars] = {};
@@ -207,7 +237,7 @@ class PartFiles {
 ResultCode WriteRowsInOrder(const ExportPlan& plan, const ExportTable& table, Progress& progress,
                             std::string& message) {
   PartFiles parts(plan, table);
-  RowFormatter formatter(plan);
+  RowFormatter formatter(plan, table);
   const std::unique_ptr<char[]> text(new char[kFlushBytes + RowBytes(table) + numtext::kMaxNumberChars]);
   char* out = text.get();
   std::uint64_t rowsInPart = 0;
@@ -275,7 +305,7 @@ ResultCode WriteRowsInPieces(const ExportPlan& plan, const ExportTable& table, P
   const std::vector<RowPiece> pieces = RowPieces(plan, table);
   std::vector<Slot> slots;
   for (int s = 0; s < platform::kPiecesInFlight; ++s) {
-    slots.push_back({RowFormatter(plan), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
+    slots.push_back({RowFormatter(plan, table), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
   }
   PartFiles parts(plan, table);
   if (!parts.Open(1, message)) return RC_WRITE_FAILED;

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "capture/capture_json.h"
-#include "export/channel_selection.h"
+#include "capture/channel_selection.h"
 #include "export/export_plan.h"
 #include "export/output_file.h"
 #include "job/job_stop.h"
@@ -96,23 +96,9 @@ void AddArray(ExportPlan& plan, ExportArray array, const std::string& wanted) {
   plan.arrays.push_back(std::move(array));
 }
 
-std::vector<std::string> UniqueChannelNames(const capture::GroupInfo& group) {
-  std::vector<std::string> names;
-  for (const capture::ChannelInfo& channel : group.channels) {
-    std::string name = channel.name;
-    for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n) {
-      name = channel.name + "_";
-      numtext::AppendInt(name, n);
-    }
-    names.push_back(name);
-  }
-  return names;
-}
-
 // The tables and arrays of one group's selected channels.
 ResultCode PlanGroup(ExportPlan& plan, std::size_t g, const std::vector<std::size_t>& channels) {
   const capture::GroupInfo& group = plan.info.groups[g];
-  const std::vector<std::string>& names = plan.channelNames[g];
   TimeBase groupBase;
   if (const ResultCode code = GroupBase(plan, g, channels, groupBase); code != RC_OK) return code;
 
@@ -133,7 +119,7 @@ ResultCode PlanGroup(ExportPlan& plan, std::size_t g, const std::vector<std::siz
   } else if (oneInterval) {
     plan.tables.push_back({g, group.name, channels, ownBase(channels)});
   } else {
-    for (std::size_t c : channels) plan.tables.push_back({g, group.name + "_" + names[c], {c}, ownBase({c})});
+    for (std::size_t c : channels) plan.tables.push_back({g, group.name + "_" + group.channels[c].uniqueName, {c}, ownBase({c})});
   }
 
   ExportArray time{.name = {}, .group = g, .channel = channels.front(), .isTime = true, .time = groupBase};
@@ -142,12 +128,12 @@ ResultCode PlanGroup(ExportPlan& plan, std::size_t g, const std::vector<std::siz
     const capture::ChannelInfo& channel = group.channels[c];
     ExportArray values{.name = {}, .group = g, .channel = c, .isLevels = group.kind == capture::GroupKind::Digital, .time = groupBase};
     if (channel.ownTimeBase) values.time = UniformBase(plan, channel.rows, channel.firstTime, channel.sampleInterval, true);
-    AddArray(plan, values, group.name + "_" + names[c]);
+    AddArray(plan, values, group.name + "_" + channel.uniqueName);
     if (channel.ownTimeBase) {
       ExportArray ownTime = values;
       ownTime.isTime = true;
       ownTime.isLevels = false;
-      AddArray(plan, ownTime, group.name + "_" + names[c] + "_time");
+      AddArray(plan, ownTime, group.name + "_" + channel.uniqueName + "_time");
     }
   }
   return RC_OK;
@@ -167,8 +153,7 @@ ResultCode MakePlan(ExportPlan& plan, std::string& message) {
   plan.to = plan.settings.to.value_or(kInfinity);
   plan.windowed = plan.settings.from.has_value() || plan.settings.to.has_value();
   std::vector<std::vector<std::size_t>> selected;
-  if (!SelectChannels(plan.info, plan.settings.channels, selected, message)) return RC_BAD_WAVEFORM_PARAMETER;
-  for (const capture::GroupInfo& group : plan.info.groups) plan.channelNames.push_back(UniqueChannelNames(group));
+  if (!capture::SelectChannels(plan.info, plan.settings.channels, selected, message)) return RC_BAD_WAVEFORM_PARAMETER;
   for (std::size_t g = 0; g < selected.size(); ++g) {
     if (selected[g].empty()) continue;
     if (const ResultCode code = PlanGroup(plan, g, selected[g]); code != RC_OK) return code;
@@ -244,6 +229,7 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
   request.rows = base.rows;
   request.rowsPerPiece = kRowsPerPiece;
   const bool filter = SampleLogWindow(plan, plan.info.groups[group]);
+  const capture::TimeWindow window(plan.from, plan.to, plan.info.groups[group].sampleInterval);
   request.parts = filter ? capture::SampleParts::TimesAndValues : parts;
   std::vector<double> ownTimes;
   return capture::StreamSamples(plan.inputPath.c_str(), plan.info, request, [&](const capture::SamplePiece& piece) {
@@ -257,7 +243,7 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
     }
     if (!filter) return consume(piece, 0, piece.rows, times);
     // A sample log's rows in the window come in runs between its frames' gaps.
-    const auto inWindow = [&](std::size_t i) { return times[i] >= plan.from && times[i] <= plan.to; };
+    const auto inWindow = [&](std::size_t i) { return window.Holds(times[i]); };
     for (std::size_t i = 0; i < piece.rows;) {
       if (!inWindow(i)) {
         ++i;

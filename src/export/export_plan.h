@@ -50,10 +50,6 @@ struct ExportPlan {
   capture::CaptureInfo info;
   double from = 0, to = 0;            // the window; infinite where open
   bool windowed = false;              // whether a window was given
-  // Each group's channel names as the exports give them: the model's, with
-  // "_2", "_3" after a name the group has had already (a measurement log
-  // may measure CH1 twice).
-  std::vector<std::vector<std::string>> channelNames;
   std::vector<ExportTable> tables;
   std::vector<ExportArray> arrays;
   std::string infoJson;               // the object of --info --json, indented

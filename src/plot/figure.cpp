@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "export/channel_selection.h"
+#include "capture/channel_selection.h"
 #include "platform/platform.h"
 #include "waveform/time_base.h"
 
@@ -172,7 +172,7 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
   if (info.code != RC_OK) return info.code;
   std::vector<std::vector<std::size_t>> wanted;
   std::string selectionMessage;
-  if (!exports::SelectChannels(info, request.channels, wanted, selectionMessage)) {
+  if (!capture::SelectChannels(info, request.channels, wanted, selectionMessage)) {
     if (message != nullptr) *message = selectionMessage;
     return RC_BAD_WAVEFORM_PARAMETER;
   }

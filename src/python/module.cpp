@@ -171,7 +171,7 @@ py::dict MakeGroups(const exports::ExportPlan& plan, const std::vector<py::objec
       group.firstTime = array.time.count > 0 ? arrays[i].cast<py::array_t<double>>().at(0) : info.firstTime;
       continue;
     }
-    const py::str name(plan.channelNames[array.group][array.channel]);
+    const py::str name(info.channels[array.channel].uniqueName);
     if (array.isTime) {
       group.channelTimes[name] = arrays[i] ? arrays[i] : group.time;
       continue;
@@ -433,9 +433,10 @@ PYBIND11_MODULE(tarnwick, module) {
              "prints (its \"code\" and \"message\" tell whether the file can be converted).");
   module.def("read", &Read, py::arg("path"), py::arg("channels") = py::none(), py::arg("start") = py::none(),
              py::arg("stop") = py::none(),
-             "Reads a capture into numpy arrays. channels: names as info() shows them and ranges of numbered "
-             "names (a list, or one string \"CH1,CH3,D0-D7\"); None for all. start, stop: seconds, inclusive; "
-             "None for open. Raises tarnwick.Error "
+             "Reads a capture into numpy arrays. channels: names as the exports give them (a second trace of "
+             "CH1 is CH1_2) and ranges of numbered names (a list, or one string \"CH1,CH3,D0-D7\"); None for "
+             "all. start, stop: seconds, inclusive (a sample within a millionth of the interval of an end "
+             "too); None for open. Raises tarnwick.Error "
              "with .code for a file that cannot be read, ValueError for a channel that is not there.");
   module.def("convert", &Convert, py::arg("path"), py::arg("out_dir") = ".", py::arg("format") = "classic",
              "Converts a capture with the conversion job into out_dir and returns the paths of the files written. "

@@ -79,8 +79,10 @@ def read(
 ) -> Capture:
     """Reads a capture into numpy arrays.
 
-    channels: names as info() shows them and ranges of numbered names, as a
-    list or one string ("CH1,CH3,D0-D7"); None for all. start, stop: seconds, inclusive; None for open ends.
+    channels: names as the exports give them (a second trace of CH1 is CH1_2)
+    and ranges of numbered names, as a list or one string ("CH1,CH3,D0-D7");
+    None for all. start, stop: seconds, inclusive (a sample within a
+    millionth of the interval of an end too); None for open ends.
     Raises Error (with .code) for a file that cannot be read, ValueError for
     a channel that is not there."""
 

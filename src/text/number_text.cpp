@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace numtext {
 namespace {
@@ -257,6 +258,61 @@ int RemoveDigits(std::uint64_t& low, std::uint64_t& high, int digits) {
   return removed;
 }
 
+// Writes digits * 10^lastExponent (digits > 0 and not a multiple of 10) as
+// std::to_chars writes a double: fixed or scientific notation, whichever is
+// shorter (fixed on a tie).
+char* WriteSignificand(char* first, std::uint64_t digits, int lastExponent) {
+  // The digits into a field with room for a whole block of 20 to be copied
+  // from `text`, their first.
+  int count = static_cast<int>(((64 - std::countl_zero(digits)) * 1233) >> 12) + 1;  // digits, or one more
+  if (digits < kPowersOfTenU64[count - 1]) --count;
+  char field[48];
+  WriteDigitsBackward(field + 24, digits, count);
+  const char* text = field + 24 - count;
+  const int exponent = count - 1 + lastExponent;  // of the leading digit
+  const int exponentSize = exponent < 0 ? -exponent : exponent;
+  const int fixedLength = exponent < 0 ? count + 1 - exponent : exponent + 1 < count ? count + 1 : exponent + 1;
+  const int scientificLength = count + (count > 1 ? 1 : 0) + (exponentSize < 100 ? 4 : 5);  // "e-05", "e+100"
+  // Whole blocks are copied: the caller's room of kMaxNumberChars holds them.
+  // Fixed notation is the shorter only with at most four zeros before the
+  // digits or five after them.
+  static constexpr char kZeros[32] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
+                                      '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  char* p = first;
+  if (scientificLength < fixedLength) {
+    p[0] = text[0];
+    p[1] = '.';
+    std::memcpy(p + 2, text + 1, 19);
+    p += count > 1 ? count + 1 : 1;
+    p[0] = 'e';
+    p[1] = exponent < 0 ? '-' : '+';
+    if (exponentSize >= 100) {
+      p[2] = static_cast<char>('0' + exponentSize / 100);
+      ++p;
+    }
+    detail::WriteDigitPair(p + 2, static_cast<std::uint32_t>(exponentSize % 100));
+    return p + 4;
+  }
+  if (exponent < 0) {
+    p[0] = '0';
+    p[1] = '.';
+    std::memcpy(p + 2, kZeros, sizeof kZeros);
+    p += 1 - exponent;
+    std::memcpy(p, text, 20);
+    return p + count;
+  }
+  if (exponent + 1 < count) {
+    std::memcpy(p, text, 20);
+    p += exponent + 1;
+    *p = '.';
+    std::memcpy(p + 1, text + exponent + 1, 20);
+    return p + count - exponent;
+  }
+  std::memcpy(p, text, 20);
+  std::memcpy(p + count, kZeros, sizeof kZeros);
+  return p + exponent + 1;
+}
+
 // The shortest text, as std::to_chars gives it, of a positive normal double
 // m * 2^e with -86 <= e <= -3 (from about 5.8e-11 to 1.1e15), worked out in
 // exact integer arithmetic; nullptr for any other value. In units of
@@ -316,48 +372,7 @@ char* WriteShortestPositive(char* first, std::uint64_t bits) {
   if (side > 0 || (side == 0 && digits % 2 == 1)) ++digits;
   digits = std::clamp(digits, low, high);
 
-  // The digits into a field with room for a whole block of 20 to be copied
-  // from `text`, their first.
-  int count = static_cast<int>(((64 - std::countl_zero(digits)) * 1233) >> 12) + 1;  // digits, or one more
-  if (digits < kPowersOfTenU64[count - 1]) --count;
-  char field[48];
-  WriteDigitsBackward(field + 24, digits, count);
-  const char* text = field + 24 - count;
-  const int exponent = count - 1 + removed - k;  // of the leading digit
-  const int fixedLength = exponent < 0 ? count + 1 - exponent : exponent + 1 < count ? count + 1 : exponent + 1;
-  const int scientificLength = count + (count > 1 ? 1 : 0) + 4;  // "e-05": |exponent| < 100 here
-  // Whole blocks are copied: the caller's room of kMaxNumberChars holds them.
-  static constexpr char kZeros[32] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
-                                      '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
-  char* p = first;
-  if (scientificLength < fixedLength) {
-    p[0] = text[0];
-    p[1] = '.';
-    std::memcpy(p + 2, text + 1, 19);
-    p += count > 1 ? count + 1 : 1;
-    p[0] = 'e';
-    p[1] = exponent < 0 ? '-' : '+';
-    detail::WriteDigitPair(p + 2, static_cast<std::uint32_t>(exponent < 0 ? -exponent : exponent));
-    return p + 4;
-  }
-  if (exponent < 0) {
-    p[0] = '0';
-    p[1] = '.';
-    std::memcpy(p + 2, kZeros, sizeof kZeros);  // -exponent - 1 < 12 zeros here
-    p += 1 - exponent;
-    std::memcpy(p, text, 20);
-    return p + count;
-  }
-  if (exponent + 1 < count) {
-    std::memcpy(p, text, 20);
-    p += exponent + 1;
-    *p = '.';
-    std::memcpy(p + 1, text + exponent + 1, 20);
-    return p + count - exponent;
-  }
-  std::memcpy(p, text, 20);
-  std::memcpy(p + count, kZeros, sizeof kZeros);  // exponent + 1 - count < 16 zeros here
-  return p + exponent + 1;
+  return WriteSignificand(first, digits, removed - k);
 }
 
 }  // namespace
@@ -374,6 +389,113 @@ char* WriteShortest(char* first, double value, char decimalMark) {
 
 void AppendShortest(std::string& out, double value, char decimalMark) {
   AppendWith(out, [&](char* b) { return WriteShortest(b, value, decimalMark); });
+}
+
+char* WriteDecimal(char* first, bool negative, std::uint64_t digits, int exponent, char decimalMark) {
+  if (digits == 0) {
+    *first = '0';
+    return first + 1;
+  }
+  while (digits % 10 == 0) {
+    digits /= 10;
+    ++exponent;
+  }
+  char* p = first;
+  if (negative) *p++ = '-';
+  char* end = WriteSignificand(p, digits, exponent);
+  if (decimalMark != '.') std::replace(p, end, '.', decimalMark);
+  return end;
+}
+
+namespace {
+
+// x * 10^e: exact powers of ten up to 10^22, the C library's beyond.
+double ScaledByPowerOfTen(double x, int e) {
+  const int size = e < 0 ? -e : e;
+  const double power = size <= 22 ? kExactPowersOfTen[size] : std::pow(10.0, size);
+  return e < 0 ? x / power : x * power;
+}
+
+// floor(log10(x)) for a finite normal x > 0, or one less next to a power of ten.
+int DecimalExponentAtMost(double x) {
+  const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(x) >> 52);
+  // x lies in [2^b, 2^(b+1)): its decimal exponent is floor(b log10 2) or one more.
+  const int exponent = ((biased - 1023) * 78913) >> 18;
+  return ScaledByPowerOfTen(x, -(exponent + 1)) >= 1.0 ? exponent + 1 : exponent;
+}
+
+}  // namespace
+
+namespace {
+
+// The shortest number within the tolerance of a value, with its magnitude
+// `scaled` and the tolerance `slack` in units of 10^step, the finest power
+// of ten that the interval [value - tolerance, value + tolerance] (2
+// tolerance wide) always holds a multiple of: the multiples inside are the
+// integers [low, high], and the fewest digits those of the coarsest power of
+// ten that has a multiple there. nullptr when rounding left no multiple
+// inside, or beyond 2^50 units (a tolerance within the double's own rounding).
+char* WriteInUnits(char* first, bool negative, double scaled, double slack, int step, char decimalMark) {
+  constexpr double kLargestUnits = 0x1p50;
+  if (!(scaled + slack < kLargestUnits)) return nullptr;
+  const double lowest = std::ceil(scaled - slack);
+  if (lowest <= 0) return WriteDecimal(first, false, 0, 0, decimalMark);  // zero lies within
+  auto low = static_cast<std::uint64_t>(lowest);
+  auto high = static_cast<std::uint64_t>(std::floor(scaled + slack));
+  if (low > high) return nullptr;
+  const int removed = RemoveDigits<100000000>(low, high, 8) + RemoveDigits<10000>(low, high, 4) +
+                      RemoveDigits<100>(low, high, 2) + RemoveDigits<10>(low, high, 1);
+  const auto nearest = static_cast<std::uint64_t>(scaled / kExactPowersOfTen[removed] + 0.5);
+  return WriteDecimal(first, negative, std::clamp(nearest, low, high), step + removed, decimalMark);
+}
+
+bool UsableTolerance(double tolerance) {
+  return tolerance >= std::numeric_limits<double>::min() && std::isfinite(tolerance);
+}
+
+}  // namespace
+
+char* WriteShortestWithin(char* first, double value, double tolerance, char decimalMark) {
+  if (UsableTolerance(tolerance) && std::isfinite(value)) {
+    const int coarsest = DecimalExponentAtMost(2 * tolerance);
+    const double magnitude = std::fabs(value);
+    for (int step = coarsest; step >= coarsest - 1; --step) {  // one finer if rounding left no multiple inside
+      char* end = WriteInUnits(first, std::signbit(value), ScaledByPowerOfTen(magnitude, -step),
+                               ScaledByPowerOfTen(tolerance, -step), step, decimalMark);
+      if (end != nullptr) return end;
+    }
+  }
+  return WriteShortest(first, value, decimalMark);
+}
+
+ShortestWithin::ShortestWithin(double tolerance, char decimalMark) : tolerance_(tolerance), decimalMark_(decimalMark) {
+  if (!UsableTolerance(tolerance)) return;
+  step_ = DecimalExponentAtMost(2 * tolerance);
+  const int size = step_ < 0 ? -step_ : step_;
+  power_ = size <= 22 ? kExactPowersOfTen[size] : std::pow(10.0, size);
+  slack_ = ScaledByPowerOfTen(tolerance, -step_);
+}
+
+char* ShortestWithin::Put(char* first, double value) const {
+  if (power_ != 0.0) {
+    const double magnitude = std::fabs(value);
+    // As ScaledByPowerOfTen scales, so that the text is WriteShortestWithin's.
+    const double scaled = step_ > 0 ? magnitude / power_ : magnitude * power_;
+    if (char* end = WriteInUnits(first, std::signbit(value), scaled, slack_, step_, decimalMark_)) return end;
+  }
+  return WriteShortestWithin(first, value, tolerance_, decimalMark_);
+}
+
+char* WriteShortestFloat(char* first, float value, char decimalMark) {
+  char* end = std::to_chars(first, first + kMaxNumberChars, value).ptr;
+  if (decimalMark != '.') std::replace(first, end, '.', decimalMark);
+  return end;
+}
+
+std::string ShortestWithinText(double value, double tolerance) {
+  std::string s;
+  AppendWith(s, [&](char* b) { return WriteShortestWithin(b, value, tolerance); });
+  return s;
 }
 
 bool ParseNumber(std::string_view text, double& value) {

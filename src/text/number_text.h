@@ -65,6 +65,36 @@ std::string IntText(std::int64_t value);
 char* WriteShortest(char* first, double value, char decimalMark = '.');
 void AppendShortest(std::string& out, double value, char decimalMark = '.');
 
+// The number with the fewest significant digits within `tolerance` of
+// `value` (of those, the nearest to it), written as WriteShortest writes
+// numbers: 0.0004999999999999996 within 1e-9 is "0.0005", -1e-19 is "0".
+// For numbers a measurement knows only to some resolution (a sample's time
+// to a fraction of its interval, a value to a fraction of its code's step).
+// A tolerance of 0, or one within the double's own rounding, gives
+// WriteShortest's text.
+char* WriteShortestWithin(char* first, double value, double tolerance, char decimalMark = '.');
+std::string ShortestWithinText(double value, double tolerance);
+// WriteShortestWithin for many numbers of one tolerance (a column's), its
+// power of ten worked out once: the same texts.
+class ShortestWithin {
+ public:
+  ShortestWithin(double tolerance, char decimalMark);
+  char* Put(char* first, double value) const;
+
+ private:
+  double tolerance_;
+  char decimalMark_;
+  int step_ = 0;        // the power of ten of the units
+  double power_ = 0;    // 10^|step|; 0 for a tolerance WriteShortestWithin does not use
+  double slack_ = 0;    // the tolerance in units
+};
+// The shortest text that reads back as the same single-precision number
+// ("1.0025" for the float nearest 1.0025), as WriteShortest writes numbers.
+char* WriteShortestFloat(char* first, float value, char decimalMark = '.');
+// The decimal digits * 10^exponent (negative: with a minus sign; zero is
+// "0"), as WriteShortest writes numbers.
+char* WriteDecimal(char* first, bool negative, std::uint64_t digits, int exponent, char decimalMark = '.');
+
 // Reads a whole decimal number ("1e-3", "-0.25", " 2" is refused) as typed on
 // a command line or in a dialog; false when `text` is not one.
 bool ParseNumber(std::string_view text, double& value);

@@ -1,5 +1,7 @@
 #include "text/time_column.h"
 
+#include <cmath>
+
 namespace numtext {
 
 void ExpRunText::SetSignAndExponent(bool negative, int exponent) {
@@ -53,6 +55,25 @@ char* FixedTimeColumn::Start(char* p, std::int64_t digits) {
   head_ = std::uint64_t(negative_ ? '-' : ' ') | std::uint64_t('0' + whole) << 8 | std::uint64_t{'.'} << 16 |
           detail::ThreeDigitChars(first3) << 24;
   return detail::PutWords(p, head_, Tail(digits, last8));
+}
+
+IntervalTimeColumn::IntervalTimeColumn(double interval, char decimalMark)
+    : within_(std::fabs(interval) / 1000, decimalMark), decimalMark_(decimalMark) {
+  const double size = std::fabs(interval);
+  if (!std::isfinite(size) || size == 0.0) return;
+  // k = size * 10^q from 1 to 500, for the q of one, two or three whole digits.
+  const int leading = static_cast<int>(std::floor(std::log10(size)));
+  for (int q = -leading; q <= 2 - leading; ++q) {
+    if (q < -22 || q > 22) continue;
+    const double k = q >= 0 ? size * detail::kExactPowersOfTen[q] : size / detail::kExactPowersOfTen[-q];
+    if (k >= 500) break;
+    if (std::fabs(k - std::round(k)) <= k * 1e-9) {
+      scale_ = q >= 0 ? detail::kExactPowersOfTen[q] : 1.0 / detail::kExactPowersOfTen[-q];
+      slack_ = std::round(k) / 1000;
+      exponent_ = -q;
+      return;
+    }
+  }
 }
 
 }  // namespace numtext

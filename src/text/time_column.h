@@ -1,3 +1,6 @@
+// The time columns of the files: a trace file's (ExpTimeColumn,
+// FixedTimeColumn) and the tidy csv's (IntervalTimeColumn).
+//
 // The time column of a trace file: the times of consecutive rows, each
 // printed exactly as WriteExpSigned ("%+8.6E") or WriteFixedTime ("%14.11f")
 // prints it, made faster by what neighbouring rows share. (The sample log's
@@ -152,6 +155,38 @@ class FixedTimeColumn {
   std::int64_t base4_ = detail::kNoRun;  // the same with the last four zero
   std::uint64_t head_ = 0;               // sign or blank, whole digit, point, three decimals
   std::uint64_t middle4_ = 0;            // decimals four to seven
+};
+
+// The tidy csv's time column: each time as WriteShortestWithin writes it
+// within a thousandth of the sample interval. When the interval is a whole
+// number k below 500 of a power of ten 10^-q (1e-6, 2.5e-7, 0.5), a time
+// within that tolerance of a multiple of 10^-q is written as that multiple
+// straight from its integer: every other number so near has more digits
+// (the next multiples of 10^-q and coarser powers lie at least 10^-q away,
+// more than twice the tolerance). Other times, and every time of another
+// interval, take WriteShortestWithin.
+class IntervalTimeColumn {
+ public:
+  IntervalTimeColumn(double interval, char decimalMark);
+  char* Put(char* p, double value) const {
+    if (scale_ != 0.0) {
+      const double scaled = std::fabs(value) * scale_;
+      if (scaled < 0x1p50) {
+        const auto units = static_cast<std::uint64_t>(scaled + 0.5);
+        if (std::fabs(scaled - static_cast<double>(units)) <= slack_) {
+          return WriteDecimal(p, std::signbit(value) && units != 0, units, exponent_, decimalMark_);
+        }
+      }
+    }
+    return within_.Put(p, value);
+  }
+
+ private:
+  ShortestWithin within_;  // within a thousandth of the interval
+  double scale_ = 0;      // 10^q; 0 when the interval is no such multiple
+  double slack_ = 0;      // the tolerance in units of 10^-q
+  int exponent_ = 0;      // -q
+  char decimalMark_ = '.';
 };
 
 }  // namespace numtext

@@ -2,12 +2,15 @@
 // raw little-endian doubles, one file per column, for the end-to-end tests
 // of the exports to compare with: G_time.f64 (the group's times), G_C.f64
 // (channel C's values, every row of the group) and G_C_time.f64 (a channel's
-// own times), with G and C the indexes of --info --json's groups and channels.
+// own times), with G and C the indexes of --info --json's groups and channels;
+// and facts.json: per group its interval and per channel its unique name,
+// code step and whether its values are single-precision.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "capture/capture.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -16,6 +19,24 @@ bool Append(const std::string& path, std::span<const double> values) {
   if (file == nullptr) return false;
   const bool written = std::fwrite(values.data(), sizeof(double), values.size(), file) == values.size();
   return std::fclose(file) == 0 && written;
+}
+
+std::string FactsJson(const capture::CaptureInfo& info) {
+  std::string json = "{\"groups\": [";
+  for (const capture::GroupInfo& group : info.groups) {
+    json += &group == &info.groups.front() ? "{" : ", {";
+    json += "\"interval\": ";
+    numtext::AppendShortest(json, group.sampleInterval);
+    json += ", \"channels\": [";
+    for (const capture::ChannelInfo& channel : group.channels) {
+      json += &channel == &group.channels.front() ? "{" : ", {";
+      json += "\"name\": \"" + channel.uniqueName + "\", \"step\": ";
+      numtext::AppendShortest(json, channel.codeStep);
+      json += std::string(", \"single\": ") + (channel.singlePrecision ? "true" : "false") + "}";
+    }
+    json += "]}";
+  }
+  return json + "]}\n";
 }
 
 }  // namespace
@@ -50,5 +71,9 @@ int main(int argc, char** argv) {
     });
     if (code != RC_OK || !ok) return 1;
   }
-  return 0;
+  std::FILE* file = std::fopen((dir + "/facts.json").c_str(), "wb");
+  if (file == nullptr) return 1;
+  const std::string json = FactsJson(info);
+  const bool written = std::fwrite(json.data(), 1, json.size(), file) == json.size();
+  return std::fclose(file) == 0 && written ? 0 : 1;
 }

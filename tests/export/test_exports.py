@@ -1,13 +1,18 @@
 """The exports end to end: tarnwick-convert writes every format from the
-sample generator's files; numpy, scipy, pandas, Python's json and GNU Octave
-read them back, and the values must equal what the capture model streams
-(dumped by capture_dump) bit for bit (WAV: as 32-bit floats)."""
+sample generator's files; numpy, scipy, pandas, Python's csv and json and GNU
+Octave read them back, and the values must equal what the capture model
+streams (dumped by capture_dump) bit for bit (WAV: as 32-bit floats; the
+tidy csv: within a thousandth of the sample interval and of the code's step,
+a measurement log's values as the same 32-bit floats, each number with no
+shorter one inside its tolerance)."""
 
+import csv
 import io
 import json
 import os
 import shutil
 import subprocess
+from decimal import Decimal
 from pathlib import Path
 
 import numpy as np
@@ -40,6 +45,7 @@ class Model:
         dump = scratch / ("dump_" + path.name)
         dump.mkdir(exist_ok=True)
         subprocess.run([DUMP, str(path), str(dump)], check=True)
+        facts = json.loads((dump / "facts.json").read_text())["groups"]
         self.groups = []
         for g, group in enumerate(self.info["groups"]):
             times = np.fromfile(dump / f"{g}_time.f64", dtype="<f8")
@@ -51,6 +57,8 @@ class Model:
                 while unique in seen:
                     unique, n = f"{channel['name']}_{n}", n + 1
                 seen.append(unique)
+                fact = facts[g]["channels"][c]
+                assert fact["name"] == unique
                 values = np.fromfile(dump / f"{g}_{c}.f64", dtype="<f8")
                 own = dump / f"{g}_{c}_time.f64"
                 own_times = None
@@ -58,8 +66,10 @@ class Model:
                     rows = channel["rows"]
                     own_times, values = np.fromfile(own, dtype="<f8")[:rows], values[:rows]
                 channels.append({"name": channel["name"], "export": unique, "unit": channel.get("unit", ""), "values": values,
-                                 "times": own_times})
-            self.groups.append({"name": group["name"], "times": times, "channels": channels})
+                                 "times": own_times, "interval": channel.get("sampleInterval", facts[g]["interval"]),
+                                 "step": fact["step"], "single": fact["single"]})
+            self.groups.append({"name": group["name"], "times": times, "channels": channels,
+                                "interval": facts[g]["interval"]})
 
 
 @pytest.fixture(scope="session")
@@ -84,33 +94,35 @@ def selected(model, channels, window):
     """Per group: (group, [channels]) as the selection and the window give them, with masks."""
     picked = []
     for group in model.groups:
-        chosen = [c for c in group["channels"] if channels is None or c["name"] in channels]
+        chosen = [c for c in group["channels"] if channels is None or c["export"] in channels]
         if chosen:
             picked.append((group, chosen))
     return picked
 
 
-def in_window(times, window):
+def in_window(times, window, interval):
+    """A time within a millionth of the interval of an end lies inside."""
     lo, hi = window if window else (-np.inf, np.inf)
-    return (times >= lo) & (times <= hi)
+    slack = abs(interval) * 1e-6
+    return (times >= lo - slack) & (times <= hi + slack)
 
 
 def csv_tables(group, chosen, window):
-    """The tables of a group: (tag, times, [(channel, values)]), as the csv and wav formats split them."""
+    """The tables of a group: (tag, times, interval, [(channel, values)]), as the csv and wav formats split them."""
     own = [c for c in chosen if c["times"] is not None]
     if len(own) < len(chosen) or not own:
-        m = in_window(group["times"], window)
-        return [(group["name"], group["times"][m], [(c, c["values"][m]) for c in chosen])]
-    intervals = {float(c["times"][1] - c["times"][0]) if len(c["times"]) > 1 else 0.0 for c in own}
+        m = in_window(group["times"], window, group["interval"])
+        return [(group["name"], group["times"][m], group["interval"], [(c, c["values"][m]) for c in chosen])]
+    intervals = {c["interval"] for c in own}
     if len(intervals) == 1:
         longest = max(own, key=lambda c: len(c["times"]))
-        m = in_window(longest["times"], window)
+        m = in_window(longest["times"], window, longest["interval"])
         padded = [np.concatenate([c["values"], np.full(len(longest["times"]) - len(c["values"]), np.nan)]) for c in own]
-        return [(group["name"], longest["times"][m], [(c, v[m]) for c, v in zip(own, padded)])]
+        return [(group["name"], longest["times"][m], longest["interval"], [(c, v[m]) for c, v in zip(own, padded)])]
     tables = []
     for c in own:
-        m = in_window(c["times"], window)
-        tables.append((group["name"] + "_" + c["export"], c["times"][m], [(c, c["values"][m])]))
+        m = in_window(c["times"], window, c["interval"])
+        tables.append((group["name"] + "_" + c["export"], c["times"][m], c["interval"], [(c, c["values"][m])]))
     return tables
 
 
@@ -125,24 +137,84 @@ def read_csv(path, delimiter, decimal):
     return pd.read_csv(io.BytesIO(raw), sep=delimiter, decimal=decimal, float_precision="round_trip")
 
 
+def csv_texts(path, delimiter, decimal):
+    """The cells' texts by column, as Python's csv module reads them, with the decimal mark a point."""
+    with open(path, newline="", encoding="utf-8") as file:
+        lines = list(csv.reader(file, delimiter=delimiter))
+    columns = [[] for _ in lines[0]]
+    for row in lines[1:]:
+        for column, cell in zip(columns, row):
+            column.append(cell.replace(decimal, "."))
+    return columns
+
+
+def significant_digits(text):
+    digits = text.split("e")[0].replace("-", "").replace(".", "").strip("0")
+    return len(digits)
+
+
+def check_shortest(texts, values, tolerance):
+    """Each text lies within the tolerance of its value, and no number of one
+    decimal place fewer does (so none of fewer digits does)."""
+    seen = set()
+    for text, value in zip(texts, values):
+        if (text, value) in seen or np.isnan(value):
+            continue
+        seen.add((text, value))
+        exact, number = Decimal(float(value)), Decimal(text)
+        assert abs(number - exact) <= Decimal(tolerance) * Decimal("1.000001"), (text, value, tolerance)
+        if significant_digits(text) < 2:
+            continue
+        coarser = Decimal(1).scaleb(number.normalize().as_tuple().exponent + 1)
+        nearest = exact.quantize(coarser)
+        assert abs(nearest - exact) > Decimal(tolerance) * Decimal("0.999999"), (text, value, str(nearest))
+
+
+def check_csv_cells(path, times, interval, columns, delimiter, decimal):
+    """The times within a thousandth of the interval, the values as the model's channel knows them."""
+    frame = read_csv(path, delimiter, decimal)
+    texts = csv_texts(path, delimiter, decimal)
+    time_tolerance = abs(interval) / 1000
+    np.testing.assert_array_less(np.abs(frame.iloc[:, 0].to_numpy(dtype="f8") - times), time_tolerance * 1.000001 + 1e-300)
+    every = slice(None, None, 7)  # the texts' check in Decimal arithmetic: every 7th row
+    check_shortest(texts[0][every], times[every], time_tolerance)
+    for k, (channel, values) in enumerate(columns):
+        got = frame.iloc[:, k + 1].to_numpy(dtype="f8")
+        assert np.array_equal(np.isnan(got), np.isnan(values)), channel["export"]
+        got, values, cells = got[~np.isnan(values)], values[~np.isnan(values)], [t for t in texts[k + 1] if t]
+        if channel["single"]:
+            np.testing.assert_array_equal(got.astype(np.float32), values.astype(np.float32))
+            for text, value in set(zip(cells, values)):
+                assert significant_digits(text) == significant_digits(repr(np.float32(value)).split("(")[-1].rstrip(")")), text
+        elif channel["step"]:
+            tolerance = abs(channel["step"]) / 1000
+            # The values are codes' steps apart.
+            steps = np.diff(np.unique(values))
+            assert len(steps) == 0 or np.min(steps) >= abs(channel["step"]) * 0.999999
+            np.testing.assert_array_less(np.abs(got - values), tolerance * 1.000001)
+            check_shortest(cells, values, tolerance)
+        else:
+            np.testing.assert_array_equal(got, values)
+
+
 def check_csv(model, out, base, channels=None, window=None, delimiter=",", decimal=".", max_rows=None):
     written = set(p.name for p in out.iterdir())
     expected_files = {base + "_info.json"}
     for group, chosen in selected(model, channels, window):
-        for tag, times, columns in csv_tables(group, chosen, window):
+        for tag, times, interval, columns in csv_tables(group, chosen, window):
             parts = 1 if not max_rows or len(times) <= max_rows else -(-len(times) // max_rows)
             names = [f"{base}_{tag}.csv"] if parts == 1 else [f"{base}_{tag}_part{k + 1}.csv" for k in range(parts)]
             expected_files.update(names)
-            frames = [read_csv(out / n, delimiter, decimal) for n in names]
-            for frame in frames:
+            first = 0
+            for n in names:
+                frame = read_csv(out / n, delimiter, decimal)
                 assert list(frame.columns) == ["Time (s)"] + [header_name(c) for c, _ in columns]
                 if max_rows:
                     assert len(frame) <= max_rows
-            frame = pd.concat(frames, ignore_index=True)
-            assert len(frame) == len(times)
-            np.testing.assert_array_equal(frame.iloc[:, 0].to_numpy(dtype="f8"), times)
-            for k, (_, values) in enumerate(columns):
-                np.testing.assert_array_equal(frame.iloc[:, k + 1].to_numpy(dtype="f8"), values)
+                rows = slice(first, first + len(frame))
+                check_csv_cells(out / n, times[rows], interval, [(c, v[rows]) for c, v in columns], delimiter, decimal)
+                first += len(frame)
+            assert first == len(times)
     assert written == expected_files
     info = json.loads((out / (base + "_info.json")).read_text(encoding="utf-8"))
     assert same_facts(info, model.info)
@@ -164,10 +236,10 @@ def expected_binary(model, channels=None, window=None):
             while unique in result:
                 unique, n = f"{name}_{n}", n + 1
             result[unique] = value
-        put(g + "_time", group["times"][in_window(group["times"], window)])
+        put(g + "_time", group["times"][in_window(group["times"], window, group["interval"])])
         for c in chosen:
             times = c["times"] if c["times"] is not None else group["times"]
-            m = in_window(times, window)
+            m = in_window(times, window, c["interval"])
             put(f"{g}_{c['export']}", c["values"][m].astype(np.uint8) if g == "digital" else c["values"][m])
             if c["times"] is not None:
                 put(f"{g}_{c['export']}_time", times[m])
@@ -200,7 +272,7 @@ def check_wav(model, out, base, channels=None, window=None):
     for group, chosen in selected(model, channels, window):
         if group["name"] not in ("analog", "math"):
             continue
-        for tag, times, columns in csv_tables(group, chosen, window):
+        for tag, times, _, columns in csv_tables(group, chosen, window):
             name = f"{base}_{tag}.wav"
             expected_files.add(name)
             rate, data = scipy.io.wavfile.read(out / name)
@@ -233,7 +305,9 @@ CASES = [
     ("version2.bin", ["CH2", "F2", "D3-D7"], (-0.05, 0.01), "\t", ","),
     ("version3.bin", ["F1", "F2"], None, ";", "."),
     ("marked.bin", ["CH4", "D9"], (0.1, 0.3), ",", "."),
-    ("measure.mlg", ["CH1", "CH3"], (2.0, 100.0), ";", ","),
+    ("measure.mlg", ["CH1_2", "CH3"], (2.0, 100.0), ";", ","),
+    ("measure.mlg", ["CH1"], (0.5, 2.0), ",", "."),
+    ("version2.bin", ["CH1", "D0-D7", "F1"], (0.0, 3e-6), ",", "."),
     ("samples.slg", ["CH2"], (0.01, 0.05), "\t", "."),
 ]
 
@@ -245,9 +319,9 @@ def test_selection_window_and_dialect(samples, models, tmp_path, name, channels,
              "--decimal", decimal]
     if window:
         flags += ["--from", repr(window[0]), "--to", repr(window[1])]
-    names = {c["name"] for g in model.groups for c in g["channels"]
-             if any(c["name"] == s or (c["name"][:1] == s[:1] and "-" in s and
-                    int(s.split("-")[0][1:]) <= int(c["name"][1:]) <= int(s.split("-")[1][1:])) for s in channels)}
+    names = {c["export"] for g in model.groups for c in g["channels"]
+             if any(c["export"] == s or (c["export"][:1] == s[:1] and "-" in s and
+                    int(s.split("-")[0][1:]) <= int(c["export"][1:]) <= int(s.split("-")[1][1:])) for s in channels)}
     convert(samples, tmp_path / "csv", name, "--format", "csv", *flags)
     check_csv(model, tmp_path / "csv", base, names, window, delimiter, decimal)
     convert(samples, tmp_path / "npz", name, "--format", "npz", *flags)
@@ -323,6 +397,26 @@ def test_a_channel_the_file_lacks_is_named(samples, tmp_path):
     result = convert(samples, tmp_path, "marked.bin", "--format", "npz", "--channels", "CH1,F3", expect=7)
     assert "F3" in result.stderr and "CH4" in result.stderr
     assert not list(tmp_path.iterdir())
+
+
+@pytest.mark.parametrize("name", ["legacy.bin", "version2.bin", "version3.bin", "samples.slg"])
+def test_a_window_finds_the_samples_at_its_ends(samples, tmp_path, name):
+    """Ends typed as sample times take those samples in every group of that interval."""
+    for lo, hi in [("0.0005", "0.0005"), ("0", "3e-6")]:
+        out = tmp_path / hi
+        convert(samples, out, name, "--format", "csv", "--from", lo, "--to", hi)
+        for path in out.glob("*.csv"):
+            times = csv_texts(path, ",", ".")[0]
+            interval = Decimal("2e-6") if path.name.endswith("_F2.csv") else Decimal("1e-6")
+            expected = [Decimal(lo) + k * interval for k in range(int((Decimal(hi) - Decimal(lo)) / interval) + 1)]
+            assert [Decimal(t) for t in times] == expected, path.name
+
+
+def test_a_second_trace_of_a_source_is_chosen_by_its_unique_name(samples, tmp_path):
+    convert(samples, tmp_path, "measure.mlg", "--format", "csv", "--channels", "CH1_2")
+    assert (tmp_path / "measure_traces.csv").read_bytes().startswith(b"Time (s),CH1_2 (V)\r\n")
+    convert(samples, tmp_path, "measure.mlg", "--format", "csv", "--channels", "CH1", "--overwrite")
+    assert (tmp_path / "measure_traces.csv").read_bytes().startswith(b"Time (s),CH1 (V)\r\n")
 
 
 def test_the_defaults_write_the_classic_files(samples, tmp_path):

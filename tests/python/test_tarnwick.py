@@ -144,8 +144,27 @@ def test_a_measurement_log(sample_dir):
     assert list(traces.channels) == ["CH1", "CH2", "CH1_2", "CH3"]
     assert traces.units["CH2"] == "Hz"
     numpy.testing.assert_allclose(numpy.diff(traces.time), 0.5)
-    both = tarnwick.read(sample_dir / "measure.mlg", channels=["CH1"]).groups["traces"]
-    assert list(both.channels) == ["CH1", "CH1_2"]
+    # A name takes the trace of that unique name alone.
+    for channels, names in [(["CH1"], ["CH1"]), ("CH1_2", ["CH1_2"]), (["CH3", "ch1_2"], ["CH1_2", "CH3"])]:
+        chosen = tarnwick.read(sample_dir / "measure.mlg", channels=channels).groups["traces"]
+        assert list(chosen.channels) == names
+        for name in names:
+            numpy.testing.assert_array_equal(chosen.channels[name], traces.channels[name])
+
+
+@pytest.mark.parametrize("name", ["legacy.bin", "version2.bin", "version3.bin", "samples.slg"])
+def test_a_window_finds_the_samples_at_its_ends(sample_dir, name):
+    """start and stop typed as sample times take those samples, in every group of that interval alike."""
+    full = tarnwick.read(sample_dir / name)
+    at = tarnwick.read(sample_dir / name, start=0.0005, stop=0.0005)
+    span = tarnwick.read(sample_dir / name, start=0.0, stop=3e-6)
+    for group in at.groups.values():
+        for key in group.channels:
+            interval = round(float(numpy.diff(full.groups[group.name].channel_times[key][:2])[0]), 12)
+            numpy.testing.assert_allclose(group.channel_times[key], [0.0005], rtol=0, atol=interval / 1000)
+            rows = span.groups[group.name].channel_times[key]
+            numpy.testing.assert_allclose(rows, numpy.arange(len(rows)) * interval, rtol=0, atol=interval / 1000)
+            assert len(rows) == int(3e-6 / interval + 1e-6) + 1
 
 
 def cut_copy(source, folder, keep):

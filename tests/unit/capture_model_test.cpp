@@ -446,6 +446,53 @@ TEST(CaptureModel, MapsATimeWindowToRows) {
   EXPECT_EQ(capture::RowsInTimeWindow(group, 0, 1).last, 0u);
 }
 
+// Ends typed as sample times take those samples, whatever the binary
+// rounding of each group's sums: groups of the same interval get the same
+// rows (the sample files' analog rows start at -0.004301 s, their digital
+// rows at -0.0007 s). Times more than a millionth of the interval beyond an
+// end stay outside.
+TEST(CaptureModel, AWindowTakesTheSamplesAtItsEnds) {
+  struct Timing {
+    double firstTime, interval;
+  };
+  struct Window {
+    double from, to;
+    std::int64_t firstRowTime, lastRowTime;  // in intervals from 0 s; last < first: no row
+  };
+  const Timing timings[] = {{-0.004301, 1e-6}, {-0.0007, 1e-6}, {-0.00035, 1.4e-6}, {0.0, 1e-6}, {-0.0007, 2e-6}};
+  for (const Timing& timing : timings) {
+    GroupInfo group;
+    group.rows = 10000;
+    group.firstTime = timing.firstTime;
+    group.sampleInterval = timing.interval;
+    const double i = timing.interval;
+    const Window windows[] = {{0, 3 * i, 0, 3},
+                              {500 * i, 500 * i, 500, 500},
+                              {1000 * i, 1000 * i, 1000, 1000},
+                              {2 * i, 7 * i, 2, 7},
+                              {500 * i + 2e-6 * i, 501 * i - 2e-6 * i, 1, 0},
+                              {500 * i + 0.5e-6 * i, 501 * i - 0.5e-6 * i, 500, 501}};
+    for (const Window& w : windows) {
+      const capture::RowRange range = capture::RowsInTimeWindow(group, w.from, w.to);
+      const std::uint64_t rows = range.last - range.first;
+      const auto zeroRow = std::llround(-timing.firstTime / i);
+      if (w.lastRowTime < w.firstRowTime) {
+        EXPECT_EQ(rows, 0u) << timing.firstTime << " " << w.from << " " << w.to;
+        continue;
+      }
+      EXPECT_EQ(range.first, static_cast<std::uint64_t>(zeroRow + w.firstRowTime)) << timing.firstTime << " " << w.from;
+      EXPECT_EQ(rows, static_cast<std::uint64_t>(w.lastRowTime - w.firstRowTime + 1)) << timing.firstTime << " " << w.from;
+    }
+  }
+  const capture::TimeWindow window(0.0005, 0.0005, 1e-6);
+  EXPECT_TRUE(window.Holds(0.0004999999999999996));
+  EXPECT_TRUE(window.Holds(0.0005 + 0.9e-12));
+  EXPECT_FALSE(window.Holds(0.0005 + 1.1e-12));
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_TRUE(capture::TimeWindow(-inf, inf, 1e-6).Holds(1e300));
+  EXPECT_FALSE(capture::TimeWindow(0, 1, 0).Holds(-1e-300));  // no interval: the ends as they are
+}
+
 TEST(CaptureModel, RecognisesAsTheJobDoes) {
   ScratchDirectory dir;
   struct Case {

@@ -1,6 +1,8 @@
 // The exports written in pieces on two threads (csv rows through tables of
 // cells, npz and mat arrays 1 MiB at a time) against a plain writer of the
-// same plan: every csv value printed by std::to_chars, every array streamed
+// same plan: every csv number printed alone by the number module (a time
+// within a thousandth of its interval, a coded value within a thousandth of
+// its code's step, a measurement log's as a float), every array streamed
 // by the capture model in one walk. Captures of every family, from one row
 // to more than a piece of each writer (16384 csv rows, 131072 doubles), with
 // 8- and 16-bit codes, offsets, digital lines and math channels of their own
@@ -20,6 +22,7 @@
 #include "export/export_plan.h"
 #include "samples.h"
 #include "test_support.h"
+#include "text/number_text.h"
 
 namespace {
 
@@ -47,11 +50,18 @@ std::vector<Capture> Captures(std::uint32_t largest) {
   return captures;
 }
 
-void AppendNumber(std::string& text, double value, char decimalMark) {
-  char buffer[64];
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  std::replace(buffer, end, '.', decimalMark);
-  text.append(buffer, end);
+void AppendWithin(std::string& text, double value, double tolerance, char decimalMark) {
+  char buffer[numtext::kMaxNumberChars];
+  text.append(buffer, numtext::WriteShortestWithin(buffer, value, tolerance, decimalMark));
+}
+
+void AppendValue(std::string& text, const capture::ChannelInfo& channel, double value, char decimalMark) {
+  char buffer[numtext::kMaxNumberChars];
+  if (channel.singlePrecision) {
+    text.append(buffer, numtext::WriteShortestFloat(buffer, static_cast<float>(value), decimalMark));
+  } else {
+    AppendWithin(text, value, std::fabs(channel.codeStep) / 1000, decimalMark);
+  }
 }
 
 // The rows of a csv table, one value after another.
@@ -59,15 +69,17 @@ std::string PlainCsvRows(const exports::ExportPlan& plan, const exports::ExportT
   std::string text;
   const char delimiter = plan.settings.delimiter;
   const char mark = plan.settings.decimalMark;
+  const capture::GroupInfo& group = plan.info.groups[table.group];
+  const double interval = table.time.ownTimes ? table.time.sampleInterval : group.sampleInterval;
   const ResultCode code = exports::StreamRows(
       plan, table.group, table.channels, table.time,
       [&](const capture::SamplePiece& piece, std::size_t first, std::size_t rows, std::span<const double> times) {
         for (std::size_t i = first; i < first + rows; ++i) {
-          AppendNumber(text, times[i], mark);
+          AppendWithin(text, times[i], std::fabs(interval) / 1000, mark);
           for (const capture::ChannelColumn& column : piece.columns) {
             text += delimiter;
             if (!column.levels.empty()) text += static_cast<char>('0' + column.levels[i]);
-            else if (!std::isnan(column.values[i])) AppendNumber(text, column.values[i], mark);
+            else if (!std::isnan(column.values[i])) AppendValue(text, group.channels[column.channel], column.values[i], mark);
           }
           text += "\r\n";
         }

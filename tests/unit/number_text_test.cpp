@@ -285,3 +285,131 @@ TEST(NumberText, ShortestMatchesToChars) {
   }
   EXPECT_EQ(mismatches, 0);
 }
+
+namespace {
+
+std::string WithinText(double value, double tolerance, char mark = '.') {
+  char buffer[numtext::kMaxNumberChars];
+  return std::string(buffer, numtext::WriteShortestWithin(buffer, value, tolerance, mark));
+}
+
+// Significant digits of a text as std::to_chars writes numbers ("-0.00125" has 3, "1.5e-07" 2).
+int SignificantDigitsOf(const std::string& text) {
+  const std::string mantissa = text.substr(0, text.find('e'));
+  std::string digits;
+  for (char c : mantissa) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0;
+  const std::size_t last = digits.find_last_not_of('0');
+  return static_cast<int>(last - first + 1);
+}
+
+double ReadBack(const std::string& text) {
+  double value = 0;
+  EXPECT_TRUE(numtext::ParseNumber(text, value)) << text;
+  return value;
+}
+
+}  // namespace
+
+// The times and values of the tidy csv: the computed double's binary noise
+// gone, the number kept to within the tolerance.
+TEST(NumberText, ShortestWithinATolerance) {
+  struct Case {
+    double value;
+    double tolerance;
+    const char* text;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {
+      {0.0004999999999999996, 1e-9, "5e-04"},     // a time 1 µs apart: 0.0005
+      {1.0842021724855044e-19, 1e-6, "0"},         // zero with the noise of a sum
+      {-1e-19, 1e-6, "0"},                         // no "-0"
+      {-0.060000000000000005, 2e-5, "-0.06"},      // a code's value
+      {0.05859375, 0.00390625 / 1000, "0.05859"},  // 15 codes of 1/256 V: 5 digits tell it from its neighbours
+      {-0.004301, 1e-9, "-0.004301"},
+      {-0.0006999999999999999, 1e-9, "-7e-04"},
+      {0.5000000012, 1.5e-9, "0.5"},  // a coarser number within wins over the nearest of the finest step
+      {0.99996, 5e-5, "1"},           // across a power of ten
+      {12345.678, 1e-3, "12345.678"},
+      {-2.5e-7, 1e-12, "-2.5e-07"},
+      {3.0000000000000004e-06, 1e-12, "3e-06"},
+      {1e20, 1.0, "1e+20"},                          // beyond the integer steps: the double's shortest text
+      {0.1 + 0.2, 0.0, "0.30000000000000004"},       // no tolerance: the double's shortest text
+      {0.1 + 0.2, 1e-300, "0.30000000000000004"},    // a tolerance below the double's rounding
+      {inf, 1e-3, "inf"},
+      {-inf, 1e-3, "-inf"},
+      {0.25, inf, "0.25"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithinText(c.value, c.tolerance), c.text) << Printf("%.17g", c.value);
+  EXPECT_EQ(WithinText(-0.060000000000000005, 2e-5, ','), "-0,06");
+  EXPECT_EQ(WithinText(std::numeric_limits<double>::quiet_NaN(), 1e-3), "nan");
+  EXPECT_EQ(numtext::ShortestWithinText(0.0004999999999999996, 1e-9), "5e-04");
+}
+
+// Over random values and tolerances of every size the tidy csv meets: the
+// text reads back within the tolerance, and the nearest number of one
+// significant digit fewer (std::to_chars' rounding) lies outside it.
+TEST(NumberText, ShortestWithinHasNoShorterNumberInside) {
+  std::mt19937_64 random(20261218);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  std::uniform_int_distribution<int> valuePower(-12, 6);
+  std::uniform_int_distribution<int> tolerancePower(-8, -1);
+  int failures = 0;
+  for (int i = 0; i < 200000 && failures < 5; ++i) {
+    const double value = unit(random) * std::pow(10.0, valuePower(random));
+    const double tolerance = std::fabs(value) * std::pow(10.0, tolerancePower(random)) * (1 + std::fabs(unit(random)));
+    const std::string text = WithinText(value, tolerance);
+    const double back = ReadBack(text);
+    // The arithmetic of the scaled steps may miss the tolerance by a few of the double's rounding steps.
+    const double fuzz = 4 * std::numeric_limits<double>::epsilon() * std::fabs(value);
+    if (std::fabs(back - value) > tolerance + fuzz) {
+      ++failures;
+      ADD_FAILURE() << text << " lies outside " << Printf("%.17g", value) << " +- " << Printf("%.3g", tolerance);
+    }
+    const int digits = SignificantDigitsOf(text);
+    if (digits < 2) continue;
+    char shorter[64];
+    const std::string fewer(shorter, std::to_chars(shorter, shorter + sizeof shorter, value,
+                                                   std::chars_format::scientific, digits - 2).ptr);
+    if (std::fabs(ReadBack(fewer) - value) < tolerance - fuzz) {
+      ++failures;
+      ADD_FAILURE() << fewer << " is shorter than " << text << " and lies within " << Printf("%.17g", value)
+                    << " +- " << Printf("%.3g", tolerance);
+    }
+  }
+}
+
+TEST(NumberText, ShortestFloatReadsBackAsTheSameFloat) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  // 1.0024999380111694 is a float that 1.0025 does not read back as.
+  const Case cases[] = {{1.0024999380111694f, "1.0024999"}, {1.0025f, "1.0025"}, {0.1f, "0.1"},
+                        {-2.5e-7f, "-2.5e-07"},             {0.0f, "0"},         {16777216.0f, "16777216"}};
+  for (const Case& c : cases) {
+    char buffer[numtext::kMaxNumberChars];
+    EXPECT_EQ(std::string(buffer, numtext::WriteShortestFloat(buffer, c.value)), c.text);
+  }
+  char buffer[numtext::kMaxNumberChars];
+  EXPECT_EQ(std::string(buffer, numtext::WriteShortestFloat(buffer, 1.0025f, ',')), "1,0025");
+}
+
+TEST(NumberText, DecimalDigitsAndExponent) {
+  struct Case {
+    bool negative;
+    std::uint64_t digits;
+    int exponent;
+    const char* text;
+  };
+  const Case cases[] = {{false, 5, -4, "5e-04"},          {true, 699, -6, "-0.000699"}, {false, 0, -9, "0"},
+                        {false, 4301000, -9, "0.004301"}, {false, 15, 1, "150"},        {false, 25, 120, "2.5e+121"},
+                        {true, 1, -100, "-1e-100"},       {false, 123456789, -4, "12345.6789"}};
+  for (const Case& c : cases) {
+    char buffer[numtext::kMaxNumberChars];
+    EXPECT_EQ(std::string(buffer, numtext::WriteDecimal(buffer, c.negative, c.digits, c.exponent)), c.text);
+  }
+}

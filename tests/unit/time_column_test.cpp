@@ -103,4 +103,48 @@ TEST(TimeColumn, ColumnsTakeAnyValueInTurn) {
   }
 }
 
+// The tidy csv's column writes each time as WriteShortestWithin does within
+// a thousandth of the interval, on its quick path (intervals of a few
+// digits: 1e-6, 2e-9, 0.125, 2.5) and off it.
+TEST(TimeColumn, IntervalColumnGivesEachRowTheShortestTextWithin) {
+  std::vector<TimeRun> runs = Runs();
+  runs.push_back({-0.004301, 1e-6, 100000});
+  runs.push_back({-2.5, 2.5, 1000});
+  runs.push_back({0.0, 250e-9, 100000});
+  runs.push_back({1e-3, -1e-6, 3000});  // times that fall
+  int mismatches = 0;
+  for (const TimeRun& run : runs) {
+    for (char mark : {'.', ','}) {
+      const numtext::IntervalTimeColumn column(run.interval, mark);
+      for (std::int64_t row = 0; row < run.rows; row += mark == '.' ? 1 : 97) {
+        const double value = run.first + static_cast<double>(row) * run.interval;
+        char got[numtext::kMaxNumberChars];
+        char want[numtext::kMaxNumberChars];
+        const std::string a(got, column.Put(got, value));
+        const std::string b(want, numtext::WriteShortestWithin(want, value, std::fabs(run.interval) / 1000, mark));
+        if (a != b && ++mismatches <= 5) ADD_FAILURE() << "row " << row << " of " << run.first << ": " << a << " vs " << b;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST(TimeColumn, IntervalColumnDropsTheSumsNoise) {
+  struct Case {
+    double first, interval;
+    std::int64_t row;
+    const char* text;
+  };
+  const Case cases[] = {{-0.0007, 1e-6, 200, "-5e-04"},    {-0.0007, 1e-6, 700, "0"},
+                        {-0.0007, 1e-6, 703, "3e-06"},     {-0.0007, 1e-6, 701, "1e-06"},
+                        {-0.004301, 1e-6, 4801, "5e-04"}, {0.0, 1.0 / 214285.714285714, 3, "1.4e-05"},
+                        {0.0, 0.0, 5, "0"}};
+  for (const Case& c : cases) {
+    const numtext::IntervalTimeColumn column(c.interval, '.');
+    char text[numtext::kMaxNumberChars];
+    EXPECT_EQ(std::string(text, column.Put(text, c.first + static_cast<double>(c.row) * c.interval)), c.text)
+        << c.first << " + " << c.row << " * " << c.interval;
+  }
+}
+
 }  // namespace

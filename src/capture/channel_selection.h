@@ -1,6 +1,6 @@
-// The channels an export takes, from the text of --channels
-// ("CH1,CH3,D0-D7,F2": names as --info shows them, and ranges of numbered
-// names).
+// The channels that the exports, the pictures and Python take, from the
+// text of --channels ("CH1,CH3,D0-D7,F2,CH1_2": the channels' unique names,
+// and ranges of numbered names).
 #pragma once
 
 #include <string>
@@ -9,12 +9,12 @@
 
 #include "capture/capture.h"
 
-namespace exports {
+namespace capture {
 
 // For each group of `info`, the indexes of its channels that `text` names,
 // in file order; every channel when `text` is empty. False, with a message
 // naming the entry and the channels there are, when an entry names none.
-bool SelectChannels(const capture::CaptureInfo& info, std::string_view text,
+bool SelectChannels(const CaptureInfo& info, std::string_view text,
                     std::vector<std::vector<std::size_t>>& selected, std::string& message);
 
-}  // namespace exports
+}  // namespace capture

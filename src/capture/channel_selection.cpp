@@ -1,4 +1,4 @@
-#include "export/channel_selection.h"
+#include "capture/channel_selection.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "text/number_text.h"
 
-namespace exports {
+namespace capture {
 
 namespace {
 
@@ -36,8 +36,9 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// Whether `entry` names `channel`: the same name, or a range "D0-D7" (or
-// "D0-7") of one prefix that holds its number.
+// Whether `entry` names the channel of unique name `channel`: the same name,
+// or a range "D0-D7" (or "D0-7") of one prefix that holds its number. A
+// second trace of CH1 is CH1_2 alone: neither "CH1" nor "CH1-CH3" takes it.
 bool Names(std::string_view entry, std::string_view channel) {
   if (SameText(entry, channel)) return true;
   const std::size_t dash = entry.find('-');
@@ -45,20 +46,18 @@ bool Names(std::string_view entry, std::string_view channel) {
   const auto low = SplitNumber(entry.substr(0, dash));
   const auto name = SplitNumber(channel);
   if (!low || !name || !SameText(low->prefix, name->prefix)) return false;
-  const std::string_view upperText = entry.substr(dash + 1);
-  auto high = SplitNumber(upperText);
-  std::uint64_t bare = 0;
-  if (!high && numtext::ParseCount(upperText, bare)) high = NumberedName{low->prefix, bare};
+  auto high = SplitNumber(entry.substr(dash + 1));
+  if (high && high->prefix.empty()) high->prefix = low->prefix;  // "D0-7"
   if (!high || !SameText(high->prefix, low->prefix)) return false;
   return name->number >= low->number && name->number <= high->number;
 }
 
-std::string ChannelList(const capture::CaptureInfo& info) {
+std::string ChannelList(const CaptureInfo& info) {
   std::string list;
-  for (const capture::GroupInfo& group : info.groups) {
-    for (const capture::ChannelInfo& channel : group.channels) {
+  for (const GroupInfo& group : info.groups) {
+    for (const ChannelInfo& channel : group.channels) {
       if (!list.empty()) list += ',';
-      list += channel.name;
+      list += channel.uniqueName;
     }
   }
   return list.empty() ? "none" : list;
@@ -66,7 +65,7 @@ std::string ChannelList(const capture::CaptureInfo& info) {
 
 }  // namespace
 
-bool SelectChannels(const capture::CaptureInfo& info, std::string_view text,
+bool SelectChannels(const CaptureInfo& info, std::string_view text,
                     std::vector<std::vector<std::size_t>>& selected, std::string& message) {
   selected.assign(info.groups.size(), {});
   std::vector<std::string_view> entries;
@@ -78,8 +77,8 @@ bool SelectChannels(const capture::CaptureInfo& info, std::string_view text,
   }
   for (std::string_view entry : entries) {
     bool found = false;
-    for (const capture::GroupInfo& group : info.groups) {
-      for (const capture::ChannelInfo& channel : group.channels) found = found || Names(entry, channel.name);
+    for (const GroupInfo& group : info.groups) {
+      for (const ChannelInfo& channel : group.channels) found = found || Names(entry, channel.uniqueName);
     }
     if (!found) {
       message = "--channels: \"" + std::string(entry) + "\" names no channel of this file (it has " +
@@ -91,7 +90,7 @@ bool SelectChannels(const capture::CaptureInfo& info, std::string_view text,
     const auto& channels = info.groups[g].channels;
     for (std::size_t c = 0; c < channels.size(); ++c) {
       const bool wanted = entries.empty() || std::any_of(entries.begin(), entries.end(), [&](std::string_view e) {
-                            return Names(e, channels[c].name);
+                            return Names(e, channels[c].uniqueName);
                           });
       if (wanted) selected[g].push_back(c);
     }
@@ -99,4 +98,4 @@ bool SelectChannels(const capture::CaptureInfo& info, std::string_view text,
   return true;
 }
 
-}  // namespace exports
+}  // namespace capture
