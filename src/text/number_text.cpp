@@ -258,10 +258,14 @@ int RemoveDigits(std::uint64_t& low, std::uint64_t& high, int digits) {
   return removed;
 }
 
-// Writes digits * 10^lastExponent (digits > 0 and not a multiple of 10) as
-// std::to_chars writes a double: fixed or scientific notation, whichever is
-// shorter (fixed on a tie).
-char* WriteSignificand(char* first, std::uint64_t digits, int lastExponent) {
+// How a number's digits are laid out: as std::to_chars writes a double
+// (fixed or scientific, whichever is shorter, fixed on a tie), or as people
+// read them in a table (fixed from 1e-4 up to 1e16, as Python prints a float).
+enum class Notation { Shortest, Readable };
+
+// Writes digits * 10^lastExponent (digits > 0 and not a multiple of 10) in
+// `notation`.
+char* WriteSignificand(char* first, std::uint64_t digits, int lastExponent, Notation notation = Notation::Shortest) {
   // The digits into a field with room for a whole block of 20 to be copied
   // from `text`, their first.
   int count = static_cast<int>(((64 - std::countl_zero(digits)) * 1233) >> 12) + 1;  // digits, or one more
@@ -278,8 +282,10 @@ char* WriteSignificand(char* first, std::uint64_t digits, int lastExponent) {
   // digits or five after them.
   static constexpr char kZeros[32] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0',
                                       '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+  const bool scientific = notation == Notation::Readable ? exponent < -4 || exponent >= 16
+                                                         : scientificLength < fixedLength;
   char* p = first;
-  if (scientificLength < fixedLength) {
+  if (scientific) {
     p[0] = text[0];
     p[1] = '.';
     std::memcpy(p + 2, text + 1, 19);
@@ -402,10 +408,37 @@ char* WriteDecimal(char* first, bool negative, std::uint64_t digits, int exponen
   }
   char* p = first;
   if (negative) *p++ = '-';
-  char* end = WriteSignificand(p, digits, exponent);
+  char* end = WriteSignificand(p, digits, exponent, Notation::Readable);
   if (decimalMark != '.') std::replace(p, end, '.', decimalMark);
   return end;
 }
+
+namespace {
+
+// The shortest digits that read back as `value` (std::to_chars' own), laid
+// out by WriteDecimal.
+template <typename Float>
+char* WriteShortestDecimal(char* first, Float value, char decimalMark) {
+  if (!std::isfinite(value)) return std::to_chars(first, first + kMaxNumberChars, value).ptr;
+  char text[48];
+  const char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific).ptr;
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  int count = 0;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p == '.') continue;
+    digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+    ++count;
+  }
+  int exponent = 0;
+  if (p + 1 < end && p[1] == '+') ++p;
+  if (p < end) std::from_chars(p + 1, end, exponent);
+  return WriteDecimal(first, negative, digits, exponent - (count - 1), decimalMark);
+}
+
+}  // namespace
 
 namespace {
 
@@ -465,7 +498,7 @@ char* WriteShortestWithin(char* first, double value, double tolerance, char deci
       if (end != nullptr) return end;
     }
   }
-  return WriteShortest(first, value, decimalMark);
+  return WriteShortestDecimal(first, value, decimalMark);
 }
 
 ShortestWithin::ShortestWithin(double tolerance, char decimalMark) : tolerance_(tolerance), decimalMark_(decimalMark) {
@@ -487,9 +520,7 @@ char* ShortestWithin::Put(char* first, double value) const {
 }
 
 char* WriteShortestFloat(char* first, float value, char decimalMark) {
-  char* end = std::to_chars(first, first + kMaxNumberChars, value).ptr;
-  if (decimalMark != '.') std::replace(first, end, '.', decimalMark);
-  return end;
+  return WriteShortestDecimal(first, value, decimalMark);
 }
 
 std::string ShortestWithinText(double value, double tolerance) {

@@ -66,12 +66,14 @@ char* WriteShortest(char* first, double value, char decimalMark = '.');
 void AppendShortest(std::string& out, double value, char decimalMark = '.');
 
 // The number with the fewest significant digits within `tolerance` of
-// `value` (of those, the nearest to it), written as WriteShortest writes
-// numbers: 0.0004999999999999996 within 1e-9 is "0.0005", -1e-19 is "0".
+// `value` (of those, the nearest to it), in the notation people read in a
+// table: fixed from 1e-4 up to 1e16, scientific beyond ("2.5e-07"), as
+// Python prints a float. 0.0004999999999999996 within 1e-9 is "0.0005",
+// -1e-19 is "0".
 // For numbers a measurement knows only to some resolution (a sample's time
 // to a fraction of its interval, a value to a fraction of its code's step).
-// A tolerance of 0, or one within the double's own rounding, gives
-// WriteShortest's text.
+// A tolerance of 0, or one within the double's own rounding, gives the
+// shortest digits that read back as the same double.
 char* WriteShortestWithin(char* first, double value, double tolerance, char decimalMark = '.');
 std::string ShortestWithinText(double value, double tolerance);
 // WriteShortestWithin for many numbers of one tolerance (a column's), its
@@ -89,10 +91,10 @@ class ShortestWithin {
   double slack_ = 0;    // the tolerance in units
 };
 // The shortest text that reads back as the same single-precision number
-// ("1.0025" for the float nearest 1.0025), as WriteShortest writes numbers.
+// ("1.0025" for the float 1.0025f), laid out as WriteShortestWithin's.
 char* WriteShortestFloat(char* first, float value, char decimalMark = '.');
 // The decimal digits * 10^exponent (negative: with a minus sign; zero is
-// "0"), as WriteShortest writes numbers.
+// "0"), laid out as WriteShortestWithin's.
 char* WriteDecimal(char* first, bool negative, std::uint64_t digits, int exponent, char decimalMark = '.');
 
 // Reads a whole decimal number ("1e-3", "-0.25", " 2" is refused) as typed on

@@ -324,19 +324,20 @@ TEST(NumberText, ShortestWithinATolerance) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {0.0004999999999999996, 1e-9, "5e-04"},     // a time 1 µs apart: 0.0005
+      {0.0004999999999999996, 1e-9, "0.0005"},    // a time 1 µs apart
       {1.0842021724855044e-19, 1e-6, "0"},         // zero with the noise of a sum
       {-1e-19, 1e-6, "0"},                         // no "-0"
       {-0.060000000000000005, 2e-5, "-0.06"},      // a code's value
       {0.05859375, 0.00390625 / 1000, "0.05859"},  // 15 codes of 1/256 V: 5 digits tell it from its neighbours
       {-0.004301, 1e-9, "-0.004301"},
-      {-0.0006999999999999999, 1e-9, "-7e-04"},
+      {-0.0006999999999999999, 1e-9, "-0.0007"},
+      {0.00004999999999999996, 1e-10, "5e-05"},  // below 1e-4: scientific, as Python prints it
       {0.5000000012, 1.5e-9, "0.5"},  // a coarser number within wins over the nearest of the finest step
       {0.99996, 5e-5, "1"},           // across a power of ten
       {12345.678, 1e-3, "12345.678"},
       {-2.5e-7, 1e-12, "-2.5e-07"},
       {3.0000000000000004e-06, 1e-12, "3e-06"},
-      {1e20, 1.0, "1e+20"},                          // beyond the integer steps: the double's shortest text
+      {1e20, 1.0, "1e+20"},                          // beyond the integer steps: the double's shortest digits
       {0.1 + 0.2, 0.0, "0.30000000000000004"},       // no tolerance: the double's shortest text
       {0.1 + 0.2, 1e-300, "0.30000000000000004"},    // a tolerance below the double's rounding
       {inf, 1e-3, "inf"},
@@ -346,7 +347,7 @@ TEST(NumberText, ShortestWithinATolerance) {
   for (const Case& c : cases) EXPECT_EQ(WithinText(c.value, c.tolerance), c.text) << Printf("%.17g", c.value);
   EXPECT_EQ(WithinText(-0.060000000000000005, 2e-5, ','), "-0,06");
   EXPECT_EQ(WithinText(std::numeric_limits<double>::quiet_NaN(), 1e-3), "nan");
-  EXPECT_EQ(numtext::ShortestWithinText(0.0004999999999999996, 1e-9), "5e-04");
+  EXPECT_EQ(numtext::ShortestWithinText(0.0004999999999999996, 1e-9), "0.0005");
 }
 
 // Over random values and tolerances of every size the tidy csv meets: the
@@ -405,7 +406,7 @@ TEST(NumberText, DecimalDigitsAndExponent) {
     int exponent;
     const char* text;
   };
-  const Case cases[] = {{false, 5, -4, "5e-04"},          {true, 699, -6, "-0.000699"}, {false, 0, -9, "0"},
+  const Case cases[] = {{false, 5, -4, "0.0005"},         {true, 699, -6, "-0.000699"}, {false, 0, -9, "0"},
                         {false, 4301000, -9, "0.004301"}, {false, 15, 1, "150"},        {false, 25, 120, "2.5e+121"},
                         {true, 1, -100, "-1e-100"},       {false, 123456789, -4, "12345.6789"}};
   for (const Case& c : cases) {

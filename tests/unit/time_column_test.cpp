@@ -135,9 +135,9 @@ TEST(TimeColumn, IntervalColumnDropsTheSumsNoise) {
     std::int64_t row;
     const char* text;
   };
-  const Case cases[] = {{-0.0007, 1e-6, 200, "-5e-04"},    {-0.0007, 1e-6, 700, "0"},
+  const Case cases[] = {{-0.0007, 1e-6, 200, "-0.0005"},    {-0.0007, 1e-6, 700, "0"},
                         {-0.0007, 1e-6, 703, "3e-06"},     {-0.0007, 1e-6, 701, "1e-06"},
-                        {-0.004301, 1e-6, 4801, "5e-04"}, {0.0, 1.0 / 214285.714285714, 3, "1.4e-05"},
+                        {-0.004301, 1e-6, 4801, "0.0005"}, {0.0, 1.0 / 214285.714285714, 3, "1.4e-05"},
                         {0.0, 0.0, 5, "0"}};
   for (const Case& c : cases) {
     const numtext::IntervalTimeColumn column(c.interval, '.');
