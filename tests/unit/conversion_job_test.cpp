@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/capture.h"
+#include "export/channel_selection.h"
 #include "job/conversion_job.h"
 #include "job/job_request.h"
 #include "job/job_stop.h"
@@ -215,6 +217,29 @@ TEST(RunJob, ReturnsTheCodeWithItsMessage) {
     EXPECT_EQ(sink.events.back(), "post 1 " + std::to_string(c.code));
   }
   EXPECT_EQ(testing_support::ReadFileText("taken_analog.csv"), "kept");
+}
+
+// A channel the file lacks: the command line's message lists every channel
+// as --channels takes them; the dialog's shows runs of three or more
+// numbered names as one range.
+TEST(SelectChannels, NamesTheMissingChannelInEitherWording) {
+  capture::CaptureInfo info;
+  info.groups.resize(2);
+  const auto add = [&info](std::size_t group, const std::string& name) {
+    info.groups[group].channels.emplace_back();
+    info.groups[group].channels.back().name = name;
+  };
+  for (const char* name : {"CH1", "CH2", "CH4"}) add(0, name);
+  for (int d = 0; d < 8; ++d) add(1, "D" + std::to_string(d));
+  add(1, "D10");
+  std::vector<std::vector<std::size_t>> selected;
+  std::string message;
+  EXPECT_FALSE(exports::SelectChannels(info, "CH1,CH9", selected, message, options::OptionWording::CommandLine));
+  EXPECT_EQ(message, "--channels: \"CH9\" names no channel of this file (it has CH1,CH2,CH4,D0,D1,D2,D3,D4,D5,D6,D7,D10)");
+  EXPECT_FALSE(exports::SelectChannels(info, "CH9", selected, message, options::OptionWording::Dialog));
+  EXPECT_EQ(message, "the file has no channel CH9; it has CH1, CH2, CH4, D0-D7, D10");
+  EXPECT_TRUE(exports::SelectChannels(info, "CH2,D0-D1", selected, message, options::OptionWording::Dialog));
+  EXPECT_EQ(selected, (std::vector<std::vector<std::size_t>>{{1}, {0, 1}}));
 }
 
 TEST(Truncation, FollowsTheX86ConversionInstructions) {
