@@ -70,7 +70,8 @@ void PrepareScratch() {
   std::atexit(RemoveScratch);
   SetDiagnosticStream(nullptr);
   static ProgressCheck progressCheck;
-  SetStatusWindow(&progressCheck);
+  // The fuzzed converters run on this thread and post to it.
+  static ThreadStatusSink progressSink(&progressCheck);
 }
 
 // A crash can come while the scratch folder is current: libFuzzer then

@@ -50,20 +50,10 @@ std::string BatchTitle(std::size_t index, std::size_t count, const std::string& 
   return "Tarnwick \xE2\x80\x94 " + Count(index + 1) + " of " + Count(count) + ": " + NameOf(path);
 }
 
-void DetachableSink::Post(std::int32_t kind, std::int32_t value) {
-  platform::Lock lock(mutex_);
-  if (target_ != nullptr) target_->Post(kind, value);
-}
-
-void DetachableSink::Detach() {
-  platform::Lock lock(mutex_);
-  target_ = nullptr;
-}
-
 void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
                        std::shared_ptr<DetachableSink> sink) {
   const std::string& input = batch.files[batch.codes.size()];
-  JobRequest request{input, FolderOf(input), values};
+  const JobRequest request = DialogJobRequest(input, FolderOf(input), values);
   if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
     sink->Post(STATUS_FINISHED, RC_MALLOC_FAILED);
   }
@@ -92,7 +82,7 @@ void StartNextBatchFileOrFinish(BatchView& view, Batch& batch, const options::Op
 
 void StartBatch(BatchView& view, Batch& batch, const std::vector<std::string>& files,
                 const options::OptionValues& values, const std::shared_ptr<DetachableSink>& sink) {
-  batch = Batch{files, {}, false, false};
+  batch = Batch{files, {}, {}, false, false};
   view.EnableInputs(false);
   view.SetProgressRange(0, 100);
   view.SetProgressPosition(0);
@@ -108,6 +98,7 @@ void OnBatchStatus(BatchView& view, Batch& batch, std::int32_t kind, std::int32_
     case STATUS_FINISHED:
       batch.jobRunning = false;
       batch.codes.push_back(value);
+      batch.messages.push_back(sink->TakeMessage());
       StartNextBatchFileOrFinish(view, batch, values, sink);
       break;
     default: break;
@@ -128,6 +119,7 @@ std::string BatchSummaryText(const Batch& batch) {
       continue;
     }
     failed += "  " + NameOf(batch.files[i]) + ": " + ResultCodeAnsiText(batch.codes[i]) + "\n";
+    if (i < batch.messages.size() && !batch.messages[i].empty()) failed += "    " + batch.messages[i] + "\n";
   }
   std::string text = "Converted: " + Count(converted) + " of " + Count(batch.files.size()) + "\n";
   if (!failed.empty()) text += "Failed: " + Count(batch.codes.size() - converted) + "\n" + failed;

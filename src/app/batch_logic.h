@@ -47,27 +47,14 @@ std::string BatchTitle(std::size_t index, std::size_t count, const std::string& 
 struct Batch {
   std::vector<std::string> files;
   std::vector<ResultCode> codes;  // of the files finished so far, in order
+  std::vector<std::string> messages;  // their jobs' messages, beside the codes
   bool cancelled = false;         // no further file starts
   bool jobRunning = false;        // a file's job has started and not finished
   bool HasNext() const { return !cancelled && codes.size() < files.size(); }
 };
 
-// Forwards a job's notifications to a sink that may go away first (the
-// dialog closing while the job's thread still runs): after Detach nothing
-// more is forwarded.
-class DetachableSink : public ConversionStatusSink {
- public:
-  explicit DetachableSink(ConversionStatusSink* target) : target_(target) {}
-  void Post(std::int32_t kind, std::int32_t value) override;
-  void Detach();
-
- private:
-  platform::Mutex mutex_;
-  ConversionStatusSink* target_;
-};
-
 // Starts the batch's next file as its own job on a thread of its own; its
-// outputs go to the input's folder, its notifications to `sink`.
+// outputs go to the input's folder, its notifications and message to `sink`.
 void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
                        std::shared_ptr<DetachableSink> sink);
 
@@ -102,8 +89,9 @@ void CancelBatch(Batch& batch);
 inline constexpr const char* BATCH_SUMMARY_TITLE = "Tarnwick \xE2\x80\x94 summary";
 inline constexpr const char* OPEN_FOLDER_TEXT = "&Open output folder";
 
-// The summary's text: how many converted, each failed file with its reason,
-// and the files never started.
+// The summary's text: how many converted, each failed file with the code's
+// text and its job's message on the line under it, and the files never
+// started.
 std::string BatchSummaryText(const Batch& batch);
 
 // The folder the summary's button opens: that of the first file.

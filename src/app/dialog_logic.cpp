@@ -5,8 +5,9 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
-#include "job/conversion_job.h"
+#include "app/options_window_logic.h"
 #include "job/job_stop.h"
 #include "platform/platform.h"
 #include "tarnwick_version.h"
@@ -53,18 +54,42 @@ const ControlTemplate* FindControl(const DialogTemplate& dialog, int id) {
   return nullptr;
 }
 
-void OnConvert(DialogView& view, const std::string& path, ConversionStatusSink* sink) {
+void DetachableSink::Post(std::int32_t kind, std::int32_t value) {
+  platform::Lock lock(mutex_);
+  if (target_ != nullptr) target_->Post(kind, value);
+}
+
+void DetachableSink::Finish(const JobResult& result) {
+  platform::Lock lock(mutex_);
+  message_ = result.message;
+}
+
+void DetachableSink::Detach() {
+  platform::Lock lock(mutex_);
+  target_ = nullptr;
+}
+
+std::string DetachableSink::TakeMessage() {
+  platform::Lock lock(mutex_);
+  return std::exchange(message_, std::string());
+}
+
+JobRequest DialogJobRequest(const std::string& input, const std::string& outputFolder,
+                            const options::OptionValues& values) {
+  return JobRequest{input, outputFolder, values, options::OptionWording::Dialog};
+}
+
+void OnConvert(DialogView& view, const std::string& path, const std::shared_ptr<DetachableSink>& sink) {
   OnConvert(view, path, {}, sink);
 }
 
 void OnConvert(DialogView& view, const std::string& path, const options::OptionValues& values,
-               ConversionStatusSink* sink) {
+               const std::shared_ptr<DetachableSink>& sink) {
   // Only the dialog's thread starts jobs: no second one can slip in between.
   if (g_runningJobs.load() > 0) return;
-  SetJobInputPath(platform::AbsolutePath(path));
-  SetJobOptions(values);
-  SetStatusWindow(sink);
-  if (!StartTrackedJob([] { ConversionWorker(); })) {
+  // One file writes where the classic dialog wrote: the current directory.
+  const JobRequest request = DialogJobRequest(platform::AbsolutePath(path), std::string(), values);
+  if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
     view.EnableInputs(true);
     view.ShowError(ResultCodeText(RC_MALLOC_FAILED), ERROR_CAPTION);
   }
@@ -88,7 +113,7 @@ void SetJobThreadStarter(JobThreadStarter starter) {
   g_startJobThread = starter != nullptr ? starter : platform::StartDetachedThread;
 }
 
-std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value) {
+std::int32_t OnConvertStatus(DialogView& view, DetachableSink& job, std::int32_t kind, std::int32_t value) {
   switch (kind) {
     case STATUS_STARTED:
       view.EnableInputs(false);
@@ -99,7 +124,7 @@ std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t v
     case STATUS_FINISHED:
       view.EnableInputs(true);
       view.ShowProgress(false);
-      ShowConversionResult(view, value);
+      ShowConversionResult(view, value, job.TakeMessage());
       break;
     case STATUS_PROGRESS:
       view.SetProgressPosition(value);
@@ -110,12 +135,20 @@ std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t v
   return 0;
 }
 
-void ShowConversionResult(DialogView& view, ResultCode code) {
+void ShowConversionResult(DialogView& view, ResultCode code, const std::string& message) {
   if (code == RC_OK) {
     view.ShowTip();
   } else {
-    view.ShowError(ResultCodeText(code), ERROR_CAPTION);
+    view.ShowError(ErrorText(code, message), ERROR_CAPTION);
   }
+}
+
+std::u16string ErrorText(ResultCode code, const std::string& message) {
+  std::u16string text = ResultCodeText(code);
+  if (message.empty()) return text;
+  text.push_back(u'\n');
+  text.append(Utf16FromUtf8(message));
+  return text;
 }
 
 int RunningJobs() { return g_runningJobs.load(); }

@@ -6,13 +6,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "app/resource.h"
+#include "job/job_request.h"
 #include "job/result_code.h"
 #include "job/status.h"
+#include "options/option_table.h"
+#include "platform/platform.h"
 
 namespace dialog {
 
@@ -85,14 +89,39 @@ class DialogView {
   virtual void ShowError(const std::u16string& text, std::u16string_view caption) = 0;
 };
 
+// Forwards a job's notifications to a sink that may go away first (the
+// dialog closing while the job's thread still runs): after Detach nothing
+// more is forwarded. Keeps the job's message (JobResult::message) for the
+// dialog's thread, which takes it when it handles STATUS_FINISHED.
+class DetachableSink : public ConversionStatusSink {
+ public:
+  explicit DetachableSink(ConversionStatusSink* target) : target_(target) {}
+  void Post(std::int32_t kind, std::int32_t value) override;
+  void Finish(const JobResult& result) override;
+  void Detach();
+  // The message of the job that finished last, once; empty when it had none.
+  std::string TakeMessage();
+
+ private:
+  platform::Mutex mutex_;
+  ConversionStatusSink* target_;
+  std::string message_;
+};
+
+// The request of a job started from the dialog: `input` into `outputFolder`
+// (empty: the current directory) with the dialog's options, its messages
+// naming the options as the dialog's controls.
+JobRequest DialogJobRequest(const std::string& input, const std::string& outputFolder,
+                            const options::OptionValues& values);
+
 // The Convert step: makes `path` (the path field's text in the system's
-// narrow encoding) absolute against the current directory, stores it for the
-// job, makes `sink` the receiver of its notifications, and starts
-// ConversionWorker on a new thread. Does nothing while a job started here is
-// pending or running (a double click starts one job). A thread that cannot be
-// started shows RC_MALLOC_FAILED's text in the error box and leaves the
+// narrow encoding) absolute against the current directory and runs it as a
+// job of its own on a new thread, writing into the current directory, its
+// notifications and message to `sink`. Does nothing while a job started here
+// is pending or running (a double click starts one job). A thread that cannot
+// be started shows RC_MALLOC_FAILED's text in the error box and leaves the
 // controls enabled. Disabling the controls waits for STATUS_STARTED.
-void OnConvert(DialogView& view, const std::string& path, ConversionStatusSink* sink);
+void OnConvert(DialogView& view, const std::string& path, const std::shared_ptr<DetachableSink>& sink);
 
 // How OnConvert starts its thread: platform::StartDetachedThread, or a
 // stand-in for a test (nullptr restores the real one).
@@ -100,14 +129,20 @@ using JobThreadStarter = void (*)(std::function<void()> body);
 void SetJobThreadStarter(JobThreadStarter starter);
 // The same, with the export options of the job (none: the classic output).
 void OnConvert(DialogView& view, const std::string& path, const options::OptionValues& values,
-               ConversionStatusSink* sink);
+               const std::shared_ptr<DetachableSink>& sink);
 
-// Turns one status notification into control changes; returns 0.
-std::int32_t OnConvertStatus(DialogView& view, std::int32_t kind, std::int32_t value);
+// Turns one status notification of the job that posts through `job` into
+// control changes; STATUS_FINISHED shows the result with the job's message.
+// Returns 0.
+std::int32_t OnConvertStatus(DialogView& view, DetachableSink& job, std::int32_t kind, std::int32_t value);
 
-// The last step of a job: the Tip dialog for RC_OK, else the code's text in
-// a box captioned "Error".
-void ShowConversionResult(DialogView& view, ResultCode code);
+// The last step of a job: the Tip dialog for RC_OK, else a box captioned
+// "Error" with the code's text and, under it, the job's message.
+void ShowConversionResult(DialogView& view, ResultCode code, const std::string& message = {});
+
+// The error box's text: the code's text, and the message (UTF-8) on the line
+// under it when there is one.
+std::u16string ErrorText(ResultCode code, const std::string& message);
 
 // Runs `body` on a new thread (started as OnConvert starts its own), counted
 // among RunningJobs until it returns; false when no thread could be had.

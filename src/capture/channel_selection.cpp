@@ -63,10 +63,39 @@ std::string ChannelList(const CaptureInfo& info) {
   return list.empty() ? "none" : list;
 }
 
+// The channels for a reader: runs of three or more numbered names of one
+// prefix shown as a range ("CH1, CH2, D0-D7").
+std::string ShortChannelList(const CaptureInfo& info) {
+  std::vector<std::string_view> names;
+  for (const GroupInfo& group : info.groups) {
+    for (const ChannelInfo& channel : group.channels) names.push_back(channel.uniqueName);
+  }
+  const auto follows = [](std::string_view before, std::string_view name) {
+    const auto a = SplitNumber(before);
+    const auto b = SplitNumber(name);
+    return a && b && a->prefix == b->prefix && b->number == a->number + 1;
+  };
+  std::string list;
+  for (std::size_t i = 0; i < names.size();) {
+    std::size_t end = i + 1;
+    while (end < names.size() && follows(names[end - 1], names[end])) ++end;
+    if (!list.empty()) list += ", ";
+    if (end - i >= 3) {
+      list += std::string(names[i]) + "-" + std::string(names[end - 1]);
+    } else {
+      end = i + 1;
+      list += names[i];
+    }
+    i = end;
+  }
+  return list.empty() ? "none" : list;
+}
+
 }  // namespace
 
 bool SelectChannels(const CaptureInfo& info, std::string_view text,
-                    std::vector<std::vector<std::size_t>>& selected, std::string& message) {
+                    std::vector<std::vector<std::size_t>>& selected, std::string& message,
+                    options::OptionWording wording) {
   selected.assign(info.groups.size(), {});
   std::vector<std::string_view> entries;
   for (std::size_t start = 0; start <= text.size();) {
@@ -81,8 +110,10 @@ bool SelectChannels(const CaptureInfo& info, std::string_view text,
       for (const ChannelInfo& channel : group.channels) found = found || Names(entry, channel.uniqueName);
     }
     if (!found) {
-      message = "--channels: \"" + std::string(entry) + "\" names no channel of this file (it has " +
-                ChannelList(info) + ")";
+      message = wording == options::OptionWording::CommandLine
+                    ? "--channels: \"" + std::string(entry) + "\" names no channel of this file (it has " +
+                          ChannelList(info) + ")"
+                    : "the file has no channel " + std::string(entry) + "; it has " + ShortChannelList(info);
       return false;
     }
   }

@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "capture/capture.h"
+#include "options/option_table.h"
 
 namespace capture {
 
 // For each group of `info`, the indexes of its channels that `text` names,
 // in file order; every channel when `text` is empty. False, with a message
-// naming the entry and the channels there are, when an entry names none.
+// naming the entry and the channels there are (worded for the command line
+// or the dialog), when an entry names none.
 bool SelectChannels(const CaptureInfo& info, std::string_view text,
-                    std::vector<std::vector<std::size_t>>& selected, std::string& message);
+                    std::vector<std::vector<std::size_t>>& selected, std::string& message,
+                    options::OptionWording wording = options::OptionWording::CommandLine);
 
 }  // namespace capture

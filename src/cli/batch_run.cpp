@@ -24,14 +24,15 @@ constexpr std::int32_t kNotStarted = -1;
 
 // Tags each notification of one job with its index, and passes on only those
 // the main thread shows: every wake of the main thread takes a processor from
-// the jobs.
+// the jobs. The job's message lands in `message` before its end is queued.
 class JobSink : public ConversionStatusSink {
  public:
-  JobSink(StatusQueue& queue, std::size_t job, const BatchPrinting& printing, bool numbered)
-      : queue_(queue), job_(job), printing_(printing), numbered_(numbered) {}
+  JobSink(StatusQueue& queue, std::size_t job, const BatchPrinting& printing, bool numbered, std::string& message)
+      : queue_(queue), job_(job), printing_(printing), numbered_(numbered), message_(message) {}
   void Post(std::int32_t kind, std::int32_t value) override {
     if (Shown(kind)) queue_.Push({kind, value, job_});
   }
+  void Finish(const JobResult& result) override { message_ = result.message; }
 
  private:
   bool Shown(std::int32_t kind) const {
@@ -43,6 +44,7 @@ class JobSink : public ConversionStatusSink {
   std::size_t job_;
   const BatchPrinting& printing_;
   bool numbered_;
+  std::string& message_;
 };
 
 void DrawProgressBar(int percent) {
@@ -129,8 +131,8 @@ class Batch {
     if (JobStopRequested()) {
       queue_.Push({kNotStarted, RC_STOPPED, i});
     } else {
-      JobSink sink(queue_, i, printing_, numbered_);
-      RunJob(JobRequest{files_[i].absolute, outputFolder_, values_}, sink, &messages_[i]);
+      JobSink sink(queue_, i, printing_, numbered_, messages_[i]);
+      RunJob(JobRequest{files_[i].absolute, outputFolder_, values_}, sink);
     }
     End(i);
     return true;

@@ -221,7 +221,7 @@ class PartFiles {
 
  private:
   bool Failed(std::string& message) {
-    message = "cannot write " + file_->FinalPath();
+    message = file_->FailureMessage();
     return false;
   }
 

@@ -23,9 +23,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Rows per piece of the capture model: its buffers stay within the processor's cache.
 constexpr std::size_t kRowsPerPiece = 16384;
 
-platform::Mutex g_messageMutex;
-std::string g_jobMessage;
-
 std::string BaseNameOf(const std::string& path) {
   const std::size_t separator = platform::LastFolderSeparator(path);
   std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
@@ -153,7 +150,9 @@ ResultCode MakePlan(ExportPlan& plan, std::string& message) {
   plan.to = plan.settings.to.value_or(kInfinity);
   plan.windowed = plan.settings.from.has_value() || plan.settings.to.has_value();
   std::vector<std::vector<std::size_t>> selected;
-  if (!capture::SelectChannels(plan.info, plan.settings.channels, selected, message)) return RC_BAD_WAVEFORM_PARAMETER;
+  if (!capture::SelectChannels(plan.info, plan.settings.channels, selected, message, plan.settings.wording)) {
+    return RC_BAD_WAVEFORM_PARAMETER;
+  }
   for (std::size_t g = 0; g < selected.size(); ++g) {
     if (selected[g].empty()) continue;
     if (const ResultCode code = PlanGroup(plan, g, selected[g]); code != RC_OK) return code;
@@ -271,7 +270,7 @@ std::string InfoFileName(const ExportPlan& plan) { return plan.baseName + "_info
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message) {
   OutputFile file(plan.folder, InfoFileName(plan));
   if (!file.Open() || !file.Write(plan.infoJson) || !file.Commit(plan.settings.overwrite)) {
-    message = "cannot write " + file.FinalPath();
+    message = file.FailureMessage();
     return RC_WRITE_FAILED;
   }
   return RC_OK;
@@ -291,7 +290,8 @@ ResultCode ExportCapture(const std::string& inputPath, const std::string& output
     if (!plan.settings.overwrite) {
       for (const std::string& name : FinalNames(plan)) {
         if (PathExists(OutputPath(plan, name))) {
-          message = OutputPath(plan, name) + " exists already; add --overwrite to replace it";
+          message = OutputPath(plan, name) + " exists already: " +
+                    options::HowToSet("overwrite", plan.settings.wording) + " to replace it";
           return RC_WRITE_FAILED;
         }
       }
@@ -306,18 +306,6 @@ ResultCode ExportCapture(const std::string& inputPath, const std::string& output
   } catch (const std::bad_alloc&) {
     return RC_MALLOC_FAILED;
   }
-}
-
-void SetJobMessage(const std::string& message) {
-  platform::Lock lock(g_messageMutex);
-  g_jobMessage = message;
-}
-
-std::string TakeJobMessage() {
-  platform::Lock lock(g_messageMutex);
-  std::string message;
-  message.swap(g_jobMessage);
-  return message;
 }
 
 }  // namespace exports

@@ -17,9 +17,4 @@ namespace exports {
 ResultCode ExportCapture(const std::string& inputPath, const std::string& outputFolder,
                          const options::ExportSettings& settings, std::string& message);
 
-// The message of the last job that had one, handed over once: the job sets
-// it before it finishes, the front end takes it when it sees the end.
-void SetJobMessage(const std::string& message);
-std::string TakeJobMessage();
-
 }  // namespace exports

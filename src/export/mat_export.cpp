@@ -217,7 +217,7 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
   }
   OutputFile file(plan.folder, plan.baseName + ".mat");
   const auto failed = [&] {
-    message = "cannot write " + file.FinalPath();
+    message = file.FailureMessage();
     return RC_WRITE_FAILED;
   };
   if (!file.Open() || !file.Write(FileHeader())) return failed();

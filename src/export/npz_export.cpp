@@ -212,7 +212,7 @@ ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string&
   OutputFile file(plan.folder, plan.baseName + ".npz");
   NpzWriter npz(file);
   const auto failed = [&] {
-    message = "cannot write " + file.FinalPath();
+    message = file.FailureMessage();
     return RC_WRITE_FAILED;
   };
   if (!file.Open()) return failed();

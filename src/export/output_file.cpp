@@ -1,5 +1,6 @@
 #include "export/output_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -25,6 +26,9 @@ bool SeekTo(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
+// The reason of the failed call just made.
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
 }  // namespace
 
 bool PathExists(const std::string& path) {
@@ -48,7 +52,10 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Open() {
   file_ = std::fopen(tempPath_.c_str(), "wb");
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr) {
+    Fail(LastError());
+    return false;
+  }
   std::setvbuf(file_, nullptr, _IOFBF, kWriteBufferBytes);
   return true;
 }
@@ -58,7 +65,7 @@ bool OutputFile::Write(const void* bytes, std::size_t size) {
   // The job's stop: nothing more is written, and the file is never committed.
   if (JobStopRequested()) failed_ = true;
   if (failed_) return false;
-  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
+  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) Fail(LastError());
   position_ += size;
   return !failed_;
 }
@@ -67,7 +74,7 @@ bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t si
   if (failed_ || file_ == nullptr) return false;
   if (std::fflush(file_) != 0 || !SeekTo(file_, offset) || std::fwrite(bytes, 1, size, file_) != size ||
       !SeekTo(file_, position_)) {
-    failed_ = true;
+    Fail(LastError());
   }
   return !failed_;
 }
@@ -76,13 +83,29 @@ bool OutputFile::Commit(bool replace) {
   if (file_ == nullptr || failed_) return false;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!closed) return false;
+  if (!closed) {
+    Fail(LastError());
+    return false;
+  }
   std::error_code error;
   if (replace) std::filesystem::remove(Utf8Path(finalPath_), error);
-  if (!replace && PathExists(finalPath_)) return false;
+  if (!replace && PathExists(finalPath_)) {
+    Fail(std::make_error_code(std::errc::file_exists));
+    return false;
+  }
   std::filesystem::rename(Utf8Path(tempPath_), Utf8Path(finalPath_), error);
   committed_ = !error;
+  if (error) Fail(error);
   return committed_;
+}
+
+void OutputFile::Fail(const std::error_code& error) {
+  if (!error_) error_ = error;
+  failed_ = true;
+}
+
+std::string OutputFile::FailureMessage() const {
+  return "cannot write " + finalPath_ + (error_ ? ": " + error_.message() : std::string());
 }
 
 }  // namespace exports

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <system_error>
 
 namespace exports {
 
@@ -32,14 +33,20 @@ class OutputFile {
 
   const std::string& FinalPath() const { return finalPath_; }
   const std::string& Name() const { return name_; }
+  // "cannot write PATH: REASON", with the system's reason for the first
+  // failure (nothing when a stop refused the write).
+  std::string FailureMessage() const;
 
  private:
+  void Fail(const std::error_code& error);
+
   std::string name_;
   std::string finalPath_;
   std::string tempPath_;
   std::FILE* file_ = nullptr;
   std::uint64_t position_ = 0;
   bool failed_ = false;
+  std::error_code error_;  // the first failure's
   bool committed_ = false;
 };
 

@@ -59,7 +59,7 @@ ResultCode WriteWav(const ExportPlan& plan, const ExportTable& table, Progress& 
     return RC_WRITE_FAILED;
   }
   const auto failed = [&] {
-    message = "cannot write " + file.FinalPath();
+    message = file.FailureMessage();
     return RC_WRITE_FAILED;
   };
   if (!file.Open() || !file.Write(WaveHeader(channels, SampleRate(table.time.sampleInterval != 0.0

@@ -45,6 +45,22 @@ ResultCode ConvertClassic(const std::string& input, ConversionOptions& options) 
   return kind.code;
 }
 
+// The job's steps between started and finished: resolve the options, then
+// the classic conversion of the input's family or its export.
+ResultCode ConvertInput(const JobRequest& request, std::string& message) {
+  ConversionOptions options;
+  options.horizontalHalfDivisions = 7;
+  options.codesPerDivision = 25;
+  options.outputFolder = request.outputFolder;
+  options::ExportSettings settings;
+  if (!options::ResolveSettings(request.options, settings, message)) return RC_BAD_WAVEFORM_PARAMETER;
+  settings.wording = request.wording;
+  if (settings.format != options::OutputFormat::Classic) {
+    return ExportToFolder(request.inputPath, request.outputFolder, settings, message);
+  }
+  return ConvertClassic(request.inputPath, options);
+}
+
 }  // namespace
 
 int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out, in, std::string()); }
@@ -64,44 +80,13 @@ int MakeOutputPath(std::string& out, const char* in, const std::string& folder) 
   return 0;
 }
 
-ResultCode ConvertInput(const std::string& input, const std::string& outputFolder,
-                        const options::OptionValues& values, std::string& message) {
-  ConversionOptions options;
-  options.horizontalHalfDivisions = 7;
-  options.codesPerDivision = 25;
-  options.outputFolder = outputFolder;
-  options::ExportSettings settings;
-  if (!options::ResolveSettings(values, settings, message)) return RC_BAD_WAVEFORM_PARAMETER;
-  if (settings.format != options::OutputFormat::Classic) return ExportToFolder(input, outputFolder, settings, message);
-  return ConvertClassic(input, options);
-}
-
-int ConversionWorker() {
-  std::string input;
-  options::OptionValues values;
-  {
-    platform::Lock lock(g_pathMutex);
-    input = g_inputPath;
-    values = JobOptionsLocked();
-  }
-  PostStatus(STATUS_STARTED, 0);
-  std::string message;
-  const ResultCode code = ConvertInput(input, std::string(), values, message);
-  exports::SetJobMessage(message);
-  PostStatus(STATUS_FINISHED, code);
-  return 0;
-}
-
-ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink, std::string* message) {
+JobResult RunJob(const JobRequest& request, ConversionStatusSink& sink) {
   const ThreadStatusSink own(&sink);
   PostStatus(STATUS_STARTED, 0);
-  std::string text;
-  const ResultCode code = ConvertInput(request.inputPath, request.outputFolder, request.options, text);
-  if (message != nullptr) *message = std::move(text);
-  PostStatus(STATUS_FINISHED, code);
-  return code;
-}
-
-void StartConversionJob() {
-  platform::StartDetachedThread([] { ConversionWorker(); });
+  JobResult result;
+  result.code = ConvertInput(request, result.message);
+  if (result.message.empty()) result.message = own.Message();
+  sink.Finish(result);
+  PostStatus(STATUS_FINISHED, result.code);
+  return result;
 }

@@ -1,16 +1,10 @@
-// One conversion job: take the shared input path, recognise the family of the
-// input, run its converter and report started, progress and finished.
+// The steps of a conversion job shared by every front end (job_request.h):
+// where a logger's classic output goes.
 #pragma once
 
 #include <string>
 
 #include "job/result_code.h"
-
-// Body of the worker thread; the outcome travels only in STATUS_FINISHED.
-int ConversionWorker();
-
-// Starts ConversionWorker on a new detached thread.
-void StartConversionJob();
 
 // The logger output path: the current directory, the folder separator and the
 // input's file name with its last extension replaced by ".csv".
@@ -19,4 +13,3 @@ void StartConversionJob();
 int MakeOutputPath(std::string& out, const char* in);
 // The same in `folder` (empty: the current directory).
 int MakeOutputPath(std::string& out, const char* in, const std::string& folder);
-

@@ -1,7 +1,6 @@
 // One conversion job as a value: everything it needs is a parameter, so that
-// several jobs may run at once on threads of their own. The dialog's single
-// job (SetJobInputPath, StartConversionJob) runs through the same steps with
-// the shared job state and the current directory.
+// several jobs may run at once on threads of their own. Every front end (the
+// command line, the dialogs, Python) converts through RunJob.
 #pragma once
 
 #include <string>
@@ -28,13 +27,8 @@ struct JobResult {
 };
 
 // Runs the job on the calling thread. Its notifications (started, progress,
-// finished) go to `sink` alone, never to the shared sink; what the code alone
-// cannot say (an export's message) lands in `message` before STATUS_FINISHED
-// is posted. Returns the code of STATUS_FINISHED.
-ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink, std::string* message = nullptr);
-
-// The job's steps between started and finished: resolve the options, then
-// the classic conversion of the input's family or its export, into
-// `outputFolder` (empty: the current directory).
-ResultCode ConvertInput(const std::string& input, const std::string& outputFolder,
-                        const options::OptionValues& values, std::string& message);
+// finished) go to `sink` alone; the result is handed to sink.Finish just
+// before STATUS_FINISHED is posted, and returned. Its code is that of
+// STATUS_FINISHED; its message words what the code cannot say as
+// request.wording names the options.
+JobResult RunJob(const JobRequest& request, ConversionStatusSink& sink);

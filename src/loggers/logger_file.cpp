@@ -1,6 +1,7 @@
 #include "loggers/logger_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <memory>
 #include <new>
@@ -103,6 +104,13 @@ ResultCode ReadLoggerHeader(std::FILE* in, std::span<std::uint8_t> header, const
   return RC_OK;
 }
 
+namespace {
+
+// The system's reason of the job thread's last failed write of the output.
+thread_local int t_writeError = 0;
+
+}  // namespace
+
 ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerConversion& convert) {
   if (in == nullptr || out == nullptr) return RC_PATH_ERROR;
   // The output name may lead to the input itself (a log named x.mlg.csv in
@@ -111,19 +119,29 @@ ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerConver
   if (platform::IsSameFile(in, out)) return RC_PATH_ERROR;
   std::FILE* input = std::fopen(in, "rb");
   std::FILE* output = std::fopen(out, "wb");
+  t_writeError = output == nullptr ? errno : 0;
   // Everything goes out as whole texts (the header's, a chunk's, a piece's):
   // the stream's own buffer would only copy and split them.
   if (output != nullptr) std::setvbuf(output, nullptr, _IONBF, 0);
   ResultCode code = input != nullptr && output != nullptr ? convert(input, output) : RC_OPEN_FAILED;
   if (input != nullptr) std::fclose(input);
-  if (output != nullptr && std::fclose(output) != 0 && code == RC_OK) code = RC_WRITE_FAILED;
+  if (output != nullptr && std::fclose(output) != 0 && code == RC_OK) {
+    t_writeError = errno;
+    code = RC_WRITE_FAILED;
+  }
+  // The job's message names the output and the system's reason.
+  if (code == RC_WRITE_FAILED || (input != nullptr && output == nullptr)) {
+    NoteJobMessage(WriteFailureMessage(out, t_writeError));
+  }
   return code;
 }
 
 namespace {
 
 bool WriteText(std::FILE* out, const TextBuffer& text) {
-  return std::fwrite(text.data, 1, text.length, out) == text.length;
+  if (std::fwrite(text.data, 1, text.length, out) == text.length) return true;
+  t_writeError = errno;
+  return false;
 }
 
 // The whole chunk's text built in the text buffer, then written at once.
@@ -286,7 +304,12 @@ ResultCode RunPiecePlan(std::FILE* out, std::FILE* in, const LoggerCsvLayout& la
     // Ruled out by the plan; stopping there leaves the file as it is.
     return !TextBufferOverflowed(text);
   };
-  work.write = [&](std::int64_t p) { return WriteText(out, texts[static_cast<std::size_t>(platform::PieceSlot(p))].text); };
+  int writeError = 0;  // of the thread whose write failed
+  work.write = [&](std::int64_t p) {
+    const bool wrote = WriteText(out, texts[static_cast<std::size_t>(platform::PieceSlot(p))].text);
+    if (!wrote) writeError = t_writeError;
+    return wrote;
+  };
   work.written = [&](std::int64_t p) {
     const std::int32_t permille = plan.pieces[static_cast<std::size_t>(p)].permille;
     if (permille >= 0) ReportProgress(static_cast<float>(static_cast<double>(permille) / 1000.0));
@@ -294,7 +317,9 @@ ResultCode RunPiecePlan(std::FILE* out, std::FILE* in, const LoggerCsvLayout& la
   work.stopRequested = JobStopRequested;
   switch (platform::RunPieces(work)) {
     case platform::PieceResult::Done: return RC_OK;
-    case platform::PieceResult::WriteFailed: return RC_WRITE_FAILED;
+    case platform::PieceResult::WriteFailed:
+      t_writeError = writeError;
+      return RC_WRITE_FAILED;
     case platform::PieceResult::Stopped: return RC_STOPPED;
     case platform::PieceResult::FormatFailed: break;
   }

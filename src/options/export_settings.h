@@ -21,6 +21,7 @@ struct ExportSettings {
   std::optional<double> to;         // seconds
   std::uint64_t maxRows = 0;        // data rows per csv part; 0: no parts
   bool overwrite = false;
+  OptionWording wording = OptionWording::CommandLine;  // how messages name an option
 };
 
 inline constexpr std::uint64_t kExcelMaxRows = 1048575;  // Excel's 1,048,576 rows less the header line

@@ -323,7 +323,7 @@ std::vector<std::string> ChangedFiles(const FolderState& before, const FolderSta
 
 struct JobOutcome {
   ResultCode code = RC_OK;
-  std::vector<std::string> files;  // names in the output folder
+  std::vector<std::string> paths;  // the files written, in the output folder
   std::string problem;             // what went wrong beyond the code (the job's message)
 };
 
@@ -348,15 +348,23 @@ JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, con
   }
   const FolderState before = classic ? FolderState{} : ReadFolder(folder);
   IgnoredStatus status;
-  outcome.code = RunJob(JobRequest{input, folder.string(), values}, status, &outcome.problem);
+  JobResult result = RunJob(JobRequest{input, folder.string(), values}, status);
+  outcome.code = result.code;
+  outcome.problem = std::move(result.message);
+  if (!result.outputs.empty()) {
+    outcome.paths = std::move(result.outputs);
+    return outcome;
+  }
+  std::vector<std::string> names;
   if (classic) {
     // The classic files are the model's outputs, appended to when they exist.
     for (const std::string& name : capture::ReadCaptureInfo(input.c_str()).outputs) {
-      if (fs::is_regular_file(folder / name, error)) outcome.files.push_back(name);
+      if (fs::is_regular_file(folder / name, error)) names.push_back(name);
     }
   } else {
-    outcome.files = ChangedFiles(before, ReadFolder(folder));
+    names = ChangedFiles(before, ReadFolder(folder));
   }
+  for (const std::string& name : names) outcome.paths.push_back((folder / name).string());
   return outcome;
 }
 
@@ -374,7 +382,7 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
   }
   if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
   py::list files;
-  for (const std::string& name : outcome.files) files.append((outDir / name).string());
+  for (const std::string& written : outcome.paths) files.append(written);
   return files;
 }
 

@@ -1,6 +1,7 @@
 #include "waveform/csv_writer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,20 +57,27 @@ struct CallState {
 // Up to this size the header goes out with the first rows in one write.
 constexpr std::size_t kJoinedWriteBytes = 64 * 1024;
 
-bool WriteAll(std::FILE* file, const char* data, std::size_t size) {
-  return std::fwrite(data, 1, size, file) == size;
+// A failed write keeps the system's reason in `error` (on whichever thread it ran).
+bool WriteAll(std::FILE* file, const char* data, std::size_t size, int& error) {
+  if (std::fwrite(data, 1, size, file) == size) return true;
+  error = errno;
+  return false;
 }
 
-ResultCode FailWrite(std::FILE* file, const std::string& path) {
+// The job's message names the file and the system's reason.
+ResultCode FailWrite(std::FILE* file, const std::string& path, int error) {
   std::fclose(file);
   Diagnostic("write = failed!" + path + "\n");
+  NoteJobMessage(WriteFailureMessage(path, error));
   return RC_WRITE_FAILED;
 }
 
 // Closing flushes nothing (the file is unbuffered) but is checked all the same.
 ResultCode CloseTraceFile(std::FILE* file, const std::string& path) {
   if (std::fclose(file) == 0) return RC_OK;
+  const int error = errno;
   Diagnostic("write = failed!" + path + "\n");
+  NoteJobMessage(WriteFailureMessage(path, error));
   return RC_WRITE_FAILED;
 }
 
@@ -86,23 +94,27 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
   // A stopped job starts no more files.
   if (JobStopRequested()) return RC_STOPPED;
   std::string path;
+  errno = 0;
   std::FILE* file = OpenTraceFile(options, inputPath, suffix, path);
   if (file == nullptr) {
+    const int error = errno;
     Diagnostic("fopen csv file error!\n");
+    if (!path.empty()) NoteJobMessage(WriteFailureMessage(path, error));
     return RC_WRITE_FAILED;
   }
+  int writeError = 0;
   // The header waits for the first rows: a small file is then one write.
   std::string_view pendingHeader = header;
   const auto writeHeader = [&] {
     const std::string_view text = std::exchange(pendingHeader, std::string_view());
-    return text.empty() || WriteAll(file, text.data(), text.size());
+    return text.empty() || WriteAll(file, text.data(), text.size(), writeError);
   };
   const auto writePiece = [&](const char* data, std::size_t size) {
     if (pendingHeader.empty() || pendingHeader.size() + size > kJoinedWriteBytes) {
-      return writeHeader() && WriteAll(file, data, size);
+      return writeHeader() && WriteAll(file, data, size, writeError);
     }
     call.joined.assign(std::exchange(pendingHeader, std::string_view())).append(data, size);
-    return WriteAll(file, call.joined.data(), call.joined.size());
+    return WriteAll(file, call.joined.data(), call.joined.size(), writeError);
   };
 
   const auto reportChunk = [&](std::int64_t end) {
@@ -115,10 +127,10 @@ ResultCode WriteTraceFile(ConversionOptions& options, const char* inputPath, con
   };
   const PipelineResult result = WriteRowsInPieces(rowText, rowCount, chunk, call.texts, writePiece, reportChunk);
   // A file without rows, or stopped before its first, keeps its header.
-  if (result != PipelineResult::WriteFailed && !writeHeader()) return FailWrite(file, path);
+  if (result != PipelineResult::WriteFailed && !writeHeader()) return FailWrite(file, path, writeError);
   switch (result) {
     case PipelineResult::Done: break;
-    case PipelineResult::WriteFailed: return FailWrite(file, path);
+    case PipelineResult::WriteFailed: return FailWrite(file, path, writeError);
     case PipelineResult::Stopped:
       std::fclose(file);
       return RC_STOPPED;

@@ -468,18 +468,26 @@ void ChooseCsvInOptions(const Paths& paths) {
   WaitFor("the Options window to close", [] { return OpenModal("Options") == nullptr; });
 
   ConvertCapture(wxID_OK, "OK");
-  const options::OptionValues chosen{{"format", "csv"}, {"delimiter", ";"}, {"decimal", ","}};
-  const options::OptionValues handed = [] {
-    platform::Lock lock(g_pathMutex);
-    return JobOptionsLocked();
-  }();
-  Check(handed == chosen, "Convert hands the chosen options to the job");
+  // The file written shows the chosen options reached the job.
   std::ifstream csv(paths.inputs / "run1_analog.csv");
   std::string header, row;
   std::getline(csv, header);
   std::getline(csv, row);
   Check(header.rfind("Time (s);CH1 (V)", 0) == 0 && row.find(',') != std::string::npos && row.find('.') == std::string::npos,
         "the conversion wrote run1_analog.csv with ; between the columns and a decimal comma");
+
+  // Convert again: the file is there now, and the Error box says why under
+  // the code's text, naming the Options control that replaces it.
+  static std::size_t boxesBefore = 0;
+  OnGui([] { boxesBefore = g_modals->boxes.size(); });
+  Act([] { Click(MainDialog()->m_btnConvert); });
+  WaitFor("the error box of an existing output", [] { return g_modals->boxes.size() == boxesBefore + 1; });
+  OnGui([] {
+    const ModalSeen& box = g_modals->boxes.back();
+    Check(box.title == "Error" && box.message.StartsWith("Failed to write output file.\n") &&
+              box.message.EndsWith("run1_analog.csv exists already: tick Replace existing files in Options to replace it"),
+          "an existing output's Error box gives the code's text and, under it, \"tick Replace existing files\"");
+  });
 }
 
 void WaitForSessionEnd(int session, const std::string& how) {

@@ -47,8 +47,8 @@ void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::ui
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-RecordingSink::RecordingSink() { SetStatusWindow(this); }
-RecordingSink::~RecordingSink() { SetStatusWindow(nullptr); }
+RecordingSink::RecordingSink() : own_(this) {}
+RecordingSink::~RecordingSink() = default;
 
 void RecordingSink::Post(std::int32_t kind, std::int32_t value) {
   std::lock_guard<std::mutex> lock(mutex_);

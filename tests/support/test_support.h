@@ -40,7 +40,8 @@ struct Notification {
   bool operator==(const Notification&) const = default;
 };
 
-// Records every notification; installs itself as the status sink while alive.
+// Records every notification; the sink of the thread that made it while
+// alive (converters called there post to it), and of any RunJob given it.
 class RecordingSink : public ConversionStatusSink {
  public:
   RecordingSink();
@@ -53,6 +54,7 @@ class RecordingSink : public ConversionStatusSink {
  private:
   std::mutex mutex_;
   std::vector<Notification> notifications_;
+  ThreadStatusSink own_;
 };
 
 // Joins lines with "\r\n" after each, as the waveform files end their lines.

@@ -24,7 +24,7 @@
 #include "allocation_meter.h"
 #include "capture/capture.h"
 #include "isolated_run.h"
-#include "job/conversion_job.h"
+#include "job/job_request.h"
 #include "job/diagnostics.h"
 #include "job/status.h"
 #include "loggers/text_buffer.h"
@@ -102,15 +102,12 @@ class ProtocolSink : public ConversionStatusSink {
 JobReport RunJobMetered(const std::string& path) {
   SetDiagnosticStream(nullptr);
   ProtocolSink sink;
-  SetStatusWindow(&sink);
-  SetJobInputPath(path);
   testing_support::ResetHeapPeak();
-  ConversionWorker();
+  const ResultCode code = RunJob(JobRequest{path, "", {}}, sink).code;
   JobReport report;
   report.peakHeap = testing_support::HeapPeakSinceReset();
   report.code = sink.Code();
-  report.protocolKept = sink.Kept() ? 1 : 0;
-  SetStatusWindow(nullptr);
+  report.protocolKept = sink.Kept() && code == sink.Code() ? 1 : 0;
   return report;
 }
 

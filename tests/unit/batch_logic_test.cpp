@@ -73,12 +73,13 @@ struct BatchInDialog {
       std::vector<Notification> notifications;
       std::swap(notifications, queue.queued);
       for (const Notification& note : notifications) {
-        dialog::OnBatchStatus(view, batch, note.kind, note.value, {}, sink);
+        dialog::OnBatchStatus(view, batch, note.kind, note.value, values, sink);
       }
     }
   }
 
   RecordingBatchView view;
+  options::OptionValues values;  // the dialog's options
   dialog::Batch batch;
   QueueSink queue;
   std::shared_ptr<dialog::DetachableSink> sink = std::make_shared<dialog::DetachableSink>(&queue);
@@ -116,6 +117,25 @@ TEST(BatchLogic, FilesRunOneAfterAnotherBesideTheirInputsAndEndInOneSummary) {
   EXPECT_TRUE(dialog.batch.files.empty());
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "run1_Analog_Trace.csv"));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "run10_Analog_Trace.csv"));
+}
+
+// A failed file's line gives the code's text and, under it, why, in the
+// dialog's words.
+TEST(BatchLogic, TheSummaryShowsEachFailuresMessageUnderItsCode) {
+  ScratchDirectory dir;
+  const std::vector<std::string> files = WriteCaptures(dir, {"run1.bin", "run2.bin"});
+  testing_support::WriteFileText(dir.File("run2_analog.csv"), "kept");
+  BatchInDialog dialog;
+  dialog.values = {{"format", "csv"}};
+  dialog::StartBatch(dialog.view, dialog.batch, files, dialog.values, dialog.sink);
+  dialog.Drive();
+
+  ASSERT_EQ(dialog.view.summaries, 1);
+  EXPECT_EQ(dialog.view.summarised.codes, (std::vector<ResultCode>{RC_OK, RC_WRITE_FAILED}));
+  EXPECT_EQ(dialog::BatchSummaryText(dialog.view.summarised),
+            "Converted: 1 of 2\nFailed: 1\n  run2.bin: Failed to write output file.\n    " + dir.File("run2_analog.csv") +
+                " exists already: tick Replace existing files in Options to replace it\n");
+  EXPECT_EQ(testing_support::ReadFileText(dir.File("run2_analog.csv")), "kept");
 }
 
 TEST(BatchLogic, CancelStopsTheRunningFileStartsNoOtherAndWithdrawsTheStop) {

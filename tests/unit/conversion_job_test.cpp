@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "capture/capture.h"
+#include "capture/channel_selection.h"
 #include "job/conversion_job.h"
+#include "job/job_request.h"
 #include "job/job_stop.h"
 #include "job/recognise.h"
 #include "job/result_code.h"
@@ -122,34 +125,36 @@ TEST(ResultCodeText, GivesTheFixedTexts) {
   EXPECT_EQ(ResultCodeText(-1), u"No error.");
 }
 
-std::vector<Notification> RunJob(const std::string& path) {
+// The notifications of the job on `path`, writing into the current directory.
+std::vector<Notification> Posted(const std::string& path) {
   RecordingSink sink;
-  SetJobInputPath(path);
-  EXPECT_EQ(ConversionWorker(), 0);
-  return sink.Notifications();
+  const JobResult result = RunJob(JobRequest{path, "", {}}, sink);
+  std::vector<Notification> posted = sink.Notifications();
+  EXPECT_FALSE(posted.empty());
+  if (!posted.empty()) {
+    EXPECT_EQ(posted.back(), (Notification{STATUS_FINISHED, result.code}));
+  }
+  return posted;
 }
 
-TEST(ConversionWorker, PostsStartedFirstAndFinishedLast) {
+TEST(RunJob, PostsStartedFirstAndFinishedLast) {
   ScratchDirectory dir;
-  EXPECT_EQ(RunJob(""), (std::vector<Notification>{{STATUS_STARTED, 0}, {STATUS_FINISHED, RC_OPEN_FAILED}}));
-  EXPECT_EQ(RunJob(dir.File("missing.bin")),
+  EXPECT_EQ(Posted(""), (std::vector<Notification>{{STATUS_STARTED, 0}, {STATUS_FINISHED, RC_OPEN_FAILED}}));
+  EXPECT_EQ(Posted(dir.File("missing.bin")),
             (std::vector<Notification>{{STATUS_STARTED, 0}, {STATUS_FINISHED, RC_OPEN_FAILED}}));
   WriteFileText("notes.txt", "not a capture");
-  EXPECT_EQ(RunJob(dir.File("notes.txt")),
+  EXPECT_EQ(Posted(dir.File("notes.txt")),
             (std::vector<Notification>{{STATUS_STARTED, 0}, {STATUS_PROGRESS, 0}, {STATUS_FINISHED, RC_READ_FAILED}}));
 }
 
-TEST(ConversionWorker, ConvertsALegacyCaptureOnItsOwnThread) {
+TEST(RunJob, ConvertsALegacyCaptureOnAThreadOfItsOwn) {
   ScratchDirectory dir;
   testing_support::WriteFileBytes("scope.bin", LegacyCaptureBytes(DemoLegacyCapture(1000)));
   RecordingSink sink;
-  SetJobInputPath(dir.File("scope.bin"));
-  StartConversionJob();
-  for (int waited = 0; waited < 1000; ++waited) {
-    const auto posted = sink.Notifications();
-    if (!posted.empty() && posted.back().kind == STATUS_FINISHED) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  JobResult result{-1, "", {}};
+  std::thread([&] { result = RunJob(JobRequest{dir.File("scope.bin"), "", {}}, sink); }).join();
+  EXPECT_EQ(result.code, RC_OK);
+  EXPECT_EQ(result.message, "");
   const auto posted = sink.Notifications();
   ASSERT_GE(posted.size(), 3u);
   EXPECT_EQ(posted.front(), (Notification{STATUS_STARTED, 0}));
@@ -157,6 +162,85 @@ TEST(ConversionWorker, ConvertsALegacyCaptureOnItsOwnThread) {
   EXPECT_TRUE(std::filesystem::exists("scope_Analog_Trace.csv"));
   EXPECT_TRUE(std::filesystem::exists("scope_Digital_Trace.csv"));
   EXPECT_TRUE(std::filesystem::exists("scope_Math_Trace.csv"));
+}
+
+// Keeps the order of the job's result and its notifications.
+class FinishRecordingSink : public ConversionStatusSink {
+ public:
+  void Post(std::int32_t kind, std::int32_t value) override {
+    events.push_back("post " + std::to_string(kind) + " " + std::to_string(value));
+  }
+  void Finish(const JobResult& result) override {
+    events.push_back("finish " + std::to_string(result.code) + " " + result.message);
+  }
+  std::vector<std::string> events;
+};
+
+// The job's code comes with its reason, worded as the request asks, and
+// reaches the sink's Finish just before STATUS_FINISHED.
+TEST(RunJob, ReturnsTheCodeWithItsMessage) {
+  ScratchDirectory dir;
+  testing_support::WriteFileBytes("scope.bin", LegacyCaptureBytes(DemoLegacyCapture(100)));
+  testing_support::WriteFileText("taken_analog.csv", "kept");
+  testing_support::WriteFileBytes("taken.bin", LegacyCaptureBytes(DemoLegacyCapture(100)));
+  const std::string here = *platform::CurrentDirectory() + Sep();
+  using options::OptionWording;
+  struct Case {
+    std::string input;
+    options::OptionValues values;
+    OptionWording wording;
+    ResultCode code;
+    std::string message;  // its start
+  };
+  const Case cases[] = {
+      {"scope.bin", {}, OptionWording::Dialog, RC_OK, ""},
+      {"scope.bin", {{"format", "csv"}, {"channels", "CH9"}}, OptionWording::CommandLine, RC_BAD_WAVEFORM_PARAMETER,
+       "--channels: \"CH9\" names no channel of this file (it has CH1,"},
+      {"scope.bin", {{"format", "csv"}, {"channels", "CH9"}}, OptionWording::Dialog, RC_BAD_WAVEFORM_PARAMETER,
+       "the file has no channel CH9; it has CH1, "},
+      {"taken.bin", {{"format", "csv"}}, OptionWording::CommandLine, RC_WRITE_FAILED,
+       here + "taken_analog.csv exists already: add --overwrite to replace it"},
+      {"taken.bin", {{"format", "csv"}}, OptionWording::Dialog, RC_WRITE_FAILED,
+       here + "taken_analog.csv exists already: tick Replace existing files in Options to replace it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    FinishRecordingSink sink;
+    const JobResult result = RunJob(JobRequest{dir.File(c.input), "", c.values, c.wording}, sink);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.message.substr(0, c.message.size()), c.message) << result.message;
+    if (c.message.empty()) {
+      EXPECT_EQ(result.message, "");
+    }
+    ASSERT_GE(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[sink.events.size() - 2], "finish " + std::to_string(c.code) + " " + result.message);
+    EXPECT_EQ(sink.events.back(), "post 1 " + std::to_string(c.code));
+  }
+  EXPECT_EQ(testing_support::ReadFileText("taken_analog.csv"), "kept");
+}
+
+// A channel the file lacks: the command line's message lists every channel
+// as --channels takes them; the dialog's shows runs of three or more
+// numbered names as one range.
+TEST(SelectChannels, NamesTheMissingChannelInEitherWording) {
+  capture::CaptureInfo info;
+  info.groups.resize(2);
+  const auto add = [&info](std::size_t group, const std::string& name) {
+    info.groups[group].channels.emplace_back();
+    info.groups[group].channels.back().name = name;
+    info.groups[group].channels.back().uniqueName = name;
+  };
+  for (const char* name : {"CH1", "CH2", "CH4"}) add(0, name);
+  for (int d = 0; d < 8; ++d) add(1, "D" + std::to_string(d));
+  add(1, "D10");
+  std::vector<std::vector<std::size_t>> selected;
+  std::string message;
+  EXPECT_FALSE(capture::SelectChannels(info, "CH1,CH9", selected, message, options::OptionWording::CommandLine));
+  EXPECT_EQ(message, "--channels: \"CH9\" names no channel of this file (it has CH1,CH2,CH4,D0,D1,D2,D3,D4,D5,D6,D7,D10)");
+  EXPECT_FALSE(capture::SelectChannels(info, "CH9", selected, message, options::OptionWording::Dialog));
+  EXPECT_EQ(message, "the file has no channel CH9; it has CH1, CH2, CH4, D0-D7, D10");
+  EXPECT_TRUE(capture::SelectChannels(info, "CH2,D0-D1", selected, message, options::OptionWording::Dialog));
+  EXPECT_EQ(selected, (std::vector<std::vector<std::size_t>>{{1}, {0, 1}}));
 }
 
 TEST(Truncation, FollowsTheX86ConversionInstructions) {
@@ -202,8 +286,7 @@ TEST(JobStop, StopsAfterTheCurrentWriteLeavingWholeLines) {
     std::vector<Notification> posted;
     {
       StoppingSink sink;
-      SetJobInputPath(dir.File(c.input));
-      EXPECT_EQ(ConversionWorker(), 0);
+      EXPECT_EQ(RunJob(JobRequest{dir.File(c.input), "", {}}, sink).code, RC_STOPPED);
       posted = sink.Notifications();
     }
     WithdrawJobStop();
@@ -221,7 +304,7 @@ TEST(JobStop, AskedBeforeTheStartWritesNothing) {
   ScratchDirectory dir;
   testing_support::WriteFileBytes("scope.bin", LegacyCaptureBytes(DemoLegacyCapture(1000)));
   RequestJobStop();
-  const std::vector<Notification> posted = RunJob(dir.File("scope.bin"));
+  const std::vector<Notification> posted = Posted(dir.File("scope.bin"));
   WithdrawJobStop();
   EXPECT_EQ(posted.back(), (Notification{STATUS_FINISHED, RC_STOPPED}));
   EXPECT_FALSE(std::filesystem::exists("scope_Analog_Trace.csv"));

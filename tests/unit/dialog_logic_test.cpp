@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -59,21 +60,27 @@ class RecordingView : public dialog::DialogView {
 
 using Calls = std::vector<std::string>;
 
+// One notification of a job without a message.
+std::int32_t Status(dialog::DialogView& view, std::int32_t kind, std::int32_t value) {
+  dialog::DetachableSink job(nullptr);
+  return dialog::OnConvertStatus(view, job, kind, value);
+}
+
 TEST(DialogLogic, StartedDisablesTheInputsAndShowsTheBarAtZero) {
   RecordingView view;
-  EXPECT_EQ(dialog::OnConvertStatus(view, STATUS_STARTED, 0), 0);
+  EXPECT_EQ(Status(view, STATUS_STARTED, 0), 0);
   EXPECT_EQ(view.calls, (Calls{"disable", "range 0..100", "position 0", "show bar"}));
 }
 
 TEST(DialogLogic, ProgressOnlyMovesTheBar) {
   RecordingView view;
-  EXPECT_EQ(dialog::OnConvertStatus(view, STATUS_PROGRESS, 42), 0);
+  EXPECT_EQ(Status(view, STATUS_PROGRESS, 42), 0);
   EXPECT_EQ(view.calls, (Calls{"position 42"}));
 }
 
 TEST(DialogLogic, UnknownKindsChangeNothing) {
   RecordingView view;
-  for (std::int32_t kind : {3, -1, 2000}) EXPECT_EQ(dialog::OnConvertStatus(view, kind, 5), 0);
+  for (std::int32_t kind : {3, -1, 2000}) EXPECT_EQ(Status(view, kind, 5), 0);
   EXPECT_TRUE(view.calls.empty());
 }
 
@@ -94,9 +101,25 @@ TEST(DialogLogic, FinishedEnablesHidesThenShowsTheResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     RecordingView view;
-    EXPECT_EQ(dialog::OnConvertStatus(view, STATUS_FINISHED, c.code), 0);
+    EXPECT_EQ(Status(view, STATUS_FINISHED, c.code), 0);
     EXPECT_EQ(view.calls, (Calls{"enable", "hide bar", c.shown}));
   }
+}
+
+// The job's message shows under the code's text, once: the next job's box
+// has only its own.
+TEST(DialogLogic, FinishedShowsTheJobsMessageUnderTheCodesText) {
+  dialog::DetachableSink job(nullptr);
+  job.Finish(JobResult{RC_WRITE_FAILED, "/data/run1_analog.csv exists already", {}});
+  RecordingView view;
+  dialog::OnConvertStatus(view, job, STATUS_FINISHED, RC_WRITE_FAILED);
+  dialog::OnConvertStatus(view, job, STATUS_FINISHED, RC_OPEN_FAILED);
+  EXPECT_EQ(view.calls, (Calls{"enable", "hide bar", "box Error: Failed to write output file.\n/data/run1_analog.csv exists already",
+                               "enable", "hide bar", "box Error: Failed to open binary file."}));
+  RecordingView finished;
+  job.Finish(JobResult{RC_OK, "", {}});
+  dialog::OnConvertStatus(finished, job, STATUS_FINISHED, RC_OK);
+  EXPECT_EQ(finished.calls.back(), "tip");
 }
 
 TEST(DialogLogic, TemplatesKeepTheTabOrderAndHideTheBar) {
@@ -150,21 +173,26 @@ void WaitForJobsToReturn() {
 }
 
 // Plays the notifications into a view, as the dialog thread would.
-RecordingView Replay(const std::vector<Notification>& notifications) {
+RecordingView Replay(const std::vector<Notification>& notifications, dialog::DetachableSink& job) {
   RecordingView view;
-  for (const Notification& n : notifications) dialog::OnConvertStatus(view, n.kind, n.value);
+  for (const Notification& n : notifications) dialog::OnConvertStatus(view, job, n.kind, n.value);
   return view;
+}
+
+// A job's sink as the dialog holds it, forwarding to `sink`.
+std::shared_ptr<dialog::DetachableSink> JobSinkTo(ConversionStatusSink& sink) {
+  return std::make_shared<dialog::DetachableSink>(&sink);
 }
 
 TEST(DialogLogic, ConvertWithAnEmptyPathEndsInTheOpenError) {
   WaitingSink sink;
+  const auto job = JobSinkTo(sink);
   RecordingView view;
-  dialog::OnConvert(view, "", &sink);
+  dialog::OnConvert(view, "", job);
   const std::vector<Notification> notifications = sink.WaitForFinish();
   WaitForJobsToReturn();
-  SetStatusWindow(nullptr);
   EXPECT_EQ(notifications, (std::vector<Notification>{{STATUS_STARTED, 0}, {STATUS_FINISHED, RC_OPEN_FAILED}}));
-  EXPECT_EQ(Replay(notifications).calls, (Calls{"disable", "range 0..100", "position 0", "show bar", "enable",
+  EXPECT_EQ(Replay(notifications, *job).calls, (Calls{"disable", "range 0..100", "position 0", "show bar", "enable",
                                                 "hide bar", "box Error: Failed to open binary file."}));
 }
 
@@ -172,17 +200,16 @@ TEST(DialogLogic, ConvertOfACaptureMovesTheBarAndEndsInTheTip) {
   ScratchDirectory dir;
   testing_support::WriteFileBytes(dir.File("run1.bin"), LegacyCaptureBytes(DemoLegacyCapture(2000)));
   WaitingSink sink;
+  const auto job = JobSinkTo(sink);
   RecordingView unused;
-  dialog::OnConvert(unused, dir.File("run1.bin"), &sink);
-  EXPECT_EQ(g_statusWindow, &sink);
+  dialog::OnConvert(unused, dir.File("run1.bin"), job);
   const std::vector<Notification> notifications = sink.WaitForFinish();
   WaitForJobsToReturn();
-  SetStatusWindow(nullptr);
 
   ASSERT_GE(notifications.size(), 3u);
   EXPECT_EQ(notifications.front(), (Notification{STATUS_STARTED, 0}));
   EXPECT_EQ(notifications.back(), (Notification{STATUS_FINISHED, RC_OK}));
-  const RecordingView view = Replay(notifications);
+  const RecordingView view = Replay(notifications, *job);
   EXPECT_TRUE(view.inputsEnabled);
   EXPECT_FALSE(view.progressShown);
   EXPECT_EQ(view.calls.back(), "tip");
@@ -198,16 +225,16 @@ TEST(DialogLogic, ConvertWhileAJobIsPendingStartsNoSecondJob) {
   ScratchDirectory dir;
   testing_support::WriteFileBytes(dir.File("run1.bin"), LegacyCaptureBytes(DemoLegacyCapture(100)));
   WaitingSink sink;
+  const auto job = JobSinkTo(sink);
   RecordingView view;
   dialog::SetJobThreadStarter(HoldJob);
-  dialog::OnConvert(view, dir.File("run1.bin"), &sink);
-  dialog::OnConvert(view, dir.File("run1.bin"), &sink);  // the double click
+  dialog::OnConvert(view, dir.File("run1.bin"), job);
+  dialog::OnConvert(view, dir.File("run1.bin"), job);  // the double click
   dialog::SetJobThreadStarter(nullptr);
   ASSERT_EQ(g_heldJobs.size(), 1u);
   EXPECT_EQ(dialog::RunningJobs(), 1);
   std::thread(g_heldJobs.front()).join();
   g_heldJobs.clear();
-  SetStatusWindow(nullptr);
   EXPECT_EQ(dialog::RunningJobs(), 0);
   EXPECT_TRUE(view.calls.empty());
 }
@@ -216,9 +243,8 @@ TEST(DialogLogic, AThreadThatCannotStartShowsTheMallocErrorWithTheInputsEnabled)
   WaitingSink sink;
   RecordingView view;
   dialog::SetJobThreadStarter(RefuseThread);
-  EXPECT_NO_THROW(dialog::OnConvert(view, "run1.bin", &sink));
+  EXPECT_NO_THROW(dialog::OnConvert(view, "run1.bin", JobSinkTo(sink)));
   dialog::SetJobThreadStarter(nullptr);
-  SetStatusWindow(nullptr);
   EXPECT_EQ(view.calls, (Calls{"enable", "box Error: Failed to malloc memory."}));
   EXPECT_EQ(dialog::RunningJobs(), 0);
 }
@@ -228,34 +254,59 @@ TEST(DialogLogic, ATypedBarePathConvertsAgainstTheCurrentDirectory) {
   testing_support::WriteFileBytes("measure.mlg", MeasureLogBytes(DemoMeasureLog(2, 10)));
   WaitingSink sink;
   RecordingView unused;
-  dialog::OnConvert(unused, "measure.mlg", &sink);
+  dialog::OnConvert(unused, "measure.mlg", JobSinkTo(sink));
   const std::vector<Notification> notifications = sink.WaitForFinish();
   WaitForJobsToReturn();
-  SetStatusWindow(nullptr);
   EXPECT_EQ(notifications.back(), (Notification{STATUS_FINISHED, RC_OK}));
   EXPECT_TRUE(std::filesystem::exists("measure.csv"));
 }
 
-// Convert hands the dialog's options to the job with the path; the Convert
-// of a dialog without options hands none, which is the classic output.
-TEST(DialogLogic, ConvertHandsItsOptionsToTheJob) {
-  const options::OptionValues chosen{{"format", "csv"}, {"delimiter", ";"}, {"channels", "CH1"}};
-  const auto convert = [](const options::OptionValues* values) {
-    WaitingSink sink;
-    RecordingView view;
-    if (values != nullptr) {
-      dialog::OnConvert(view, "", *values, &sink);
-    } else {
-      dialog::OnConvert(view, "", &sink);
-    }
-    sink.WaitForFinish();
-    WaitForJobsToReturn();
-    SetStatusWindow(nullptr);
-    platform::Lock lock(g_pathMutex);
-    return JobOptionsLocked();
+// A file of the dialog is a job of its own: absolute, into the current
+// directory, with the dialog's options, its messages naming the dialog's
+// controls.
+TEST(DialogLogic, TheSingleFilesRequestWritesIntoTheCurrentDirectory) {
+  const options::OptionValues chosen{{"format", "csv"}, {"delimiter", ";"}};
+  const JobRequest request = dialog::DialogJobRequest("/data/run1.bin", "", chosen);
+  EXPECT_EQ(request.inputPath, "/data/run1.bin");
+  EXPECT_EQ(request.outputFolder, "");
+  EXPECT_EQ(request.options, chosen);
+  EXPECT_EQ(request.wording, options::OptionWording::Dialog);
+}
+
+// Convert hands its options to the job, and the Error box says why the job
+// failed in the dialog's words.
+TEST(DialogLogic, TheErrorBoxSaysWhyInTheDialogsWords) {
+  struct Case {
+    const char* what;
+    options::OptionValues values;
+    const char* existing;  // an output there before the job, or nullptr
+    std::string box;       // the start of the box's text
   };
-  EXPECT_EQ(convert(&chosen), chosen);
-  EXPECT_EQ(convert(nullptr), options::OptionValues{});
+  const Case cases[] = {
+      {"an existing output", {{"format", "csv"}}, "run1_analog.csv",
+       "box Error: Failed to write output file.\n"},
+      {"a channel the file lacks", {{"format", "csv"}, {"channels", "CH9"}}, nullptr,
+       "box Error: Incorrent waveform parameter.\nthe file has no channel CH9; it has CH1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDirectory dir;  // the current directory
+    testing_support::WriteFileBytes("run1.bin", LegacyCaptureBytes(DemoLegacyCapture(100)));
+    if (c.existing != nullptr) testing_support::WriteFileBytes(c.existing, {});
+    WaitingSink sink;
+    const auto job = JobSinkTo(sink);
+    RecordingView unused;
+    dialog::OnConvert(unused, "run1.bin", c.values, job);
+    const std::vector<Notification> notifications = sink.WaitForFinish();
+    WaitForJobsToReturn();
+    const std::string box = Replay(notifications, *job).calls.back();
+    EXPECT_EQ(box.substr(0, c.box.size()), c.box) << box;
+    if (c.existing != nullptr) {
+      EXPECT_NE(box.find("run1_analog.csv exists already: tick Replace existing files in Options to replace it"),
+                std::string::npos)
+          << box;
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <utility>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "isolated_run.h"
-#include "job/conversion_job.h"
+#include "export/output_file.h"
+#include "job/job_request.h"
+#include "platform/platform.h"
 #include "job/diagnostics.h"
 #include "job/status.h"
 #include "samples.h"
@@ -33,14 +38,23 @@ const std::string kDigital = "case_Digital_Trace.csv";
 const std::string kMath = "case_Math_Trace.csv";
 const std::string kEarlier = "an earlier conversion\r\n";
 
-// The code the job finishes with.
-ResultCode RunJob(const std::string& path) {
+// What the job on `path` ends with, writing into the current directory; its
+// last notification carries the same code.
+JobResult Convert(const std::string& path) {
   SetDiagnosticStream(nullptr);
   testing_support::RecordingSink sink;
-  SetJobInputPath(path);
-  ConversionWorker();
+  const JobResult result = RunJob(JobRequest{path, "", {}}, sink);
   const auto posted = sink.Notifications();
-  return posted.empty() || posted.back().kind != STATUS_FINISHED ? -1 : posted.back().value;
+  const bool finished = !posted.empty() && posted.back().kind == STATUS_FINISHED && posted.back().value == result.code;
+  return finished ? result : JobResult{-1, "no STATUS_FINISHED with the code", {}};
+}
+
+ResultCode Code(const std::string& path) { return Convert(path).code; }
+
+// Whether `message` reads "cannot write …NAME: " and the full disk's reason.
+bool NamesTheFullDisk(const std::string& message, const std::string& name) {
+  const std::string end = platform::kFolderSeparator + name + ": " + std::generic_category().message(ENOSPC);
+  return message.starts_with("cannot write ") && message.ends_with(end);
 }
 
 int Lines(const std::string& name) {
@@ -73,7 +87,7 @@ TEST(FailingOutput, WaveformOnAFullDiskStopsAtTheFullFile) {
   ScratchDirectory dir;
   for (const Capture& capture : Captures()) {
     WriteFileBytes("reference.bin", capture.bytes);
-    ASSERT_EQ(RunJob(dir.File("reference.bin")), RC_OK) << capture.layout;
+    ASSERT_EQ(Code(dir.File("reference.bin")), RC_OK) << capture.layout;
     for (std::size_t full = 0; full < capture.files.size(); ++full) {
       SCOPED_TRACE(std::string(capture.layout) + ", full: " + capture.files[full]);
       for (const std::string& name : capture.files) fs::remove(name);
@@ -81,7 +95,9 @@ TEST(FailingOutput, WaveformOnAFullDiskStopsAtTheFullFile) {
       for (std::size_t k = 0; k < full; ++k) WriteFileText(capture.files[k], kEarlier);
       fs::create_symlink("/dev/full", capture.files[full]);
 
-      EXPECT_EQ(RunJob(dir.File("case.bin")), RC_WRITE_FAILED);
+      const JobResult result = Convert(dir.File("case.bin"));
+      EXPECT_EQ(result.code, RC_WRITE_FAILED);
+      EXPECT_TRUE(NamesTheFullDisk(result.message, capture.files[full])) << result.message;
       for (std::size_t k = 0; k < full; ++k) {
         const std::string complete = ReadFileText("reference" + capture.files[k].substr(4));
         EXPECT_EQ(ReadFileText(capture.files[k]), kEarlier + complete) << capture.files[k];
@@ -98,17 +114,33 @@ TEST(FailingOutput, WaveformOnAFullDiskStopsAtTheFullFile) {
 
 // A log whose output leads to the full disk: the header alone is held back
 // by the stream until the file is closed; a log with rows fails on its first
-// chunk. Both answer 8.
+// chunk; a long log fails in its pieces. All answer 8, and the message names
+// the output and the disk's reason.
 TEST(FailingOutput, LoggerOnAFullDiskAnswersWriteFailed) {
   ScratchDirectory dir;
   fs::create_symlink("/dev/full", "case.csv");
-  WriteFileBytes("case.mlg", MeasureLogBytes(DemoMeasureLog(2, 0)));
-  EXPECT_EQ(RunJob(dir.File("case.mlg")), RC_WRITE_FAILED);
-  WriteFileBytes("case.mlg", MeasureLogBytes(DemoMeasureLog(8, 1000)));
-  EXPECT_EQ(RunJob(dir.File("case.mlg")), RC_WRITE_FAILED);
-  WriteFileBytes("case.slg", SampleLogBytes(DemoSampleLog(2, 3)));
-  EXPECT_EQ(RunJob(dir.File("case.slg")), RC_WRITE_FAILED);
+  const std::pair<const char*, Bytes> logs[] = {
+      {"case.mlg", MeasureLogBytes(DemoMeasureLog(2, 0))},
+      {"case.mlg", MeasureLogBytes(DemoMeasureLog(8, 1000))},
+      {"case.mlg", MeasureLogBytes(DemoMeasureLog(8, 100000))},
+      {"case.slg", SampleLogBytes(DemoSampleLog(2, 3))},
+  };
+  for (const auto& [name, bytes] : logs) {
+    SCOPED_TRACE(std::string(name) + ", " + std::to_string(bytes.size()) + " bytes");
+    WriteFileBytes(name, bytes);
+    const JobResult result = Convert(dir.File(name));
+    EXPECT_EQ(result.code, RC_WRITE_FAILED);
+    EXPECT_TRUE(NamesTheFullDisk(result.message, "case.csv")) << result.message;
+  }
   EXPECT_TRUE(fs::is_symlink("case.csv"));
+}
+
+// An export's file that cannot be made names itself and the system's reason.
+TEST(FailingOutput, AnExportFileNamesTheSystemsReason) {
+  exports::OutputFile file("/nonexistent-folder", "run1_analog.csv");
+  EXPECT_FALSE(file.Open());
+  EXPECT_EQ(file.FailureMessage(), "cannot write /nonexistent-folder/run1_analog.csv: " +
+                                       std::generic_category().message(ENOENT));
 }
 
 // An output name taken by a folder: the waveform writer cannot open it (8)
@@ -119,7 +151,7 @@ TEST(FailingOutput, OutputNameThatIsAFolder) {
     SCOPED_TRACE(capture.layout);
     WriteFileBytes("case.bin", capture.bytes);
     fs::create_directory(capture.files[1]);
-    EXPECT_EQ(RunJob(dir.File("case.bin")), RC_WRITE_FAILED);
+    EXPECT_EQ(Code(dir.File("case.bin")), RC_WRITE_FAILED);
     EXPECT_GT(Lines(capture.files[0]), 6);
     EXPECT_TRUE(fs::is_directory(capture.files[1]));
     if (capture.files.size() > 2) {
@@ -129,9 +161,9 @@ TEST(FailingOutput, OutputNameThatIsAFolder) {
   }
   fs::create_directory("case.csv");
   WriteFileBytes("case.mlg", MeasureLogBytes(DemoMeasureLog(2, 10)));
-  EXPECT_EQ(RunJob(dir.File("case.mlg")), RC_OPEN_FAILED);
+  EXPECT_EQ(Code(dir.File("case.mlg")), RC_OPEN_FAILED);
   WriteFileBytes("case.slg", SampleLogBytes(DemoSampleLog(1, 1)));
-  EXPECT_EQ(RunJob(dir.File("case.slg")), RC_OPEN_FAILED);
+  EXPECT_EQ(Code(dir.File("case.slg")), RC_OPEN_FAILED);
   EXPECT_TRUE(fs::is_directory("case.csv"));
 }
 
@@ -145,20 +177,20 @@ TEST(FailingOutput, LoggerOutputThatIsTheInputLeavesItAlone) {
   const std::string measureText(measureLog.begin(), measureLog.end());
   const std::string sampleText(sampleLog.begin(), sampleLog.end());
   WriteFileBytes("log.mlg.csv", measureLog);
-  EXPECT_EQ(RunJob(dir.File("log.mlg.csv")), RC_PATH_ERROR);
+  EXPECT_EQ(Code(dir.File("log.mlg.csv")), RC_PATH_ERROR);
   EXPECT_TRUE(ReadFileText("log.mlg.csv") == measureText) << "the input changed";
   WriteFileBytes("log.slg.csv", sampleLog);
-  EXPECT_EQ(RunJob(dir.File("log.slg.csv")), RC_PATH_ERROR);
+  EXPECT_EQ(Code(dir.File("log.slg.csv")), RC_PATH_ERROR);
   EXPECT_TRUE(ReadFileText("log.slg.csv") == sampleText) << "the input changed";
 
   WriteFileBytes("run.mlg", measureLog);
   fs::create_symlink("run.mlg", "run.csv");
-  EXPECT_EQ(RunJob(dir.File("run.mlg")), RC_PATH_ERROR);
+  EXPECT_EQ(Code(dir.File("run.mlg")), RC_PATH_ERROR);
   EXPECT_TRUE(ReadFileText("run.mlg") == measureText) << "the input changed";
   // Another file of the same name is replaced, as any earlier output is.
   fs::remove("run.csv");
   WriteFileText("run.csv", "an earlier conversion\n");
-  EXPECT_EQ(RunJob(dir.File("run.mlg")), RC_OK);
+  EXPECT_EQ(Code(dir.File("run.mlg")), RC_OK);
   EXPECT_EQ(ReadFileText("run.csv").substr(0, 15), "File Type,MSLG\n");
 }
 
@@ -169,7 +201,7 @@ TEST(FailingOutput, TraceFileThatIsTheInputLeavesItAlone) {
   const Bytes capture = LegacyCaptureBytes(DemoLegacyCapture(16));
   WriteFileBytes("case.bin", capture);
   fs::create_symlink("case.bin", kDigital);
-  EXPECT_EQ(RunJob(dir.File("case.bin")), RC_WRITE_FAILED);
+  EXPECT_EQ(Code(dir.File("case.bin")), RC_WRITE_FAILED);
   EXPECT_EQ(ReadFileText("case.bin").size(), capture.size());
   EXPECT_GT(Lines(kAnalog), 6);
   EXPECT_FALSE(fs::exists(kMath));
@@ -197,7 +229,7 @@ TEST(FailingOutput, FolderWithoutWritePermission) {
     if (::geteuid() == 0 && (::setgid(kUnprivilegedId) != 0 || ::setuid(kUnprivilegedId) != 0)) return "skip";
     std::string codes;
     for (const char* input : {"case.bin", "case.mlg", "other.slg"}) {
-      codes += std::to_string(RunJob(dir.File(input))) + " ";
+      codes += std::to_string(Code(dir.File(input))) + " ";
     }
     return codes;
   });

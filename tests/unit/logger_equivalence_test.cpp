@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "job/status.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "reference_logs.h"
@@ -39,8 +40,7 @@ struct RecordedPost {
 
 class PostRecorder : public ConversionStatusSink {
  public:
-  explicit PostRecorder(std::string output) : output_(std::move(output)) { SetStatusWindow(this); }
-  ~PostRecorder() override { SetStatusWindow(nullptr); }
+  explicit PostRecorder(std::string output) : output_(std::move(output)), own_(this) {}
   void Post(std::int32_t kind, std::int32_t value) override {
     std::error_code error;
     const std::uintmax_t bytes = std::filesystem::file_size(output_, error);
@@ -50,6 +50,7 @@ class PostRecorder : public ConversionStatusSink {
 
  private:
   std::string output_;
+  ThreadStatusSink own_;  // the converters called on this thread post here
 };
 
 struct Outcome {

@@ -6,6 +6,7 @@
 // every notification in the order it was posted.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,7 +16,7 @@
 
 #include "app/dialog_logic.h"
 #include "cli/status_queue.h"
-#include "job/conversion_job.h"
+#include "job/job_request.h"
 #include "job/diagnostics.h"
 #include "job/status.h"
 #include "samples.h"
@@ -93,8 +94,7 @@ Notification Next(StatusQueue& queue) {
 // What a job on `path` posts when it runs alone on this thread.
 Sequence RunAlone(const std::string& path) {
   testing_support::RecordingSink sink;
-  SetJobInputPath(path);
-  ConversionWorker();
+  RunJob(JobRequest{path, "", {}}, sink);
   return sink.Notifications();
 }
 
@@ -141,6 +141,7 @@ TEST(StatusUnderLoad, JobsBackToBackEachPostTheirWholeSequence) {
 
   StatusQueue queue;
   TaggingSink sink(queue);
+  const auto jobSink = std::make_shared<dialog::DetachableSink>(&sink);
   NullView view;
   Sequence received;
   constexpr int kRounds = 6;
@@ -149,7 +150,7 @@ TEST(StatusUnderLoad, JobsBackToBackEachPostTheirWholeSequence) {
       SCOPED_TRACE(inputs[i]);
       // As the dialog does: the next Convert only after the last job.
       WaitForJobsToReturn();
-      dialog::OnConvert(view, inputs[i], &sink);
+      dialog::OnConvert(view, inputs[i], jobSink);
       Sequence job;
       do job.push_back(Next(queue));
       while (job.back().kind != STATUS_FINISHED);
@@ -158,7 +159,6 @@ TEST(StatusUnderLoad, JobsBackToBackEachPostTheirWholeSequence) {
       received.insert(received.end(), job.begin(), job.end());
     }
   }
-  SetStatusWindow(nullptr);
   WaitForJobsToReturn();
   EXPECT_EQ(received, sink.Posted());
   EXPECT_EQ(sink.PerJob().size(), kRounds * inputs.size());
@@ -181,19 +181,14 @@ TEST(StatusUnderLoad, JobsAtOnceKeepTheirOwnOrder) {
     started += received.back().kind == STATUS_STARTED;
     finished += received.back().kind == STATUS_FINISHED;
   };
-  // Each job copies the shared path when it starts, so the next one is
-  // started once the last has said STARTED; they then run side by side (the
-  // dialog starts one at a time; jobs of a script may overlap).
-  SetStatusWindow(&sink);
+  // Every job at once, each on a thread of its own (the dialog starts one at
+  // a time; the jobs of a batch or a script may overlap).
   for (const std::string& path : inputs) {
-    SetJobInputPath(path);
-    StartConversionJob();
-    const int expected = started + 1;
-    while (started < expected) receive();
+    ASSERT_TRUE(dialog::StartTrackedJob([path, &sink] { RunJob(JobRequest{path, "", {}}, sink); }));
   }
   while (finished < static_cast<int>(inputs.size())) receive();
-  SetStatusWindow(nullptr);
   WaitForJobsToReturn();
+  EXPECT_EQ(started, static_cast<int>(inputs.size()));
 
   EXPECT_EQ(received, sink.Posted());
   const std::vector<Sequence> perJob = sink.PerJob();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "job/diagnostics.h"
+#include "job/status.h"
 #include "reference_waveform.h"
 #include "samples.h"
 #include "test_support.h"
@@ -37,10 +38,8 @@ struct RecordedPost {
 // files are unbuffered, so that is what each write has stored).
 class PostRecorder : public ConversionStatusSink {
  public:
-  PostRecorder(const std::filesystem::path& folder, const std::string& input) : folder_(folder), input_(input) {
-    SetStatusWindow(this);
-  }
-  ~PostRecorder() override { SetStatusWindow(nullptr); }
+  PostRecorder(const std::filesystem::path& folder, const std::string& input)
+      : folder_(folder), input_(input), own_(this) {}
   void Post(std::int32_t kind, std::int32_t value) override {
     std::uintmax_t bytes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
@@ -53,6 +52,7 @@ class PostRecorder : public ConversionStatusSink {
  private:
   std::filesystem::path folder_;
   std::string input_;
+  ThreadStatusSink own_;  // the converters called on this thread post here
 };
 
 struct Outcome {

@@ -59,7 +59,7 @@ CQuandelDlg::CQuandelDlg(std::vector<std::wstring> startPaths)
 
 // A job that outlives the dialog posts to no one.
 CQuandelDlg::~CQuandelDlg() {
-  SetStatusWindow(nullptr);
+  m_jobSink->Detach();
   m_batchSink->Detach();
 }
 
@@ -194,7 +194,7 @@ void CQuandelDlg::OnConvert() {
     dialog::StartBatch(*this, m_batch, m_chosen, ProgramOptions().Values(), m_batchSink);
     return;
   }
-  dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), ProgramOptions().Values(), &m_statusSink);
+  dialog::OnConvert(*this, win::ToAnsiCodePage(m_editPath.Text()), ProgramOptions().Values(), m_jobSink);
 }
 
 LRESULT CQuandelDlg::OnBatchStatus(WPARAM kind, LPARAM value) {
@@ -221,7 +221,8 @@ void CQuandelDlg::ShowBatchSummary(const dialog::Batch& batch) {
 }
 
 LRESULT CQuandelDlg::OnConvertStatus(WPARAM kind, LPARAM value) {
-  return dialog::OnConvertStatus(*this, static_cast<std::int32_t>(kind), static_cast<std::int32_t>(value));
+  return dialog::OnConvertStatus(*this, *m_jobSink, static_cast<std::int32_t>(kind),
+                                 static_cast<std::int32_t>(value));
 }
 
 void CQuandelDlg::EnableInputs(bool enabled) {

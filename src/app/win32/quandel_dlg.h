@@ -22,8 +22,8 @@ inline constexpr UINT WM_BATCH_STATUS = WM_CONVERT_STATUS + 1;
 
 // Posts each notification as `message` (WM_CONVERT_STATUS for the single
 // job) to the dialog's window, the kind as first parameter, the value as
-// second. The single job calls it while g_windowMutex is held, a batch job
-// through its DetachableSink; a window that has gone away loses it silently.
+// second. A job calls it through its DetachableSink; a window that has gone
+// away loses it silently.
 class WindowStatusSink : public ConversionStatusSink {
  public:
   explicit WindowStatusSink(UINT message = WM_CONVERT_STATUS) : message_(message) {}
@@ -87,6 +87,7 @@ class CQuandelDlg : public win::Dialog, private dialog::BatchView {
   win::Button m_btnConvert;
   win::Button m_btnBrowse;
   WindowStatusSink m_statusSink;
+  std::shared_ptr<dialog::DetachableSink> m_jobSink = std::make_shared<dialog::DetachableSink>(&m_statusSink);
   std::vector<std::wstring> m_startPaths;
   std::vector<std::string> m_chosen;  // the files last chosen or dropped
   dialog::Batch m_batch;

@@ -74,7 +74,7 @@ CQuandelDlg::CQuandelDlg(wxWindow* parent) : m_hIcon(ApplicationIcons()) {
 
 CQuandelDlg::~CQuandelDlg() {
   // A job still running may post at any moment: it must find no dialog.
-  SetStatusWindow(nullptr);
+  m_jobSink->Detach();
   m_batchSink->Detach();
 }
 
@@ -186,7 +186,7 @@ void CQuandelDlg::OnConvert() {
   }
   const wxCharBuffer path = m_editPath->GetValue().fn_str();
   dialog::OnConvert(*this, path.data() != nullptr ? std::string(path.data()) : std::string(),
-                    ProgramOptions().Values(), this);
+                    ProgramOptions().Values(), m_jobSink);
 }
 
 void CQuandelDlg::OnBatchStatus(std::int32_t kind, std::int32_t value) {
@@ -205,10 +205,12 @@ void CQuandelDlg::ShowBatchSummary(const dialog::Batch& batch) {
 }
 
 std::int32_t CQuandelDlg::OnConvertStatus(std::int32_t kind, std::int32_t value) {
-  return dialog::OnConvertStatus(*this, kind, value);
+  return dialog::OnConvertStatus(*this, *m_jobSink, kind, value);
 }
 
-void CQuandelDlg::ShowConversionResult(ResultCode code) { dialog::ShowConversionResult(*this, code); }
+void CQuandelDlg::ShowConversionResult(ResultCode code, const std::string& message) {
+  dialog::ShowConversionResult(*this, code, message);
+}
 
 void CQuandelDlg::EnableInputs(bool enabled) {
   m_editPath->Enable(enabled);

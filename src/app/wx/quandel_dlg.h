@@ -34,7 +34,7 @@ class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog
   void OnBrowse();
   void OnConvert();
   std::int32_t OnConvertStatus(std::int32_t kind, std::int32_t value);
-  void ShowConversionResult(ResultCode code);
+  void ShowConversionResult(ResultCode code, const std::string& message = {});
 
   // Several files: the chosen or dropped paths (folders stand for their
   // files); one file behaves as a Browse of it.
@@ -73,6 +73,8 @@ class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog
 
   int m_progressLower = 0;
   std::vector<std::string> m_chosen;  // the files last chosen or dropped
+  // The single file's job posts through it to this dialog.
+  std::shared_ptr<dialog::DetachableSink> m_jobSink = std::make_shared<dialog::DetachableSink>(this);
   dialog::Batch m_batch;
   BatchEventSink m_batchEvents{this};
   std::shared_ptr<dialog::DetachableSink> m_batchSink = std::make_shared<dialog::DetachableSink>(&m_batchEvents);
