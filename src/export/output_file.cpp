@@ -1,10 +1,11 @@
 #include "export/output_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
+#include "export/output_names.h"
 #include "job/job_stop.h"
-#include "platform/platform.h"
 
 namespace exports {
 
@@ -25,6 +26,11 @@ bool SeekTo(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
+void RemoveFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(Utf8Path(path), error);
+}
+
 }  // namespace
 
 bool PathExists(const std::string& path) {
@@ -33,22 +39,34 @@ bool PathExists(const std::string& path) {
          !error;
 }
 
+std::string SystemReason() { return std::error_code(errno, std::generic_category()).message(); }
+
 OutputFile::OutputFile(const std::string& folder, const std::string& name)
     : name_(name),
-      finalPath_(folder + platform::kFolderSeparator + name),
-      tempPath_(folder + platform::kFolderSeparator + "." + name + ".part") {}
+      finalPath_(names::InFolder(folder, name)),
+      tempPath_(names::InFolder(folder, names::TemporaryName(name))) {}
 
 OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!committed_) {
-    std::error_code error;
-    std::filesystem::remove(Utf8Path(tempPath_), error);
-  }
+  if (!released_) RemoveFile(tempPath_);
+}
+
+void OutputFile::Fail(std::string reason) {
+  if (!failed_) reason_ = std::move(reason);
+  failed_ = true;
+}
+
+std::string OutputFile::FailureText() const {
+  return "cannot write " + finalPath_ + (reason_.empty() ? std::string() : ": " + reason_);
 }
 
 bool OutputFile::Open() {
+  errno = 0;
   file_ = std::fopen(tempPath_.c_str(), "wb");
-  if (file_ == nullptr) return false;
+  if (file_ == nullptr) {
+    Fail(SystemReason());
+    return false;
+  }
   std::setvbuf(file_, nullptr, _IOFBF, kWriteBufferBytes);
   return true;
 }
@@ -56,33 +74,73 @@ bool OutputFile::Open() {
 bool OutputFile::Write(const void* bytes, std::size_t size) {
   if (failed_ || file_ == nullptr) return false;
   // The job's stop: nothing more is written, and the file is never committed.
-  if (JobStopRequested()) failed_ = true;
+  if (JobStopRequested()) Fail("the conversion was stopped");
   if (failed_) return false;
-  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
+  errno = 0;
+  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) Fail(SystemReason());
   position_ += size;
   return !failed_;
 }
 
 bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t size) {
   if (failed_ || file_ == nullptr) return false;
+  errno = 0;
   if (std::fflush(file_) != 0 || !SeekTo(file_, offset) || std::fwrite(bytes, 1, size, file_) != size ||
       !SeekTo(file_, position_)) {
-    failed_ = true;
+    Fail(SystemReason());
   }
   return !failed_;
 }
 
-bool OutputFile::Commit(bool replace) {
-  if (file_ == nullptr || failed_) return false;
+bool OutputFile::Close() {
+  if (file_ == nullptr) return false;
+  errno = 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!closed) return false;
+  if (!closed) Fail(SystemReason());
+  return !failed_;
+}
+
+OutputSet::~OutputSet() {
+  for (const Pending& file : pending_) RemoveFile(file.temporary);
+}
+
+bool OutputSet::Add(OutputFile& file, std::string& message) {
+  if (!file.Close()) {
+    message = file.FailureText();
+    return false;
+  }
+  file.Release();
+  pending_.push_back({file.TemporaryPath(), file.FinalPath()});
+  return true;
+}
+
+void OutputSet::AddWritten(const std::string& temporaryPath, const std::string& finalPath) {
+  pending_.push_back({temporaryPath, finalPath});
+}
+
+bool OutputSet::Commit(std::string& message) {
   std::error_code error;
-  if (replace) std::filesystem::remove(Utf8Path(finalPath_), error);
-  if (!replace && PathExists(finalPath_)) return false;
-  std::filesystem::rename(Utf8Path(tempPath_), Utf8Path(finalPath_), error);
-  committed_ = !error;
-  return committed_;
+  for (const Pending& file : pending_) {
+    if (!replace_ && PathExists(file.final)) {
+      message = file.final + " exists already; add --overwrite to replace it";
+      error = std::make_error_code(std::errc::file_exists);
+      break;
+    }
+    std::filesystem::rename(Utf8Path(file.temporary), Utf8Path(file.final), error);
+    if (error) {
+      message = "cannot write " + file.final + ": " + error.message();
+      break;
+    }
+    committed_.push_back(file.final);
+  }
+  if (error) {
+    for (const std::string& path : committed_) RemoveFile(path);
+    committed_.clear();
+  }
+  // Whatever is left of the temporaries goes with the set.
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(error ? 0 : pending_.size()));
+  return !error;
 }
 
 }  // namespace exports

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "export/export.h"
+#include "export/output_names.h"
 #include "job/job_request.h"
 #include "job/recognise.h"
 #include "job/status.h"
@@ -17,10 +18,14 @@ namespace {
 // The exports go where the classic files go: the output folder, or the
 // current directory.
 ResultCode ExportToFolder(const std::string& input, const std::string& outputFolder,
-                          const options::ExportSettings& settings, std::string& message) {
+                          const options::ExportSettings& settings, const exports::Picture& picture,
+                          std::vector<std::string>& outputs, std::string& message) {
   const auto directory = platform::OutputFolderOr(outputFolder);
   if (!directory) return RC_PATH_ERROR;
-  return exports::ExportCapture(input, *directory, settings, message);
+  if (settings.format == options::OutputFormat::Classic) {
+    return exports::WritePictureAlone(input, *directory, picture, outputs, message);
+  }
+  return exports::ExportCapture(input, *directory, settings, picture, outputs, message);
 }
 
 // The classic output of the input's family.
@@ -51,29 +56,31 @@ int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out
 
 int MakeOutputPath(std::string& out, const char* in, const std::string& folder) {
   if (in == nullptr) return 1;
-  const std::string_view path(in);
-  const std::size_t separator = platform::LastFolderSeparator(path);
-  if (separator == std::string_view::npos) return 1;
-  std::string name(path.substr(separator + 1));
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return 1;
-  name.replace(dot, std::string::npos, ".csv");
+  if (platform::LastFolderSeparator(in) == std::string_view::npos) return 1;
+  const std::string name = names::LogCsvName(in);
+  if (name.empty()) return 1;
   const auto directory = platform::OutputFolderOr(folder);
   if (!directory) return 1;
-  out = *directory + platform::kFolderSeparator + name;
+  out = names::InFolder(*directory, name);
   return 0;
 }
 
 ResultCode ConvertInput(const std::string& input, const std::string& outputFolder,
-                        const options::OptionValues& values, std::string& message) {
+                        const options::OptionValues& values, std::string& message,
+                        std::vector<std::string>& outputs, const exports::PictureDrawer& drawPicture) {
   ConversionOptions options;
   options.horizontalHalfDivisions = 7;
   options.codesPerDivision = 25;
   options.outputFolder = outputFolder;
   options::ExportSettings settings;
   if (!options::ResolveSettings(values, settings, message)) return RC_BAD_WAVEFORM_PARAMETER;
-  if (settings.format != options::OutputFormat::Classic) return ExportToFolder(input, outputFolder, settings, message);
-  return ConvertClassic(input, options);
+  const exports::Picture picture{exports::PictureExtension(values), drawPicture};
+  if (settings.format != options::OutputFormat::Classic) {
+    return ExportToFolder(input, outputFolder, settings, picture, outputs, message);
+  }
+  const ResultCode code = ConvertClassic(input, options);
+  if (code != RC_OK) return code;
+  return ExportToFolder(input, outputFolder, settings, picture, outputs, message);
 }
 
 int ConversionWorker() {
@@ -86,18 +93,23 @@ int ConversionWorker() {
   }
   PostStatus(STATUS_STARTED, 0);
   std::string message;
-  const ResultCode code = ConvertInput(input, std::string(), values, message);
+  std::vector<std::string> outputs;
+  const ResultCode code = ConvertInput(input, std::string(), values, message, outputs);
   exports::SetJobMessage(message);
   PostStatus(STATUS_FINISHED, code);
   return 0;
 }
 
-ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink, std::string* message) {
+ResultCode RunJob(const JobRequest& request, ConversionStatusSink& sink, std::string* message,
+                  std::vector<std::string>* outputs) {
   const ThreadStatusSink own(&sink);
   PostStatus(STATUS_STARTED, 0);
   std::string text;
-  const ResultCode code = ConvertInput(request.inputPath, request.outputFolder, request.options, text);
+  std::vector<std::string> written;
+  const ResultCode code =
+      ConvertInput(request.inputPath, request.outputFolder, request.options, text, written, request.drawPicture);
   if (message != nullptr) *message = std::move(text);
+  if (outputs != nullptr) *outputs = std::move(written);
   PostStatus(STATUS_FINISHED, code);
   return code;
 }

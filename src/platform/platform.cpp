@@ -128,6 +128,13 @@ bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& identity) {
 
 }  // namespace
 
+std::optional<FileId> IdentifyFile(const char* path) {
+  BY_HANDLE_FILE_INFORMATION identity;
+  if (!FileIdentity(path, identity)) return std::nullopt;
+  return FileId{identity.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow};
+}
+
 bool IsSameFile(const char* a, const char* b) {
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
@@ -210,6 +217,12 @@ PathKind KindOfPath(const char* path) {
   if (stat(path, &status) != 0) return PathKind::Unknown;
   if (S_ISREG(status.st_mode)) return PathKind::DiskFile;
   return S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::Other;
+}
+
+std::optional<FileId> IdentifyFile(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 bool IsSameFile(const char* a, const char* b) {

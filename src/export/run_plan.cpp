@@ -1,0 +1,100 @@
+#include "export/run_plan.h"
+
+#include <map>
+#include <optional>
+
+#include "capture/capture.h"
+#include "export/export.h"
+#include "export/output_names.h"
+#include "options/export_settings.h"
+#include "platform/platform.h"
+
+namespace exports {
+
+namespace {
+
+// The final names of one input's outputs; empty when it cannot be planned.
+std::vector<std::string> OutputNames(const std::string& input, const options::ExportSettings& settings,
+                                     const std::string& picture) {
+  if (settings.format != options::OutputFormat::Classic) {
+    ResultCode code = RC_OK;
+    std::string message;
+    return ExportFileNames(input, settings, picture, code, message);
+  }
+  std::vector<std::string> files = capture::ReadCaptureInfo(input.c_str()).outputs;
+  if (!picture.empty()) files.push_back(names::WholeFileName(names::BaseName(input), picture));
+  return files;
+}
+
+// The key two outputs share when they are one file: its path, in one case
+// where the system ignores case.
+std::string NameKey(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+#endif
+  return path;
+}
+
+}  // namespace
+
+RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outputFolder,
+                const options::OptionValues& values, const std::vector<std::string>& shown) {
+  RunPlan plan;
+  plan.inputs.resize(inputs.size());
+  options::ExportSettings settings;
+  std::string error;
+  const std::optional<std::string> folder = platform::OutputFolderOr(outputFolder);
+  // Options that cannot be used, or no folder: every job fails alike on its own.
+  if (!options::ResolveSettings(values, settings, error) || !folder) return plan;
+  const bool classic = settings.format == options::OutputFormat::Classic;
+  const std::string picture = PictureExtension(values);
+  const auto nameOf = [&](std::size_t i) { return i < shown.size() ? shown[i] : inputs[i]; };
+
+  std::map<platform::FileId, std::size_t> inputIds;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (const auto id = platform::IdentifyFile(inputs[i].c_str())) inputIds.try_emplace(*id, i);
+  }
+  std::map<std::string, std::size_t> writerOf;  // an output's key, and the first input that writes it
+  std::map<std::string, bool> warned;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    PlannedInput& planned = plan.inputs[i];
+    for (const std::string& name : OutputNames(inputs[i], settings, picture)) {
+      planned.outputs.push_back(names::InFolder(*folder, name));
+    }
+    for (const std::string& path : planned.outputs) {
+      const auto id = platform::IdentifyFile(path.c_str());
+      const auto input = id ? inputIds.find(*id) : inputIds.end();
+      if (input == inputIds.end()) continue;
+      planned.code = RC_WRITE_FAILED;
+      planned.message = path + " is " + (input->second == i ? "this input itself" : "the input " + nameOf(input->second)) +
+                        ": an output never replaces an input; choose another folder (-C)";
+      break;
+    }
+    if (planned.code != RC_OK) continue;
+    for (const std::string& path : planned.outputs) {
+      const auto [first, isNew] = writerOf.try_emplace(NameKey(path), i);
+      if (isNew || first->second == i) continue;
+      if (classic) {
+        if (!warned[NameKey(path)]) {
+          plan.warnings.push_back(path + " receives the rows of " + nameOf(first->second) + " and of " + nameOf(i) +
+                                  " (classic files are appended to)");
+        }
+        warned[NameKey(path)] = true;
+        continue;
+      }
+      planned.code = RC_WRITE_FAILED;
+      planned.message = path + " is an output of " + nameOf(first->second) +
+                        " as well, given before this file; convert them into different folders (-C)";
+      break;
+    }
+    // A failed input writes nothing: the names it claimed are free again.
+    if (planned.code != RC_OK) {
+      for (auto at = writerOf.begin(); at != writerOf.end();) {
+        at = at->second == i ? writerOf.erase(at) : std::next(at);
+      }
+    }
+  }
+  return plan;
+}
+
+}  // namespace exports
