@@ -165,6 +165,26 @@ def same_facts(written, info, channels=None, window=None):
         written["code"] == info["code"]
 
 
+def expected_binary(model, channels=None, window=None):
+    """The arrays of the npz and MAT files by name."""
+    result = {}
+    for group, chosen in selected(model, channels, window):
+        g = group["name"]
+        def put(name, value):
+            unique, n = name, 2
+            while unique in result:
+                unique, n = f"{name}_{n}", n + 1
+            result[unique] = value
+        put(g + "_time", group["times"][in_window(group["times"], window)])
+        for c in chosen:
+            times = c["times"] if c["times"] is not None else group["times"]
+            m = in_window(times, window)
+            put(f"{g}_{c['export']}", c["values"][m].astype(np.uint8) if g == "digital" else c["values"][m])
+            if c["times"] is not None:
+                put(f"{g}_{c['export']}_time", times[m])
+    return result
+
+
 def check_npz(model, path, channels=None, window=None):
     expected = expected_binary(model, channels, window)
     with np.load(path) as archive:  # allow_pickle stays False
