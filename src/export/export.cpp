@@ -270,8 +270,15 @@ ResultCode DrawPicture(const std::string& inputPath, const std::string& folder, 
                        const Picture& picture, OutputSet& set, std::string& message) {
   const std::string name = names::WholeFileName(baseName, picture.extension);
   const std::string temporary = names::InFolder(folder, names::TemporaryName(name));
-  set.AddWritten(temporary, names::InFolder(folder, name));
-  return picture.draw(inputPath, temporary, message);
+  const std::string final = names::InFolder(folder, name);
+  set.AddWritten(temporary, final);
+  const ResultCode code = picture.draw(inputPath, temporary, message);
+  // The user knows the picture by its final name.
+  for (std::size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at)) {
+    message.replace(at, temporary.size(), final);
+    at += final.size();
+  }
+  return code;
 }
 
 }  // namespace

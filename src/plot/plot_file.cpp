@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "export/output_names.h"
+#include "options/export_settings.h"
 #include "platform/platform.h"
 
 namespace plot {
@@ -55,6 +56,22 @@ ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotForm
   std::filesystem::remove(Utf8Path(path), error);
   if (message != nullptr) *message = "cannot write " + path;
   return RC_WRITE_FAILED;
+}
+
+exports::PictureDrawer PictureDrawerFor(const options::OptionValues& values) {
+  PlotFormat format = PlotFormat::None;
+  PlotSize size;
+  options::ExportSettings settings;
+  std::string error;
+  if (!ParsePlotFormat(options::OptionValue(values, "plot"), format) || format == PlotFormat::None ||
+      !ParsePlotSize(options::OptionValue(values, "plot-size"), size) ||
+      !options::ResolveSettings(values, settings, error)) {
+    return {};
+  }
+  const PlotSelection selection{settings.channels, settings.from, settings.to};
+  return [=](const std::string& inputPath, const std::string& picturePath, std::string& message) {
+    return DrawPlotFile(inputPath.c_str(), picturePath, format, size, selection, &message);
+  };
 }
 
 ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder, PlotFormat format, PlotSize size,

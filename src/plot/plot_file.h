@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "export/export.h"
 #include "job/result_code.h"
+#include "options/option_table.h"
 #include "plot/figure.h"
 
 namespace plot {
@@ -57,6 +59,12 @@ ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotForm
 
 // The extension of a format's file ("png"); empty for None.
 std::string PlotExtension(PlotFormat format);
+
+// The drawing a front end linked with this library gives its jobs
+// (JobRequest::drawPicture): each input's picture as `values` ask for it
+// (--plot, --plot-size, --channels, --from, --to); empty without --plot or
+// for values that cannot be used (the job's options check reports those).
+exports::PictureDrawer PictureDrawerFor(const options::OptionValues& values);
 
 // Reads `inputPath` and writes its picture into `outputFolder` (empty: the
 // current directory). RC_OK, the code of a file that cannot be read (with

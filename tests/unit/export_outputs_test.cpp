@@ -16,6 +16,7 @@
 #include "export/run_plan.h"
 #include "job/diagnostics.h"
 #include "job/job_stop.h"
+#include "plot/plot_file.h"
 #include "samples.h"
 #include "test_support.h"
 
@@ -176,6 +177,27 @@ TEST(ExportOutputs, TheJobListsItsFilesAndTheInfoFileTellsWhatWasExported) {
   EXPECT_LT(lines, 1000u);
   EXPECT_TRUE(info["window"]["from"].is_null());
   EXPECT_EQ(info["window"]["to"].get<double>(), 0.0);
+}
+
+// The plot library's drawing, as a dialog gives it to its jobs: the picture
+// is one of the input's files.
+TEST(ExportOutputs, ThePlotLibrarysDrawingJoinsTheInputsFiles) {
+  ScratchDirectory dir;
+  WriteFileBytes("version2.bin", Version2(2000));
+  fs::create_directories("out");
+  EXPECT_FALSE(plot::PictureDrawerFor({}));
+  const options::OptionValues values = {{"plot", "png"}, {"plot-size", "400x300"}, {"channels", "CH1"}};
+  options::ExportSettings settings;
+  settings.format = options::OutputFormat::Npz;
+  std::vector<std::string> outputs;
+  std::string message;
+  ASSERT_EQ(exports::ExportCapture(dir.File("version2.bin"), dir.File("out"), settings,
+                                   {exports::PictureExtension(values), plot::PictureDrawerFor(values)}, outputs,
+                                   message),
+            RC_OK)
+      << message;
+  EXPECT_EQ(outputs, (std::vector<std::string>{dir.File("out/version2.npz"), dir.File("out/version2.png")}));
+  EXPECT_EQ(ReadFileText("out/version2.png").substr(0, 4), "\x89PNG");
 }
 
 #ifdef TARNWICK_HAS_CONVERTER
