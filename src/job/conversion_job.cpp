@@ -79,7 +79,7 @@ ResultCode ConvertInput(const std::string& input, const std::string& outputFolde
     return ExportToFolder(input, outputFolder, settings, picture, outputs, message);
   }
   const ResultCode code = ConvertClassic(input, options);
-  if (code != RC_OK) return code;
+  if (code != RC_OK || !picture.wanted()) return code;
   return ExportToFolder(input, outputFolder, settings, picture, outputs, message);
 }
 
