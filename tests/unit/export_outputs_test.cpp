@@ -118,6 +118,25 @@ TEST(ExportOutputs, AFullDiskLeavesNothingOfTheInput) {
   }
 }
 
+// A rename that fails (the last name is a folder that is not empty) takes
+// back the files renamed before it.
+TEST(ExportOutputs, ARenameThatFailsTakesBackTheFilesRenamedBefore) {
+  ScratchDirectory dir;
+  WriteFileBytes("version2.bin", Version2(500));
+  fs::create_directories("out/version2_info.json");
+  testing_support::WriteFileText("out/version2_info.json/keep", "a file of the user's");
+  options::ExportSettings settings = CsvSettings();
+  settings.overwrite = true;
+  std::vector<std::string> outputs;
+  std::string message;
+  EXPECT_EQ(exports::ExportCapture(dir.File("version2.bin"), dir.File("out"), settings, {}, outputs, message),
+            RC_WRITE_FAILED);
+  EXPECT_NE(message.find("cannot write " + dir.File("out/version2_info.json") + ": "), std::string::npos) << message;
+  EXPECT_TRUE(outputs.empty());
+  EXPECT_EQ(NamesIn("out"), std::vector<std::string>{"version2_info.json"});
+  EXPECT_EQ(ReadFileText("out/version2_info.json/keep"), "a file of the user's");
+}
+
 TEST(ExportOutputs, AFailedPictureOrAStopLeavesNothingOfTheInput) {
   ScratchDirectory dir;
   WriteFileBytes("version2.bin", Version2(3000));
