@@ -120,27 +120,25 @@ void OutputSet::AddWritten(const std::string& temporaryPath, const std::string& 
 }
 
 bool OutputSet::Commit(std::string& message) {
-  std::error_code error;
   for (const Pending& file : pending_) {
+    std::error_code error;
     if (!replace_ && PathExists(file.final)) {
       message = file.final + " exists already; add --overwrite to replace it";
-      error = std::make_error_code(std::errc::file_exists);
-      break;
-    }
-    std::filesystem::rename(Utf8Path(file.temporary), Utf8Path(file.final), error);
-    if (error) {
+    } else {
+      std::filesystem::rename(Utf8Path(file.temporary), Utf8Path(file.final), error);
+      if (!error) {
+        committed_.push_back(file.final);
+        continue;
+      }
       message = "cannot write " + file.final + ": " + error.message();
-      break;
     }
-    committed_.push_back(file.final);
-  }
-  if (error) {
+    // All or nothing: the files renamed go again; the temporaries go with the set.
     for (const std::string& path : committed_) RemoveFile(path);
     committed_.clear();
+    return false;
   }
-  // Whatever is left of the temporaries goes with the set.
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(error ? 0 : pending_.size()));
-  return !error;
+  pending_.clear();
+  return true;
 }
 
 }  // namespace exports
