@@ -246,18 +246,18 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
   return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// An output that is the input itself (the same file, under its own name or a link).
-bool IsTheInput(const std::string& inputPath, const std::string& outputPath) {
-  return platform::IsSameFile(inputPath.c_str(), outputPath.c_str());
+// An output that is the input itself (the same file, under its own name or a
+// link) fails the input, with this message.
+bool IsTheInput(const std::string& inputPath, const std::string& outputPath, std::string& message) {
+  if (!platform::IsSameFile(inputPath.c_str(), outputPath.c_str())) return false;
+  message = outputPath + " is this input itself: an output never replaces an input; choose another output folder";
+  return true;
 }
 
 ResultCode CheckFinalNames(const ExportPlan& plan, const std::vector<std::string>& files, std::string& message) {
   for (const std::string& name : files) {
     const std::string path = OutputPath(plan, name);
-    if (IsTheInput(plan.inputPath, path)) {
-      message = path + " is the input itself: it is never replaced by an output; choose another folder (-C)";
-      return RC_WRITE_FAILED;
-    }
+    if (IsTheInput(plan.inputPath, path, message)) return RC_WRITE_FAILED;
     if (!plan.settings.overwrite && PathExists(path)) {
       message = path + " exists already; add --overwrite to replace it";
       return RC_WRITE_FAILED;
@@ -407,10 +407,7 @@ ResultCode WritePictureAlone(const std::string& inputPath, const std::string& ou
   if (!picture.wanted()) return RC_OK;
   const std::string baseName = names::BaseName(inputPath);
   const std::string path = names::InFolder(outputFolder, names::WholeFileName(baseName, picture.extension));
-  if (IsTheInput(inputPath, path)) {
-    message = path + " is the input itself: it is never replaced by an output; choose another folder (-C)";
-    return RC_WRITE_FAILED;
-  }
+  if (IsTheInput(inputPath, path, message)) return RC_WRITE_FAILED;
   OutputSet set(true);
   ResultCode code = DrawPicture(inputPath, outputFolder, baseName, picture, set, message);
   if (code == RC_OK && !set.Commit(message)) code = RC_WRITE_FAILED;

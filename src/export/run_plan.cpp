@@ -1,5 +1,6 @@
 #include "export/run_plan.h"
 
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -67,7 +68,7 @@ RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outpu
       if (input == inputIds.end()) continue;
       planned.code = RC_WRITE_FAILED;
       planned.message = path + " is " + (input->second == i ? "this input itself" : "the input " + nameOf(input->second)) +
-                        ": an output never replaces an input; choose another folder (-C)";
+                        ": an output never replaces an input; choose another output folder";
       break;
     }
     if (planned.code != RC_OK) continue;
@@ -84,7 +85,7 @@ RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outpu
       }
       planned.code = RC_WRITE_FAILED;
       planned.message = path + " is an output of " + nameOf(first->second) +
-                        " as well, given before this file; convert them into different folders (-C)";
+                        " as well, given before this file; convert them into different output folders";
       break;
     }
     // A failed input writes nothing: the names it claimed are free again.

@@ -118,6 +118,24 @@ TEST(ExportOutputs, AFullDiskLeavesNothingOfTheInput) {
   }
 }
 
+// Without a run's plan (a dialog's job, Python's convert()) the job itself
+// never writes over its input.
+TEST(ExportOutputs, TheJobNeverWritesOverItsInput) {
+  ScratchDirectory dir;
+  const auto capture = Version2(200);
+  WriteFileBytes("x.npz", capture);
+  options::ExportSettings settings;
+  settings.format = options::OutputFormat::Npz;
+  settings.overwrite = true;
+  std::vector<std::string> outputs;
+  std::string message;
+  EXPECT_EQ(exports::ExportCapture(dir.File("x.npz"), dir.path().string(), settings, {}, outputs, message),
+            RC_WRITE_FAILED);
+  EXPECT_NE(message.find("never replaces an input"), std::string::npos) << message;
+  EXPECT_EQ(ReadFileText("x.npz"), std::string(capture.begin(), capture.end()));
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"x.npz"});
+}
+
 // A rename that fails (the last name is a folder that is not empty) takes
 // back the files renamed before it.
 TEST(ExportOutputs, ARenameThatFailsTakesBackTheFilesRenamedBefore) {
