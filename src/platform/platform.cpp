@@ -135,15 +135,6 @@ std::optional<FileId> IdentifyFile(const char* path) {
                 (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow};
 }
 
-bool IsSameFile(const char* a, const char* b) {
-  BY_HANDLE_FILE_INFORMATION first;
-  BY_HANDLE_FILE_INFORMATION second;
-  // `b` first: an output that does not exist yet is the common answer.
-  return FileIdentity(b, second) && FileIdentity(a, first) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
-
 PathKind KindOfPath(const char* path) {
   // No access asked for: a pipe or device answers at once.
   const HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -225,19 +216,17 @@ std::optional<FileId> IdentifyFile(const char* path) {
   return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
-bool IsSameFile(const char* a, const char* b) {
-  struct stat first;
-  struct stat second;
-  // `b` first: an output that does not exist yet is the common answer.
-  return stat(b, &second) == 0 && stat(a, &first) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
 void StartDetachedThread(std::function<void()> body) {
   std::thread(std::move(body)).detach();
 }
 
 #endif
+
+bool IsSameFile(const char* a, const char* b) {
+  // `b` first: an output that does not exist yet is the common answer.
+  const std::optional<FileId> second = IdentifyFile(b);
+  return second && IdentifyFile(a) == second;
+}
 
 namespace {
 
