@@ -283,6 +283,8 @@ ResultCode DrawPicture(const std::string& inputPath, const std::string& folder, 
 
 }  // namespace
 
+std::vector<std::string> ClassicFileNames(const ExportPlan& plan) { return plan.info.outputs; }
+
 std::string PictureExtension(const options::OptionValues& values) {
   const std::string_view plot = options::OptionValue(values, "plot");
   return plot == "none" ? std::string() : std::string(plot);

@@ -97,7 +97,9 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
 ResultCode WriteWavFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message);
 
-// The final names each writer gives.
+// The final names each writer gives; the classic writers' are the capture
+// model's (plan.info.outputs), appended to when they exist.
+std::vector<std::string> ClassicFileNames(const ExportPlan& plan);
 std::vector<std::string> CsvFileNames(const ExportPlan& plan);
 std::vector<std::string> WavFileNames(const ExportPlan& plan);
 std::vector<std::string> NpzFileNames(const ExportPlan& plan);

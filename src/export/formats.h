@@ -22,7 +22,8 @@ struct ExportFormat {
   // NAME_info.json, no picture); null for a format without data files.
   std::vector<std::string> (*fileNames)(const ExportPlan& plan);
   // Writes those files into the plan's output set; null: nothing to write
-  // here (classic runs the classic writers of its family; none writes no data).
+  // here (classic: the job runs the tuned classic writers of the input's
+  // family, which append; none writes no data).
   ResultCode (*write)(const ExportPlan& plan, Progress& progress, std::string& message);
   bool streamsArrays;   // the progress counts the plan's arrays (else its tables)
   bool writesInfoFile;  // NAME_info.json beside the data
@@ -30,7 +31,8 @@ struct ExportFormat {
 
 // The table: the options' --format choices and help, and the dispatch, read it.
 inline constexpr std::array kExportFormats = {
-    ExportFormat{options::OutputFormat::Classic, "classic", "the original CSV files", nullptr, nullptr, false, false},
+    ExportFormat{options::OutputFormat::Classic, "classic", "the original CSV files", ClassicFileNames, nullptr, false,
+                 false},
     ExportFormat{options::OutputFormat::Csv, "csv", "one tidy CSV per group in volts and seconds", CsvFileNames,
                  WriteCsvFiles, false, true},
     ExportFormat{options::OutputFormat::Npz, "npz", "numpy", NpzFileNames, WriteNpzFile, true, false},

@@ -6,6 +6,7 @@
 
 #include "capture/capture.h"
 #include "export/export.h"
+#include "export/formats.h"
 #include "export/output_names.h"
 #include "options/export_settings.h"
 #include "platform/platform.h"
@@ -22,7 +23,10 @@ std::vector<std::string> OutputNames(const std::string& input, const options::Ex
     std::string message;
     return ExportFileNames(input, settings, picture, code, message);
   }
-  std::vector<std::string> files = capture::ReadCaptureInfo(input.c_str()).outputs;
+  // The classic files from the headers alone: no rows counted, no window.
+  ExportPlan plan;
+  plan.info = capture::ReadCaptureInfo(input.c_str());
+  std::vector<std::string> files = FormatEntry(options::OutputFormat::Classic).fileNames(plan);
   if (!picture.empty()) files.push_back(names::WholeFileName(names::BaseName(input), picture));
   return files;
 }
