@@ -1,5 +1,7 @@
 #include "capture/capture.h"
 
+#include "export/output_names.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -74,9 +76,9 @@ const char* GroupName(GroupKind kind) {
 
 const char* TraceFileSuffix(GroupKind kind) {
   switch (kind) {
-    case GroupKind::Digital: return "_Digital_Trace.csv";
-    case GroupKind::Math: return "_Math_Trace.csv";
-    default: return "_Analog_Trace.csv";
+    case GroupKind::Digital: return names::kDigitalTraceSuffix;
+    case GroupKind::Math: return names::kMathTraceSuffix;
+    default: return names::kAnalogTraceSuffix;
   }
 }
 
@@ -207,7 +209,7 @@ void ReadWaveformInfo(const char* path, CaptureInfo& info) {
     if (!HasTraceFile(source.waveform, trace)) continue;
     GroupInfo group = WaveformGroup(source.waveform, trace);
     group.name = GroupName(group.kind);
-    group.output = base + TraceFileSuffix(group.kind);
+    group.output = names::ClassicTraceName(base, TraceFileSuffix(group.kind));
     info.outputs.push_back(group.output);
     info.groups.push_back(std::move(group));
   }
@@ -228,10 +230,8 @@ void ReadWaveformInfo(const char* path, CaptureInfo& info) {
 }
 
 std::string LogOutputName(const char* path) {
-  std::string name(FileNameOf(path));
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name + ".csv";
+  const std::string name = names::LogCsvName(path);
+  return name.empty() ? std::string(FileNameOf(path)) + ".csv" : name;
 }
 
 LogDate DateOf(const LogTime& time) {

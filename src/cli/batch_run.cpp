@@ -113,9 +113,10 @@ std::vector<std::size_t> EarlierNamesakes(const std::vector<BatchFile>& files) {
 class Batch {
  public:
   Batch(const std::vector<BatchFile>& files, const std::string& outputFolder, const options::OptionValues& values,
-        const BatchPrinting& printing, bool numbered, const std::function<ResultCode(std::size_t)>& afterFile)
+        const BatchPrinting& printing, bool numbered, const exports::RunPlan& plan,
+        const exports::PictureDrawer& drawPicture, const std::function<ResultCode(std::size_t)>& afterFile)
       : files_(files), outputFolder_(outputFolder), values_(values), printing_(printing), numbered_(numbered),
-        afterFile_(afterFile), codes_(files.size(), RC_OK), messages_(files.size()),
+        plan_(plan), drawPicture_(drawPicture), afterFile_(afterFile), codes_(files.size(), RC_OK), messages_(files.size()),
         earlier_(EarlierNamesakes(files)), ended_(files.size(), false), finished_(files.size(), false),
         notStarted_(files.size(), false) {}
 
@@ -130,9 +131,17 @@ class Batch {
     }
     if (JobStopRequested()) {
       queue_.Push({kNotStarted, RC_STOPPED, i});
+    } else if (i < plan_.inputs.size() && plan_.inputs[i].code != RC_OK) {
+      // Refused by the run's plan: it finishes at once, writing nothing.
+      JobSink sink(queue_, i, printing_, numbered_, messages_[i]);
+      sink.Post(STATUS_STARTED, 0);
+      messages_[i] = plan_.inputs[i].message;
+      sink.Post(STATUS_FINISHED, plan_.inputs[i].code);
     } else {
       JobSink sink(queue_, i, printing_, numbered_, messages_[i]);
-      RunJob(JobRequest{files_[i].absolute, outputFolder_, values_}, sink);
+      JobRequest request{files_[i].absolute, outputFolder_, values_};
+      request.drawPicture = drawPicture_;
+      RunJob(request, sink);
     }
     End(i);
     return true;
@@ -191,6 +200,8 @@ class Batch {
   const options::OptionValues& values_;
   const BatchPrinting& printing_;
   const bool numbered_;
+  const exports::RunPlan& plan_;
+  const exports::PictureDrawer& drawPicture_;
   const std::function<ResultCode(std::size_t)>& afterFile_;
   StatusQueue queue_;
   std::vector<ResultCode> codes_;
@@ -211,11 +222,12 @@ class Batch {
 
 std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
-                                 const BatchPrinting& printing,
+                                 const BatchPrinting& printing, const exports::RunPlan& plan,
+                                 const exports::PictureDrawer& drawPicture,
                                  const std::function<ResultCode(std::size_t file)>& afterFile) {
   if (files.empty()) return {};
   const std::size_t workers = std::min(std::max<std::size_t>(jobs, 1), files.size());
-  Batch batch(files, outputFolder, values, printing, workers > 1, afterFile);
+  Batch batch(files, outputFolder, values, printing, workers > 1, plan, drawPicture, afterFile);
   // With nothing to show while a job runs, the main thread is one of the
   // workers and reports between its jobs; else it only shows.
   const bool mainWorks = !printing.events && !printing.showBar;

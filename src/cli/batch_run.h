@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "export/export.h"
+#include "export/run_plan.h"
 #include "job/result_code.h"
 #include "options/option_table.h"
 
@@ -27,12 +29,14 @@ struct BatchFile {
 // progress 40". The bar shows the running file's percent, or with several at
 // once the share of files done. Returns every file's code, in input order;
 // files a stop kept from starting are RC_STOPPED and print nothing.
+// A file that `plan` fails (PlanRun) does not run: it finishes with the
+// plan's code and message. `drawPicture` draws each file's picture in its job.
 // `afterFile` runs on the calling thread for each file that converted, in
-// input order, after its result line (the picture step); its code replaces
-// the file's.
+// input order, after its result line; its code replaces the file's.
 std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
-                                 const BatchPrinting& printing,
+                                 const BatchPrinting& printing, const exports::RunPlan& plan,
+                                 const exports::PictureDrawer& drawPicture,
                                  const std::function<ResultCode(std::size_t file)>& afterFile);
 
 // The -j value: a count, 0 for one per processor; false when it is no count.

@@ -23,6 +23,7 @@
 #include "cli/plot_step.h"
 #include "cli/table_flags.h"
 #include "cli/wildcards.h"
+#include "export/run_plan.h"
 #include "job/batch_inputs.h"
 #include "job/diagnostics.h"
 #include "job/job_stop.h"
@@ -172,24 +173,21 @@ int main(int argc, char** argv) {
   if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
 
   HandleStopSignals();
-  std::vector<ResultCode> codes;
+  std::vector<BatchFile> files;
+  for (std::size_t i = 0; i < options.files.size(); ++i) files.push_back({options.files[i], absolutePaths[i]});
+  const std::string outputFolder = platform::CurrentDirectory().value_or("");
+  const exports::RunPlan plan = exports::PlanRun(absolutePaths, outputFolder, options.exportOptions, options.files);
+  for (const std::string& warning : plan.warnings) std::fprintf(stderr, "tarnwick-convert: warning: %s\n", warning.c_str());
+  BatchPrinting printing;
+  printing.events = options.events;
+  printing.quiet = options.quiet;
+  printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
   std::FILE* plotStream = options.events ? stderr : stdout;
-  if (plotStep.dataFiles) {
-    std::vector<BatchFile> files;
-    for (std::size_t i = 0; i < options.files.size(); ++i) files.push_back({options.files[i], absolutePaths[i]});
-    BatchPrinting printing;
-    printing.events = options.events;
-    printing.quiet = options.quiet;
-    printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
-    codes = RunBatch(files, platform::CurrentDirectory().value_or(""), options.exportOptions, jobs, printing,
-                     [&](std::size_t i) {
-                       return RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream);
-                     });
-  } else {
-    for (std::size_t i = 0; i < options.files.size() && !JobStopRequested(); ++i) {
-      codes.push_back(RunPlotStep(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream));
-    }
-  }
+  const std::vector<ResultCode> codes =
+      RunBatch(files, outputFolder, options.exportOptions, jobs, printing, plan, PlotDrawer(plotStep), [&](std::size_t i) {
+        ReportPicture(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream);
+        return RC_OK;
+      });
   if (JobStopRequested()) return kStoppedStatus;
   for (const ResultCode code : codes) {
     if (code != RC_OK) return code;

@@ -2,9 +2,9 @@
 
 #ifdef _WIN32
 
-ResultCode WritePlotFileOnDemand(const char* inputPath, const std::string& outputFolder, plot::PlotFormat format,
-                                 plot::PlotSize size, const plot::PlotSelection& selection, std::string& message) {
-  return plot::WritePlotFile(inputPath, outputFolder, format, size, selection, &message);
+ResultCode DrawPlotFileOnDemand(const char* inputPath, const std::string& picturePath, plot::PlotFormat format,
+                                plot::PlotSize size, const plot::PlotSelection& selection, std::string& message) {
+  return plot::DrawPlotFile(inputPath, picturePath, format, size, selection, &message);
 }
 
 #else
@@ -51,8 +51,8 @@ const LoadedModule& Module() {
 
 }  // namespace
 
-ResultCode WritePlotFileOnDemand(const char* inputPath, const std::string& outputFolder, plot::PlotFormat format,
-                                 plot::PlotSize size, const plot::PlotSelection& selection, std::string& message) {
+ResultCode DrawPlotFileOnDemand(const char* inputPath, const std::string& picturePath, plot::PlotFormat format,
+                                plot::PlotSize size, const plot::PlotSelection& selection, std::string& message) {
   const LoadedModule& module = Module();
   if (module.write == nullptr) {
     message = module.error;
@@ -60,7 +60,7 @@ ResultCode WritePlotFileOnDemand(const char* inputPath, const std::string& outpu
   }
   std::array<char, 4096> text{};
   const TarnwickPlotRequest request{inputPath,
-                                    outputFolder.c_str(),
+                                    picturePath.c_str(),
                                     static_cast<int>(format),
                                     size.width,
                                     size.height,

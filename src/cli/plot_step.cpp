@@ -29,21 +29,17 @@ bool ReadPlotStep(const options::OptionValues& values, const options::ExportSett
   return true;
 }
 
-ResultCode RunPlotStep(const PlotStep& step, const std::string& file, const std::string& absolutePath, bool quiet,
-                       std::FILE* stream) {
-  if (step.format == plot::PlotFormat::None) return RC_OK;
-  std::string message;
-  const ResultCode code =
-      WritePlotFileOnDemand(absolutePath.c_str(), "", step.format, step.size, step.selection, message);
-  if (!message.empty()) std::fprintf(stderr, "%s: %s\n", file.c_str(), message.c_str());
-  if (!quiet) {
-    if (code == RC_OK) {
-      std::fprintf(stream, "%s: Picture written: %s\n", file.c_str(),
-                   plot::PlotFileName(absolutePath.c_str(), step.format).c_str());
-    } else {
-      std::fprintf(stream, "%s: %s\n", file.c_str(), ResultCodeAnsiText(code));
-    }
-    std::fflush(stream);
-  }
-  return code;
+exports::PictureDrawer PlotDrawer(const PlotStep& step) {
+  if (step.format == plot::PlotFormat::None) return {};
+  return [step](const std::string& inputPath, const std::string& picturePath, std::string& message) {
+    return DrawPlotFileOnDemand(inputPath.c_str(), picturePath, step.format, step.size, step.selection, message);
+  };
+}
+
+void ReportPicture(const PlotStep& step, const std::string& file, const std::string& absolutePath, bool quiet,
+                   std::FILE* stream) {
+  if (step.format == plot::PlotFormat::None || quiet) return;
+  std::fprintf(stream, "%s: Picture written: %s\n", file.c_str(),
+               plot::PlotFileName(absolutePath.c_str(), step.format).c_str());
+  std::fflush(stream);
 }

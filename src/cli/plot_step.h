@@ -1,9 +1,11 @@
-// The command line's picture of each file (--plot, --plot-size), drawn after
-// its data are written, or alone with --format none.
+// The command line's picture of each file (--plot, --plot-size): drawn by
+// the job with the rest of the file's outputs (or alone with --format none)
+// through the on-demand plot module.
 #pragma once
 
 #include <string>
 
+#include "export/export.h"
 #include "job/result_code.h"
 #include "options/export_settings.h"
 #include "options/option_table.h"
@@ -21,7 +23,9 @@ struct PlotStep {
 bool ReadPlotStep(const options::OptionValues& values, const options::ExportSettings& settings, PlotStep& step,
                   std::string& error);
 
-// Draws the picture of `absolutePath` into the current directory and, unless
-// quiet, says what came of it on `stream`.
-ResultCode RunPlotStep(const PlotStep& step, const std::string& file, const std::string& absolutePath, bool quiet,
-                       std::FILE* stream);
+// The drawing the jobs are given: nothing without --plot.
+exports::PictureDrawer PlotDrawer(const PlotStep& step);
+
+// Unless quiet, says on `stream` which picture a file that converted got.
+void ReportPicture(const PlotStep& step, const std::string& file, const std::string& absolutePath, bool quiet,
+                   std::FILE* stream);

@@ -12,6 +12,7 @@
 
 #include "export/export_plan.h"
 #include "export/output_file.h"
+#include "export/output_names.h"
 #include "job/job_stop.h"
 #include "platform/piece_pipeline.h"
 #include "text/number_text.h"
@@ -54,12 +55,8 @@ std::uint64_t PartsOf(const ExportPlan& plan, const ExportTable& table) {
 }
 
 std::string PartName(const ExportPlan& plan, const ExportTable& table, std::uint64_t part) {
-  std::string name = plan.baseName + "_" + table.tag;
-  if (PartsOf(plan, table) > 1) {
-    name += "_part";
-    numtext::AppendInt(name, static_cast<std::int64_t>(part));
-  }
-  return name + ".csv";
+  if (PartsOf(plan, table) > 1) return names::PartFileName(plan.baseName, table.tag, part, "csv");
+  return names::TableFileName(plan.baseName, table.tag, "csv");
 }
 
 // A header field, quoted when it holds the delimiter, a quote or a line end.
@@ -216,12 +213,12 @@ class PartFiles {
   bool Write(const char* text, std::size_t size, std::string& message) {
     return file_->Write(text, size) || Failed(message);
   }
-  bool Commit(std::string& message) { return file_->Commit(plan_.settings.overwrite) || Failed(message); }
+  bool Commit(std::string& message) { return plan_.outputs->Add(*file_, message); }
   std::uint64_t Part() const { return part_; }
 
  private:
   bool Failed(std::string& message) {
-    message = file_->FailureMessage();
+    message = file_->FailureText();
     return false;
   }
 

@@ -8,7 +8,9 @@
 #include "capture/capture_json.h"
 #include "capture/channel_selection.h"
 #include "export/export_plan.h"
+#include "export/formats.h"
 #include "export/output_file.h"
+#include "export/output_names.h"
 #include "job/job_stop.h"
 #include "job/status.h"
 #include "platform/platform.h"
@@ -23,13 +25,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Rows per piece of the capture model: its buffers stay within the processor's cache.
 constexpr std::size_t kRowsPerPiece = 16384;
 
-std::string BaseNameOf(const std::string& path) {
-  const std::size_t separator = platform::LastFolderSeparator(path);
-  std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
-  const std::size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
-}
 
 bool SampleLogWindow(const ExportPlan& plan, const capture::GroupInfo& group) {
   return plan.windowed && !group.uniformTimes;
@@ -157,36 +152,25 @@ ResultCode MakePlan(ExportPlan& plan, std::string& message) {
     if (selected[g].empty()) continue;
     if (const ResultCode code = PlanGroup(plan, g, selected[g]); code != RC_OK) return code;
   }
-  plan.infoJson = capture::CaptureInfoJson(plan.info, plan.inputPath)
-                      .dump(2, ' ', false, nlohmann::json::error_handler_t::replace) +
-                  "\n";
   return RC_OK;
 }
 
 namespace {
 
-std::vector<std::string> FinalNames(const ExportPlan& plan) {
-  std::vector<std::string> names;
-  switch (plan.settings.format) {
-    case options::OutputFormat::Csv: names = CsvFileNames(plan); break;
-    case options::OutputFormat::Wav: names = WavFileNames(plan); break;
-    case options::OutputFormat::Npz: names = {plan.baseName + ".npz"}; break;
-    case options::OutputFormat::Mat: names = {plan.baseName + ".mat"}; break;
-    case options::OutputFormat::Classic:
-    case options::OutputFormat::None: return names;
-  }
-  if (plan.settings.format == options::OutputFormat::Csv || plan.settings.format == options::OutputFormat::Wav) {
-    names.push_back(InfoFileName(plan));
-  }
-  return names;
+// The data files, NAME_info.json and the picture of a plan, in the order they are written.
+std::vector<std::string> FinalNames(const ExportPlan& plan, const std::string& pictureExtension) {
+  const ExportFormat& format = FormatEntry(plan.settings.format);
+  std::vector<std::string> files;
+  if (format.fileNames != nullptr) files = format.fileNames(plan);
+  if (format.writesInfoFile) files.push_back(names::InfoFileName(plan.baseName));
+  if (!pictureExtension.empty()) files.push_back(names::WholeFileName(plan.baseName, pictureExtension));
+  return files;
 }
 
-// Rows every writer streams, for the progress bar.
+// Rows the format's writer streams, for the progress bar.
 std::uint64_t RowsToStream(const ExportPlan& plan) {
   std::uint64_t rows = 0;
-  const bool binary = plan.settings.format == options::OutputFormat::Npz ||
-                      plan.settings.format == options::OutputFormat::Mat;
-  if (binary) {
+  if (FormatEntry(plan.settings.format).streamsArrays) {
     for (const ExportArray& array : plan.arrays) rows += array.time.count;
   } else {
     for (const ExportTable& table : plan.tables) rows += table.time.count;
@@ -195,28 +179,103 @@ std::uint64_t RowsToStream(const ExportPlan& plan) {
 }
 
 ResultCode WriteFormat(const ExportPlan& plan, Progress& progress, std::string& message) {
-  switch (plan.settings.format) {
-    case options::OutputFormat::Csv: {
-      const ResultCode code = WriteCsvFiles(plan, progress, message);
-      return code != RC_OK ? code : WriteInfoFile(plan, message);
+  const ExportFormat& format = FormatEntry(plan.settings.format);
+  if (format.write == nullptr) return RC_OK;
+  const ResultCode code = format.write(plan, progress, message);
+  if (code != RC_OK || !format.writesInfoFile) return code;
+  return WriteInfoFile(plan, message);
+}
+
+nlohmann::json WindowJson(const ExportPlan& plan) {
+  const auto end = [](const std::optional<double>& time) { return time ? nlohmann::json(*time) : nlohmann::json(); };
+  return {{"from", end(plan.settings.from)}, {"to", end(plan.settings.to)}};
+}
+
+// The object of --info --json as exported: the channels and rows written,
+// the window, and the files written in place of the classic ones.
+std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string>& files) {
+  capture::CaptureInfo exported = plan.info;
+  exported.groups.clear();
+  for (std::size_t g = 0; g < plan.info.groups.size(); ++g) {
+    capture::GroupInfo group = plan.info.groups[g];
+    group.channels.clear();
+    group.output.clear();
+    bool timed = false;
+    for (const ExportArray& array : plan.arrays) {
+      if (array.group != g) continue;
+      if (array.isTime && !timed) {
+        group.rows = array.time.count;
+        group.rowsKnown = true;
+        timed = true;
+      }
+      if (array.isTime) continue;
+      capture::ChannelInfo channel = plan.info.groups[g].channels[array.channel];
+      channel.rows = array.time.count;
+      group.channels.push_back(channel);
     }
-    case options::OutputFormat::Wav: {
-      const ResultCode code = WriteWavFiles(plan, progress, message);
-      return code != RC_OK ? code : WriteInfoFile(plan, message);
+    for (const ExportTable& table : plan.tables) {
+      if (table.group == g && group.output.empty() && plan.settings.format != options::OutputFormat::Npz &&
+          plan.settings.format != options::OutputFormat::Mat) {
+        group.output = names::TableFileName(plan.baseName, table.tag, FormatEntry(plan.settings.format).name);
+      }
     }
-    case options::OutputFormat::Npz: return WriteNpzFile(plan, progress, message);
-    case options::OutputFormat::Mat: return WriteMatFile(plan, progress, message);
-    case options::OutputFormat::Classic:
-    case options::OutputFormat::None: break;
+    if (!group.channels.empty()) exported.groups.push_back(std::move(group));
+  }
+  std::erase_if(exported.warnings, [&](const capture::Warning& warning) {
+    return !warning.group.empty() && std::none_of(exported.groups.begin(), exported.groups.end(),
+                                                  [&](const capture::GroupInfo& g) { return g.name == warning.group; });
+  });
+  exported.outputs = files;
+  nlohmann::ordered_json object = capture::CaptureInfoJson(exported, plan.inputPath);
+  object["window"] = WindowJson(plan);
+  return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+// An output that is the input itself (the same file, under its own name or a
+// link) fails the input, with this message.
+bool IsTheInput(const std::string& inputPath, const std::string& outputPath, std::string& message) {
+  if (!platform::IsSameFile(inputPath.c_str(), outputPath.c_str())) return false;
+  message = outputPath + " is this input itself: an output never replaces an input; choose another output folder";
+  return true;
+}
+
+ResultCode CheckFinalNames(const ExportPlan& plan, const std::vector<std::string>& files, std::string& message) {
+  for (const std::string& name : files) {
+    const std::string path = OutputPath(plan, name);
+    if (IsTheInput(plan.inputPath, path, message)) return RC_WRITE_FAILED;
+    if (!plan.settings.overwrite && PathExists(path)) {
+      message = ExistsAlreadyMessage(path, plan.settings.wording);
+      return RC_WRITE_FAILED;
+    }
   }
   return RC_OK;
 }
 
+ResultCode DrawPicture(const std::string& inputPath, const std::string& folder, const std::string& baseName,
+                       const Picture& picture, OutputSet& set, std::string& message) {
+  const std::string name = names::WholeFileName(baseName, picture.extension);
+  const std::string temporary = names::InFolder(folder, names::TemporaryName(name));
+  const std::string final = names::InFolder(folder, name);
+  set.AddWritten(temporary, final);
+  const ResultCode code = picture.draw(inputPath, temporary, message);
+  // The user knows the picture by its final name.
+  for (std::size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at)) {
+    message.replace(at, temporary.size(), final);
+    at += final.size();
+  }
+  return code;
+}
+
 }  // namespace
 
-std::string OutputPath(const ExportPlan& plan, const std::string& name) {
-  return plan.folder + platform::kFolderSeparator + name;
+std::vector<std::string> ClassicFileNames(const ExportPlan& plan) { return plan.info.outputs; }
+
+std::string PictureExtension(const options::OptionValues& values) {
+  const std::string_view plot = options::OptionValue(values, "plot");
+  return plot == "none" ? std::string() : std::string(plot);
 }
+
+std::string OutputPath(const ExportPlan& plan, const std::string& name) { return names::InFolder(plan.folder, name); }
 
 ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vector<std::size_t>& channels,
                       const TimeBase& base, const RowConsumer& consume,
@@ -265,47 +324,89 @@ void Progress::Add(std::uint64_t rows) {
   ReportProgress(static_cast<float>(percent) / 100.0f);
 }
 
-std::string InfoFileName(const ExportPlan& plan) { return plan.baseName + "_info.json"; }
-
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message) {
-  OutputFile file(plan.folder, InfoFileName(plan));
-  if (!file.Open() || !file.Write(plan.infoJson) || !file.Commit(plan.settings.overwrite)) {
-    message = file.FailureMessage();
+  OutputFile file(plan.folder, names::InfoFileName(plan.baseName));
+  if (!file.Open() || !file.Write(plan.infoJson)) {
+    message = file.FailureText();
     return RC_WRITE_FAILED;
   }
-  return RC_OK;
+  return plan.outputs->Add(file, message) ? RC_OK : RC_WRITE_FAILED;
+}
+
+std::vector<std::string> ExportFileNames(const std::string& inputPath, const options::ExportSettings& settings,
+                                         const std::string& pictureExtension, ResultCode& code,
+                                         std::string& message) {
+  try {
+    ExportPlan plan;
+    plan.inputPath = inputPath;
+    plan.baseName = names::BaseName(inputPath);
+    plan.settings = settings;
+    code = MakePlan(plan, message);
+    if (code != RC_OK) return {};
+    return FinalNames(plan, pictureExtension);
+  } catch (const std::bad_alloc&) {
+    code = RC_MALLOC_FAILED;
+    return {};
+  }
 }
 
 ResultCode ExportCapture(const std::string& inputPath, const std::string& outputFolder,
-                         const options::ExportSettings& settings, std::string& message) {
+                         const options::ExportSettings& settings, const Picture& picture,
+                         std::vector<std::string>& outputs, std::string& message) {
   message.clear();
+  outputs.clear();
   try {
     ExportPlan plan;
     plan.inputPath = inputPath;
     plan.folder = outputFolder;
-    plan.baseName = BaseNameOf(inputPath);
+    plan.baseName = names::BaseName(inputPath);
     plan.settings = settings;
     ReportProgress(0.0f);
     if (const ResultCode code = MakePlan(plan, message); code != RC_OK) return code;
-    if (!plan.settings.overwrite) {
-      for (const std::string& name : FinalNames(plan)) {
-        if (PathExists(OutputPath(plan, name))) {
-          message = OutputPath(plan, name) + " exists already: " +
-                    options::HowToSet("overwrite", plan.settings.wording) + " to replace it";
-          return RC_WRITE_FAILED;
-        }
-      }
-    }
+    const std::vector<std::string> files = FinalNames(plan, picture.wanted() ? picture.extension : std::string());
+    if (const ResultCode code = CheckFinalNames(plan, files, message); code != RC_OK) return code;
+    plan.infoJson = ExportInfoJson(plan, files);
+    OutputSet set(plan.settings.overwrite, plan.settings.wording);
+    plan.outputs = &set;
     Progress progress;
     progress.total = RowsToStream(plan);
-    const ResultCode code = WriteFormat(plan, progress, message);
-    if (code == RC_OK) ReportProgress(1.0f);
+    ResultCode code = WriteFormat(plan, progress, message);
+    if (code == RC_OK && picture.wanted()) code = DrawPicture(inputPath, plan.folder, plan.baseName, picture, set, message);
     // A stop refuses the writes after it: the files in the making are dropped.
-    if (code != RC_OK && JobStopRequested()) return RC_STOPPED;
-    return code;
+    if (code == RC_OK && JobStopRequested()) code = RC_STOPPED;
+    if (code == RC_OK && !set.Commit(message)) code = RC_WRITE_FAILED;
+    if (code != RC_OK) return JobStopRequested() ? RC_STOPPED : code;
+    outputs = set.Committed();
+    ReportProgress(1.0f);
+    return RC_OK;
   } catch (const std::bad_alloc&) {
     return RC_MALLOC_FAILED;
   }
+}
+
+ResultCode ExportCapture(const std::string& inputPath, const std::string& outputFolder,
+                         const options::ExportSettings& settings, std::string& message) {
+  std::vector<std::string> outputs;
+  return ExportCapture(inputPath, outputFolder, settings, Picture{}, outputs, message);
+}
+
+ResultCode WritePictureAlone(const std::string& inputPath, const std::string& outputFolder,
+                             const options::ExportSettings& settings, const Picture& picture,
+                             std::vector<std::string>& outputs, std::string& message) {
+  if (!picture.wanted()) return RC_OK;
+  const std::string baseName = names::BaseName(inputPath);
+  const std::string path = names::InFolder(outputFolder, names::WholeFileName(baseName, picture.extension));
+  if (IsTheInput(inputPath, path, message)) return RC_WRITE_FAILED;
+  if (!settings.overwrite && PathExists(path)) {
+    message = ExistsAlreadyMessage(path, settings.wording);
+    return RC_WRITE_FAILED;
+  }
+  OutputSet set(settings.overwrite, settings.wording);
+  ResultCode code = DrawPicture(inputPath, outputFolder, baseName, picture, set, message);
+  if (code == RC_OK && !set.Commit(message)) code = RC_WRITE_FAILED;
+  if (code != RC_OK) return code;
+  outputs.insert(outputs.end(), set.Committed().begin(), set.Committed().end());
+  return RC_OK;
 }
 
 }  // namespace exports

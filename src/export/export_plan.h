@@ -14,6 +14,8 @@
 
 namespace exports {
 
+class OutputSet;
+
 // Rows of one time base: a group's, or a channel's own.
 struct TimeBase {
   capture::RowRange rows;      // the rows in the time window
@@ -52,7 +54,8 @@ struct ExportPlan {
   bool windowed = false;              // whether a window was given
   std::vector<ExportTable> tables;
   std::vector<ExportArray> arrays;
-  std::string infoJson;               // the object of --info --json, indented
+  std::string infoJson;               // the object of --info --json, indented, with what is exported
+  OutputSet* outputs = nullptr;       // where the writers hand their whole files for the commit
 };
 
 // Reads the facts of plan.inputPath and works out the tables and arrays of
@@ -82,17 +85,20 @@ struct Progress {
   void Add(std::uint64_t rows);
 };
 
-// The writers: each writes its files of the plan, or fails with a code and
-// a message. The csv writer also writes NAME_info.json.
+// The writers: each writes its files of the plan into plan.outputs, or
+// fails with a code and a message.
 ResultCode WriteCsvFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteWavFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message);
 
-// The final names each writer gives, for the check that none exists.
+// The final names each writer gives; the classic writers' are the capture
+// model's (plan.info.outputs), appended to when they exist.
+std::vector<std::string> ClassicFileNames(const ExportPlan& plan);
 std::vector<std::string> CsvFileNames(const ExportPlan& plan);
 std::vector<std::string> WavFileNames(const ExportPlan& plan);
-std::string InfoFileName(const ExportPlan& plan);
+std::vector<std::string> NpzFileNames(const ExportPlan& plan);
+std::vector<std::string> MatFileNames(const ExportPlan& plan);
 
 }  // namespace exports

@@ -12,6 +12,7 @@
 #include "export/byte_text.h"
 #include "export/checksums.h"
 #include "export/output_file.h"
+#include "export/output_names.h"
 
 namespace exports {
 
@@ -205,7 +206,11 @@ bool WriteInfo(const ExportPlan& plan, OutputFile& file, RawDeflater& deflater) 
   return compressed.Begin() && compressed.End(element.data(), element.size(), deflater);
 }
 
+std::string MatFileName(const ExportPlan& plan) { return names::WholeFileName(plan.baseName, "mat"); }
+
 }  // namespace
+
+std::vector<std::string> MatFileNames(const ExportPlan& plan) { return {MatFileName(plan)}; }
 
 ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string& message) {
   for (const ExportArray& array : plan.arrays) {
@@ -215,9 +220,9 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
       return RC_WRITE_FAILED;
     }
   }
-  OutputFile file(plan.folder, plan.baseName + ".mat");
+  OutputFile file(plan.folder, MatFileName(plan));
   const auto failed = [&] {
-    message = file.FailureMessage();
+    message = file.FailureText();
     return RC_WRITE_FAILED;
   };
   if (!file.Open() || !file.Write(FileHeader())) return failed();
@@ -227,8 +232,8 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
     if (code == RC_WRITE_FAILED) return failed();
     if (code != RC_OK) return code;
   }
-  if (!WriteInfo(plan, file, work.deflaters[0]) || !file.Commit(plan.settings.overwrite)) return failed();
-  return RC_OK;
+  if (!WriteInfo(plan, file, work.deflaters[0])) return failed();
+  return plan.outputs->Add(file, message) ? RC_OK : RC_WRITE_FAILED;
 }
 
 }  // namespace exports

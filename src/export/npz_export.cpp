@@ -9,6 +9,7 @@
 #include "export/byte_text.h"
 #include "export/checksums.h"
 #include "export/output_file.h"
+#include "export/output_names.h"
 #include "text/number_text.h"
 
 namespace exports {
@@ -206,13 +207,17 @@ bool WriteInfo(const ExportPlan& plan, NpzWriter& npz) {
          npz.Put(data.data(), data.size() * 4) && npz.End();
 }
 
+std::string NpzFileName(const ExportPlan& plan) { return names::WholeFileName(plan.baseName, "npz"); }
+
 }  // namespace
 
+std::vector<std::string> NpzFileNames(const ExportPlan& plan) { return {NpzFileName(plan)}; }
+
 ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string& message) {
-  OutputFile file(plan.folder, plan.baseName + ".npz");
+  OutputFile file(plan.folder, NpzFileName(plan));
   NpzWriter npz(file);
   const auto failed = [&] {
-    message = file.FailureMessage();
+    message = file.FailureText();
     return RC_WRITE_FAILED;
   };
   if (!file.Open()) return failed();
@@ -222,8 +227,8 @@ ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string&
     if (code == RC_WRITE_FAILED) return failed();
     if (code != RC_OK) return code;
   }
-  if (!WriteInfo(plan, npz) || !npz.Finish() || !file.Commit(plan.settings.overwrite)) return failed();
-  return RC_OK;
+  if (!WriteInfo(plan, npz) || !npz.Finish()) return failed();
+  return plan.outputs->Add(file, message) ? RC_OK : RC_WRITE_FAILED;
 }
 
 }  // namespace exports

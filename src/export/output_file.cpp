@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "export/output_names.h"
 #include "job/job_stop.h"
-#include "platform/platform.h"
 
 namespace exports {
 
@@ -26,10 +26,16 @@ bool SeekTo(std::FILE* file, std::uint64_t offset) {
 #endif
 }
 
-// The reason of the failed call just made.
-std::error_code LastError() { return {errno, std::generic_category()}; }
+void RemoveFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::remove(Utf8Path(path), error);
+}
 
 }  // namespace
+
+std::string ExistsAlreadyMessage(const std::string& path, options::OptionWording wording) {
+  return path + " exists already: " + options::HowToSet("overwrite", wording) + " to replace it";
+}
 
 bool PathExists(const std::string& path) {
   std::error_code error;
@@ -37,23 +43,32 @@ bool PathExists(const std::string& path) {
          !error;
 }
 
+std::string SystemReason() { return std::error_code(errno, std::generic_category()).message(); }
+
 OutputFile::OutputFile(const std::string& folder, const std::string& name)
     : name_(name),
-      finalPath_(folder + platform::kFolderSeparator + name),
-      tempPath_(folder + platform::kFolderSeparator + "." + name + ".part") {}
+      finalPath_(names::InFolder(folder, name)),
+      tempPath_(names::InFolder(folder, names::TemporaryName(name))) {}
 
 OutputFile::~OutputFile() {
   if (file_ != nullptr) std::fclose(file_);
-  if (!committed_) {
-    std::error_code error;
-    std::filesystem::remove(Utf8Path(tempPath_), error);
-  }
+  if (!released_) RemoveFile(tempPath_);
+}
+
+void OutputFile::Fail(std::string reason) {
+  if (!failed_) reason_ = std::move(reason);
+  failed_ = true;
+}
+
+std::string OutputFile::FailureText() const {
+  return "cannot write " + finalPath_ + (reason_.empty() ? std::string() : ": " + reason_);
 }
 
 bool OutputFile::Open() {
+  errno = 0;
   file_ = std::fopen(tempPath_.c_str(), "wb");
   if (file_ == nullptr) {
-    Fail(LastError());
+    Fail(SystemReason());
     return false;
   }
   std::setvbuf(file_, nullptr, _IOFBF, kWriteBufferBytes);
@@ -63,49 +78,71 @@ bool OutputFile::Open() {
 bool OutputFile::Write(const void* bytes, std::size_t size) {
   if (failed_ || file_ == nullptr) return false;
   // The job's stop: nothing more is written, and the file is never committed.
-  if (JobStopRequested()) failed_ = true;
+  if (JobStopRequested()) Fail("the conversion was stopped");
   if (failed_) return false;
-  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) Fail(LastError());
+  errno = 0;
+  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) Fail(SystemReason());
   position_ += size;
   return !failed_;
 }
 
 bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t size) {
   if (failed_ || file_ == nullptr) return false;
+  errno = 0;
   if (std::fflush(file_) != 0 || !SeekTo(file_, offset) || std::fwrite(bytes, 1, size, file_) != size ||
       !SeekTo(file_, position_)) {
-    Fail(LastError());
+    Fail(SystemReason());
   }
   return !failed_;
 }
 
-bool OutputFile::Commit(bool replace) {
-  if (file_ == nullptr || failed_) return false;
+bool OutputFile::Close() {
+  if (file_ == nullptr) return false;
+  errno = 0;
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!closed) {
-    Fail(LastError());
-    return false;
-  }
-  std::error_code error;
-  if (replace) std::filesystem::remove(Utf8Path(finalPath_), error);
-  if (!replace && PathExists(finalPath_)) {
-    Fail(std::make_error_code(std::errc::file_exists));
-    return false;
-  }
-  std::filesystem::rename(Utf8Path(tempPath_), Utf8Path(finalPath_), error);
-  committed_ = !error;
-  if (error) Fail(error);
-  return committed_;
+  if (!closed) Fail(SystemReason());
+  return !failed_;
 }
 
-void OutputFile::Fail(const std::error_code& error) {
-  if (!error_) error_ = error;
-  failed_ = true;
+OutputSet::~OutputSet() {
+  for (const Pending& file : pending_) RemoveFile(file.temporary);
 }
 
-std::string OutputFile::FailureMessage() const {
-  return "cannot write " + finalPath_ + (error_ ? ": " + error_.message() : std::string());
+bool OutputSet::Add(OutputFile& file, std::string& message) {
+  if (!file.Close()) {
+    message = file.FailureText();
+    return false;
+  }
+  file.Release();
+  pending_.push_back({file.TemporaryPath(), file.FinalPath()});
+  return true;
+}
+
+void OutputSet::AddWritten(const std::string& temporaryPath, const std::string& finalPath) {
+  pending_.push_back({temporaryPath, finalPath});
+}
+
+bool OutputSet::Commit(std::string& message) {
+  for (const Pending& file : pending_) {
+    std::error_code error;
+    if (!replace_ && PathExists(file.final)) {
+      message = ExistsAlreadyMessage(file.final, wording_);
+    } else {
+      std::filesystem::rename(Utf8Path(file.temporary), Utf8Path(file.final), error);
+      if (!error) {
+        committed_.push_back(file.final);
+        continue;
+      }
+      message = "cannot write " + file.final + ": " + error.message();
+    }
+    // All or nothing: the files renamed go again; the temporaries go with the set.
+    for (const std::string& path : committed_) RemoveFile(path);
+    committed_.clear();
+    return false;
+  }
+  pending_.clear();
+  return true;
 }
 
 }  // namespace exports

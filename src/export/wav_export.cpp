@@ -6,6 +6,7 @@
 #include "export/byte_text.h"
 #include "export/export_plan.h"
 #include "export/output_file.h"
+#include "export/output_names.h"
 
 namespace exports {
 
@@ -20,7 +21,7 @@ bool IsSound(const ExportPlan& plan, const ExportTable& table) {
 }
 
 std::string WavName(const ExportPlan& plan, const ExportTable& table) {
-  return plan.baseName + "_" + table.tag + ".wav";
+  return names::TableFileName(plan.baseName, table.tag, "wav");
 }
 
 // Samples per second, rounded to a whole number the header holds (at least 1).
@@ -59,7 +60,7 @@ ResultCode WriteWav(const ExportPlan& plan, const ExportTable& table, Progress& 
     return RC_WRITE_FAILED;
   }
   const auto failed = [&] {
-    message = file.FailureMessage();
+    message = file.FailureText();
     return RC_WRITE_FAILED;
   };
   if (!file.Open() || !file.Write(WaveHeader(channels, SampleRate(table.time.sampleInterval != 0.0
@@ -86,8 +87,8 @@ ResultCode WriteWav(const ExportPlan& plan, const ExportTable& table, Progress& 
                                      },
                                      capture::SampleParts::Values);
   if (code != RC_OK) return code;
-  if (!written || !file.Commit(plan.settings.overwrite)) return failed();
-  return RC_OK;
+  if (!written) return failed();
+  return plan.outputs->Add(file, message) ? RC_OK : RC_WRITE_FAILED;
 }
 
 }  // namespace

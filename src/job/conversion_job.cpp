@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "export/export.h"
+#include "export/output_names.h"
 #include "job/job_request.h"
 #include "job/recognise.h"
 #include "job/status.h"
@@ -17,10 +18,14 @@ namespace {
 // The exports go where the classic files go: the output folder, or the
 // current directory.
 ResultCode ExportToFolder(const std::string& input, const std::string& outputFolder,
-                          const options::ExportSettings& settings, std::string& message) {
+                          const options::ExportSettings& settings, const exports::Picture& picture,
+                          std::vector<std::string>& outputs, std::string& message) {
   const auto directory = platform::OutputFolderOr(outputFolder);
   if (!directory) return RC_PATH_ERROR;
-  return exports::ExportCapture(input, *directory, settings, message);
+  if (settings.format == options::OutputFormat::Classic) {
+    return exports::WritePictureAlone(input, *directory, settings, picture, outputs, message);
+  }
+  return exports::ExportCapture(input, *directory, settings, picture, outputs, message);
 }
 
 // The classic output of the input's family.
@@ -46,19 +51,23 @@ ResultCode ConvertClassic(const std::string& input, ConversionOptions& options) 
 }
 
 // The job's steps between started and finished: resolve the options, then
-// the classic conversion of the input's family or its export.
-ResultCode ConvertInput(const JobRequest& request, std::string& message) {
+// the classic conversion of the input's family or its export, and the
+// picture when the options ask for one and the request can draw it.
+ResultCode ConvertInput(const JobRequest& request, JobResult& result) {
   ConversionOptions options;
   options.horizontalHalfDivisions = 7;
   options.codesPerDivision = 25;
   options.outputFolder = request.outputFolder;
   options::ExportSettings settings;
-  if (!options::ResolveSettings(request.options, settings, message)) return RC_BAD_WAVEFORM_PARAMETER;
+  if (!options::ResolveSettings(request.options, settings, result.message)) return RC_BAD_WAVEFORM_PARAMETER;
   settings.wording = request.wording;
+  const exports::Picture picture{exports::PictureExtension(request.options), request.drawPicture};
   if (settings.format != options::OutputFormat::Classic) {
-    return ExportToFolder(request.inputPath, request.outputFolder, settings, message);
+    return ExportToFolder(request.inputPath, request.outputFolder, settings, picture, result.outputs, result.message);
   }
-  return ConvertClassic(request.inputPath, options);
+  const ResultCode code = ConvertClassic(request.inputPath, options);
+  if (code != RC_OK || !picture.wanted()) return code;
+  return ExportToFolder(request.inputPath, request.outputFolder, settings, picture, result.outputs, result.message);
 }
 
 }  // namespace
@@ -67,16 +76,12 @@ int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out
 
 int MakeOutputPath(std::string& out, const char* in, const std::string& folder) {
   if (in == nullptr) return 1;
-  const std::string_view path(in);
-  const std::size_t separator = platform::LastFolderSeparator(path);
-  if (separator == std::string_view::npos) return 1;
-  std::string name(path.substr(separator + 1));
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string::npos) return 1;
-  name.replace(dot, std::string::npos, ".csv");
+  if (platform::LastFolderSeparator(in) == std::string_view::npos) return 1;
+  const std::string name = names::LogCsvName(in);
+  if (name.empty()) return 1;
   const auto directory = platform::OutputFolderOr(folder);
   if (!directory) return 1;
-  out = *directory + platform::kFolderSeparator + name;
+  out = names::InFolder(*directory, name);
   return 0;
 }
 
@@ -84,7 +89,7 @@ JobResult RunJob(const JobRequest& request, ConversionStatusSink& sink) {
   const ThreadStatusSink own(&sink);
   PostStatus(STATUS_STARTED, 0);
   JobResult result;
-  result.code = ConvertInput(request, result.message);
+  result.code = ConvertInput(request, result);
   if (result.message.empty()) result.message = own.Message();
   sink.Finish(result);
   PostStatus(STATUS_FINISHED, result.code);

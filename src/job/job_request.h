@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "export/export.h"
 #include "job/result_code.h"
 #include "job/status.h"
 #include "options/option_table.h"
@@ -15,6 +16,10 @@ struct JobRequest {
   std::string outputFolder;  // where the outputs go; empty: the current directory
   options::OptionValues options;
   options::OptionWording wording = options::OptionWording::CommandLine;  // how messages name an option
+  // Draws an input's picture into a given path, when the options ask for one
+  // (--plot): the front end's drawing, so that the picture joins the input's
+  // other files (written whole, or not at all).
+  exports::PictureDrawer drawPicture = nullptr;
 };
 
 // What became of one job: its code, what the code alone cannot say (the file

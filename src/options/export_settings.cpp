@@ -3,13 +3,13 @@
 #include <array>
 #include <cmath>
 
+#include "export/formats.h"
 #include "text/number_text.h"
 
 namespace options {
 
 namespace {
 
-constexpr std::array kFormatNames = {"classic", "csv", "npz", "mat", "wav", "none"};
 
 std::string Flag(std::string_view name) { return "--" + std::string(name); }
 
@@ -56,15 +56,15 @@ bool ResolveMaxRows(const OptionValues& values, ExportSettings& settings, std::s
 }
 
 OutputFormat FormatOf(std::string_view name) {
-  for (std::size_t i = 0; i < kFormatNames.size(); ++i) {
-    if (name == kFormatNames[i]) return static_cast<OutputFormat>(i);
+  for (const exports::ExportFormat& entry : exports::kExportFormats) {
+    if (name == entry.name) return entry.format;
   }
   return OutputFormat::Classic;
 }
 
 }  // namespace
 
-std::string_view FormatName(OutputFormat format) { return kFormatNames[static_cast<std::size_t>(format)]; }
+std::string_view FormatName(OutputFormat format) { return exports::FormatEntry(format).name; }
 
 bool ResolveSettings(const OptionValues& values, ExportSettings& settings, std::string& error) {
   ExportSettings resolved;

@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <array>
 
+#include "export/formats.h"
+
 namespace options {
 
 namespace {
 
 using namespace std::string_view_literals;
 
-constexpr std::array kFormats = {"classic"sv, "csv"sv, "npz"sv, "mat"sv, "wav"sv, "none"sv};
 constexpr std::array kDelimiters = {","sv, ";"sv, "tab"sv};
 constexpr std::array kDecimals = {"."sv, ","sv};
 constexpr std::array kPlots = {"none"sv, "png"sv, "svg"sv, "pdf"sv};
 
 constexpr std::array kTable = {
-    OptionSpec{"format", "", "Format", OptionKind::Choice, kFormats, "classic", "FORMAT",
-               "Output format: classic (the original CSV files), csv (one tidy CSV per group in volts and seconds), "
-               "npz (numpy), mat (MATLAB), wav (32-bit float), none (no data files)"},
+    OptionSpec{"format", "", "Format", OptionKind::Choice, exports::kExportFormatNames, "classic", "FORMAT",
+               exports::kFormatHelp},
     OptionSpec{"delimiter", "", "Delimiter", OptionKind::Choice, kDelimiters, ",", "SEP",
                "Separator between the columns of the csv format: , or ; or tab"},
     OptionSpec{"decimal", "", "Decimal mark", OptionKind::Choice, kDecimals, ".", "MARK",

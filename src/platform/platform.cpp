@@ -128,13 +128,11 @@ bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION& identity) {
 
 }  // namespace
 
-bool IsSameFile(const char* a, const char* b) {
-  BY_HANDLE_FILE_INFORMATION first;
-  BY_HANDLE_FILE_INFORMATION second;
-  // `b` first: an output that does not exist yet is the common answer.
-  return FileIdentity(b, second) && FileIdentity(a, first) &&
-         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-         first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+std::optional<FileId> IdentifyFile(const char* path) {
+  BY_HANDLE_FILE_INFORMATION identity;
+  if (!FileIdentity(path, identity)) return std::nullopt;
+  return FileId{identity.dwVolumeSerialNumber,
+                (static_cast<std::uint64_t>(identity.nFileIndexHigh) << 32) | identity.nFileIndexLow};
 }
 
 PathKind KindOfPath(const char* path) {
@@ -212,12 +210,10 @@ PathKind KindOfPath(const char* path) {
   return S_ISDIR(status.st_mode) ? PathKind::Folder : PathKind::Other;
 }
 
-bool IsSameFile(const char* a, const char* b) {
-  struct stat first;
-  struct stat second;
-  // `b` first: an output that does not exist yet is the common answer.
-  return stat(b, &second) == 0 && stat(a, &first) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+std::optional<FileId> IdentifyFile(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return std::nullopt;
+  return FileId{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 void StartDetachedThread(std::function<void()> body) {
@@ -225,6 +221,12 @@ void StartDetachedThread(std::function<void()> body) {
 }
 
 #endif
+
+bool IsSameFile(const char* a, const char* b) {
+  // `b` first: an output that does not exist yet is the common answer.
+  const std::optional<FileId> second = IdentifyFile(b);
+  return second && IdentifyFile(a) == second;
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 // folder separator, the current directory, and how a background thread starts.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -52,6 +53,17 @@ std::vector<std::string> AbsolutePaths(const std::vector<std::string>& paths);
 // True when both paths lead to one existing file (the same name, or a link
 // to it); false when either does not exist.
 bool IsSameFile(const char* a, const char* b);
+
+// Which file a path leads to: its device and inode (Windows: its volume's
+// serial number and its file ID), the same for every name and link of it.
+struct FileId {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+  friend auto operator<=>(const FileId&, const FileId&) = default;
+};
+// Nothing when the path leads to no existing file (or cannot be told).
+std::optional<FileId> IdentifyFile(const char* path);
 
 // What a path names, as far as reading it goes: a file on a disk, a folder,
 // something else (a FIFO, a socket, a device, a pipe: reading it may wait

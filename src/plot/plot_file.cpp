@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "export/output_names.h"
+#include "options/export_settings.h"
 #include "platform/platform.h"
 
 namespace plot {
@@ -17,7 +19,9 @@ std::filesystem::path Utf8Path(const std::string& text) {
 }  // namespace
 
 ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size) {
-  const std::string partial = path + ".part";
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  const std::size_t nameAt = separator == std::string::npos ? 0 : separator + 1;
+  const std::string partial = path.substr(0, nameAt) + names::TemporaryName(path.substr(nameAt));
   std::error_code error;
   if (RenderFigureFile(figure, partial, format, size) == RC_OK) {
     std::filesystem::rename(Utf8Path(partial), Utf8Path(path), error);
@@ -27,8 +31,8 @@ ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFo
   return RC_WRITE_FAILED;
 }
 
-ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder, PlotFormat format, PlotSize size,
-                         const PlotSelection& selection, std::string* message) {
+ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotFormat format, PlotSize size,
+                        const PlotSelection& selection, std::string* message) {
   if (format == PlotFormat::None) return RC_OK;
   FigureRequest request;
   request.columns = static_cast<std::size_t>(size.width);
@@ -47,10 +51,44 @@ ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder,
   const ResultCode code = BuildFigure(inputPath, request, figure, message);
   if (text.joinable()) text.join();
   if (code != RC_OK) return code;
-  std::string path = outputFolder;
-  if (!path.empty() && !platform::IsFolderSeparator(path.back())) path += platform::kFolderSeparator;
-  path += PlotFileName(inputPath, format);
-  return WriteFigureFile(figure, path, format, size);
+  if (RenderFigureFile(figure, path, format, size) == RC_OK) return RC_OK;
+  std::error_code error;
+  std::filesystem::remove(Utf8Path(path), error);
+  if (message != nullptr) *message = "cannot write " + path;
+  return RC_WRITE_FAILED;
+}
+
+exports::PictureDrawer PictureDrawerFor(const options::OptionValues& values) {
+  PlotFormat format = PlotFormat::None;
+  PlotSize size;
+  options::ExportSettings settings;
+  std::string error;
+  if (!ParsePlotFormat(options::OptionValue(values, "plot"), format) || format == PlotFormat::None ||
+      !ParsePlotSize(options::OptionValue(values, "plot-size"), size) ||
+      !options::ResolveSettings(values, settings, error)) {
+    return {};
+  }
+  const PlotSelection selection{settings.channels, settings.from, settings.to};
+  return [=](const std::string& inputPath, const std::string& picturePath, std::string& message) {
+    return DrawPlotFile(inputPath.c_str(), picturePath, format, size, selection, &message);
+  };
+}
+
+ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder, PlotFormat format, PlotSize size,
+                         const PlotSelection& selection, std::string* message) {
+  if (format == PlotFormat::None) return RC_OK;
+  const std::string name = PlotFileName(inputPath, format);
+  const std::string folder = outputFolder.empty() ? platform::CurrentDirectory().value_or(".") : outputFolder;
+  const std::string path = names::InFolder(folder, name);
+  const std::string partial = names::InFolder(folder, names::TemporaryName(name));
+  ResultCode code = DrawPlotFile(inputPath, partial, format, size, selection, message);
+  if (code != RC_OK) return code;
+  std::error_code error;
+  std::filesystem::rename(Utf8Path(partial), Utf8Path(path), error);
+  if (!error) return RC_OK;
+  std::filesystem::remove(Utf8Path(partial), error);
+  if (message != nullptr) *message = "cannot write " + path;
+  return RC_WRITE_FAILED;
 }
 
 }  // namespace plot

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "export/export.h"
 #include "job/result_code.h"
+#include "options/option_table.h"
 #include "plot/figure.h"
 
 namespace plot {
@@ -33,7 +35,7 @@ struct PlotSelection {
   std::optional<double> from, to;
 };
 
-// "NAME.png" for the input "FOLDER/NAME.bin".
+// "NAME.png" for the input "FOLDER/NAME.bin" (export/output_names.h).
 std::string PlotFileName(const char* inputPath, PlotFormat format);
 
 // Draws `figure` into the file `path` (per platform: Cairo or GDI+).
@@ -46,6 +48,23 @@ void PrepareFigureText();
 // Writes `figure` to `path` under a temporary name, renamed when whole:
 // RC_OK or RC_WRITE_FAILED (and nothing left behind).
 ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size);
+
+// Reads `inputPath` and draws its picture into the file `path` as it is (the
+// caller gives it its final name). RC_OK, the code of a file that cannot be
+// read (with `message` for a channel list that names no channel there), or
+// RC_WRITE_FAILED (with `message` naming the file); nothing is left at
+// `path` on a failure.
+ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotFormat format, PlotSize size,
+                        const PlotSelection& selection, std::string* message = nullptr);
+
+// The extension of a format's file ("png"); empty for None.
+std::string PlotExtension(PlotFormat format);
+
+// The drawing a front end linked with this library gives its jobs
+// (JobRequest::drawPicture): each input's picture as `values` ask for it
+// (--plot, --plot-size, --channels, --from, --to); empty without --plot or
+// for values that cannot be used (the job's options check reports those).
+exports::PictureDrawer PictureDrawerFor(const options::OptionValues& values);
 
 // Reads `inputPath` and writes its picture into `outputFolder` (empty: the
 // current directory). RC_OK, the code of a file that cannot be read (with

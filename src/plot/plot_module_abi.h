@@ -11,7 +11,7 @@ extern "C" {
 
 struct TarnwickPlotRequest {
   const char* inputPath;
-  const char* outputFolder;  // empty: the current directory
+  const char* picturePath;  // the file drawn into, as it is (the caller gives it its final name)
   int format;                // a plot::PlotFormat
   int width, height;
   const char* channels;  // as typed; empty: every channel
@@ -21,12 +21,12 @@ struct TarnwickPlotRequest {
   std::size_t messageSize;
 };
 
-// plot::WritePlotFile of the request: a ResultCode.
+// plot::DrawPlotFile of the request: a ResultCode.
 typedef int (*TarnwickWritePlotFile)(const TarnwickPlotRequest* request);
 
 }  // extern "C"
 
 // The module's file name and its entry's name; a change of the request gives
 // both a new number.
-#define TARNWICK_PLOT_MODULE "tarnwick-plot-1.so"
-#define TARNWICK_PLOT_ENTRY "tarnwick_write_plot_file_1"
+#define TARNWICK_PLOT_MODULE "tarnwick-plot-2.so"
+#define TARNWICK_PLOT_ENTRY "tarnwick_draw_plot_file_2"

@@ -1,20 +1,11 @@
 #include "plot/plot_file.h"
 
-#include "job/conversion_options.h"
+#include "export/output_names.h"
 #include "text/number_text.h"
-#include "waveform/waveform.h"
 
 namespace plot {
 
 namespace {
-
-const char* Extension(PlotFormat format) {
-  switch (format) {
-    case PlotFormat::Svg: return ".svg";
-    case PlotFormat::Pdf: return ".pdf";
-    default: return ".png";
-  }
-}
 
 bool ParseSide(std::string_view text, int& side) {
   std::uint64_t value = 0;
@@ -54,9 +45,19 @@ bool CanWritePlotFormat(PlotFormat format) {
 #endif
 }
 
+std::string PlotExtension(PlotFormat format) {
+  switch (format) {
+    case PlotFormat::None: return {};
+    case PlotFormat::Svg: return "svg";
+    case PlotFormat::Pdf: return "pdf";
+    case PlotFormat::Png: break;
+  }
+  return "png";
+}
+
 std::string PlotFileName(const char* inputPath, PlotFormat format) {
-  ConversionOptions options{};
-  return MakeBaseName(options, inputPath) + Extension(format);
+  const std::string extension = PlotExtension(format == PlotFormat::None ? PlotFormat::Png : format);
+  return names::WholeFileName(names::BaseName(inputPath != nullptr ? inputPath : ""), extension);
 }
 
 }  // namespace plot

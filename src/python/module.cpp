@@ -295,32 +295,6 @@ options::OptionValues JobOptions(const std::string& format, const py::kwargs& gi
   return values;
 }
 
-// The files of a folder with their size and time of change.
-using FolderState = std::map<std::string, std::pair<std::uintmax_t, fs::file_time_type>>;
-
-FolderState ReadFolder(const fs::path& folder) {
-  FolderState state;
-  std::error_code error;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-    std::error_code statError;
-    if (!entry.is_regular_file(statError)) continue;
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(".")) continue;  // an export's file while it is written
-    state[name] = {entry.file_size(statError), entry.last_write_time(statError)};
-  }
-  return state;
-}
-
-// The names whose files appeared or changed between two looks at a folder.
-std::vector<std::string> ChangedFiles(const FolderState& before, const FolderState& after) {
-  std::vector<std::string> names;
-  for (const auto& [name, state] : after) {
-    const auto found = before.find(name);
-    if (found == before.end() || found->second != state) names.push_back(name);
-  }
-  return names;
-}
-
 struct JobOutcome {
   ResultCode code = RC_OK;
   std::vector<std::string> paths;  // the files written, in the output folder
@@ -333,9 +307,8 @@ class IgnoredStatus : public ConversionStatusSink {
   void Post(std::int32_t, std::int32_t) override {}
 };
 
-// Runs one conversion job on `input` into `folder` on the calling thread.
-// One job at a time: the files of an export are found by what changed in the
-// folder meanwhile.
+// Runs one conversion job on `input` into `folder` on the calling thread;
+// an export's files are those the job reports written.
 JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, const options::OptionValues& values,
                            bool classic) {
   const std::lock_guard<std::mutex> lock(g_jobMutex);
@@ -346,25 +319,17 @@ JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, con
     outcome.problem = "no folder " + folder.string();
     return outcome;
   }
-  const FolderState before = classic ? FolderState{} : ReadFolder(folder);
   IgnoredStatus status;
   JobResult result = RunJob(JobRequest{input, folder.string(), values}, status);
   outcome.code = result.code;
   outcome.problem = std::move(result.message);
-  if (!result.outputs.empty()) {
-    outcome.paths = std::move(result.outputs);
-    return outcome;
-  }
-  std::vector<std::string> names;
-  if (classic) {
+  outcome.paths = std::move(result.outputs);
+  if (classic && outcome.code == RC_OK) {
     // The classic files are the model's outputs, appended to when they exist.
     for (const std::string& name : capture::ReadCaptureInfo(input.c_str()).outputs) {
-      if (fs::is_regular_file(folder / name, error)) names.push_back(name);
+      if (fs::is_regular_file(folder / name, error)) outcome.paths.push_back((folder / name).string());
     }
-  } else {
-    names = ChangedFiles(before, ReadFolder(folder));
   }
-  for (const std::string& name : names) outcome.paths.push_back((folder / name).string());
   return outcome;
 }
 

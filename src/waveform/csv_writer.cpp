@@ -10,6 +10,7 @@
 #include "job/diagnostics.h"
 #include "job/job_stop.h"
 #include "job/status.h"
+#include "export/output_names.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 #include "waveform/row_pipeline.h"
@@ -277,7 +278,7 @@ ResultCode WriteAnalog(DecodedWaveform& waveform, ConversionOptions& options, co
   ResultCode code;
   {
     AnalogRows rows(analog, FormatsOf(waveform.layout).analogTimeAsExp);
-    code = WriteTraceFile(options, inputPath, "_Analog_Trace.csv", AnalogHeader(waveform),
+    code = WriteTraceFile(options, inputPath, names::kAnalogTraceSuffix, AnalogHeader(waveform),
                           static_cast<std::uint32_t>(analog.recordLength), false, call, rows);
   }
   ReleaseAnalog(waveform.analog);
@@ -290,7 +291,7 @@ ResultCode WriteDigital(DecodedWaveform& waveform, ConversionOptions& options, c
   ResultCode code;
   {
     DigitalRows rows(digital);
-    code = WriteTraceFile(options, inputPath, "_Digital_Trace.csv", DigitalHeader(waveform),
+    code = WriteTraceFile(options, inputPath, names::kDigitalTraceSuffix, DigitalHeader(waveform),
                           static_cast<std::uint32_t>(digital.recordLength), false, call, rows);
   }
   ReleaseDigital(waveform.digital);
@@ -303,13 +304,13 @@ ResultCode WriteMath(DecodedWaveform& waveform, ConversionOptions& options, cons
   ResultCode code;
   if (math.style == MATH_SINGLE) {
     SingleMathRows rows(math);
-    code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", SingleMathHeader(math),
+    code = WriteTraceFile(options, inputPath, names::kMathTraceSuffix, SingleMathHeader(math),
                           static_cast<std::uint32_t>(math.channels[0].recordLength), false, call, rows);
   } else {
     std::uint32_t rowCount = 0;
     for (const MathChannel& c : math.channels) rowCount = std::max(rowCount, static_cast<std::uint32_t>(c.recordLength));
     FunctionMathRows rows(math);
-    code = WriteTraceFile(options, inputPath, "_Math_Trace.csv", MathFunctionsHeader(math), rowCount, true, call,
+    code = WriteTraceFile(options, inputPath, names::kMathTraceSuffix, MathFunctionsHeader(math), rowCount, true, call,
                           rows);
   }
   ReleaseMath(waveform.math);
@@ -332,10 +333,10 @@ ResultCode NothingThrown(Write write) {
 
 std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, const char* suffix, std::string& path) {
   std::string& name = MakeBaseName(options, inputPath);
-  name += suffix;
+  name = names::ClassicTraceName(name, suffix);
   const auto directory = platform::OutputFolderOr(options.outputFolder);
   if (!directory) return nullptr;
-  path = *directory + platform::kFolderSeparator + name;
+  path = names::InFolder(*directory, name);
   // A trace file name that leads to the input itself (through a link) would
   // have the rows appended to the capture.
   if (platform::IsSameFile(inputPath, path.c_str())) return nullptr;

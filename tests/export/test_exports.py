@@ -217,13 +217,24 @@ def check_csv(model, out, base, channels=None, window=None, delimiter=",", decim
             assert first == len(times)
     assert written == expected_files
     info = json.loads((out / (base + "_info.json")).read_text(encoding="utf-8"))
-    assert same_facts(info, model.info)
+    assert same_facts(info, model.info, channels, window)
+    assert sorted(info["outputs"]) == sorted(expected_files)
 
 
-def same_facts(written, info):
-    """The exports' facts are --info's, with a sample log's rows counted."""
-    groups = [{k: v for k, v in g.items() if k in model_group} for g, model_group in zip(written["groups"], info["groups"])]
-    return groups == info["groups"] and written["family"] == info["family"] and written["code"] == info["code"]
+def same_facts(written, info, channels=None, window=None):
+    """The exports' facts are --info's for the channels exported (a sample log's rows counted), with the window."""
+    expected = [(g, [c for c in g["channels"] if channels is None or c["name"] in channels]) for g in info["groups"]]
+    expected = [(g, chosen) for g, chosen in expected if chosen]
+    if [(g["name"], [c["name"] for c in chosen]) for g, chosen in expected] != \
+            [(g["name"], [c["name"] for c in g["channels"]]) for g in written["groups"]]:
+        return False
+    for (model_group, _), group in zip(expected, written["groups"]):
+        keys = ["firstTime", "sampleInterval"] + (["rows"] if window is None and "rows" in model_group else [])
+        if any(group[k] != model_group[k] for k in keys):
+            return False
+    lo, hi = window if window else (None, None)
+    return written["window"] == {"from": lo, "to": hi} and written["family"] == info["family"] and \
+        written["code"] == info["code"]
 
 
 def expected_binary(model, channels=None, window=None):
@@ -254,7 +265,7 @@ def check_npz(model, path, channels=None, window=None):
             assert archive[name].dtype == values.dtype, name
             np.testing.assert_array_equal(archive[name], values, err_msg=name)
         info = json.loads(str(archive["info"]))
-    assert same_facts(info, model.info)
+    assert same_facts(info, model.info, channels, window)
 
 
 def check_mat(model, path, channels=None, window=None):
@@ -264,7 +275,7 @@ def check_mat(model, path, channels=None, window=None):
     for name, values in expected.items():
         assert mat[name].dtype == values.dtype, name
         np.testing.assert_array_equal(mat[name].reshape(-1), values, err_msg=name)
-    assert same_facts(json.loads(str(mat["info"][0])), model.info)
+    assert same_facts(json.loads(str(mat["info"][0])), model.info, channels, window)
 
 
 def check_wav(model, out, base, channels=None, window=None):

@@ -10,6 +10,7 @@ The channels and their colours come from the converter's --info --json.
 import json
 import os
 import struct
+import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
@@ -139,7 +140,9 @@ def main():
     # An odd height too: the PNG writer deflates the two halves of the rows apart.
     for kind, size in [(f, (1200, 800)) for f in formats] + [('png', (640, 480)), ('png', (641, 479))]:
         out = '%s-%dx%d' % (kind, *size)
-        os.makedirs(out, exist_ok=True)
+        # A fresh folder: a picture that exists is replaced only with --overwrite.
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
         command = run + ['--quiet', '--format', 'none', '--plot', kind, '-C', out]
         if size != (1200, 800):
             command += ['--plot-size', '%dx%d' % size]

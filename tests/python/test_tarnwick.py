@@ -2,7 +2,9 @@
 `--info --json`, the same rows as the classic CSV files, selection, errors,
 pandas and the conversion job."""
 
+import json
 import os
+import shutil
 import pathlib
 import threading
 
@@ -274,6 +276,22 @@ def test_convert_to_an_export_format(sample_dir, tmp_path):
                              from_=-1.0, to=1.0)
     assert sorted(pathlib.Path(p).name for p in parts) == [
         "marked_analog_part1.csv", "marked_analog_part2.csv", "marked_analog_part3.csv", "marked_info.json"]
+
+
+def test_convert_lists_the_files_the_job_wrote_whatever_their_names(sample_dir, tmp_path):
+    hidden = tmp_path / ".hidden.bin"
+    shutil.copyfile(sample_dir / "version2.bin", hidden)
+    out = tmp_path / "out"
+    out.mkdir()
+    files = tarnwick.convert(hidden, out, format="npz")
+    assert files == [str(out / ".hidden.npz")]
+    with numpy.load(files[0]) as archive:
+        assert json.loads(str(archive["info"]))["outputs"] == [".hidden.npz"]
+    csv = tarnwick.convert(hidden, out, format="csv", channels="CH1")
+    assert csv == [str(out / ".hidden_analog.csv"), str(out / ".hidden_info.json")]
+    info = json.loads((out / ".hidden_info.json").read_text())
+    assert [group["name"] for group in info["groups"]] == ["analog"]
+    assert [channel["name"] for channel in info["groups"][0]["channels"]] == ["CH1"]
 
 
 def test_a_long_capture_read_in_two_halves_equals_the_npz_export(tmp_path):

@@ -139,7 +139,7 @@ TEST(FailingOutput, LoggerOnAFullDiskAnswersWriteFailed) {
 TEST(FailingOutput, AnExportFileNamesTheSystemsReason) {
   exports::OutputFile file("/nonexistent-folder", "run1_analog.csv");
   EXPECT_FALSE(file.Open());
-  EXPECT_EQ(file.FailureMessage(), "cannot write /nonexistent-folder/run1_analog.csv: " +
+  EXPECT_EQ(file.FailureText(), "cannot write /nonexistent-folder/run1_analog.csv: " +
                                        std::generic_category().message(ENOENT));
 }
 

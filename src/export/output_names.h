@@ -1,0 +1,43 @@
+// Every name a conversion gives a file, in one place: the classic trace
+// files and log CSVs, the exports' files and parts, NAME_info.json, the
+// pictures, and the temporary names the new formats are written under.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace names {
+
+// NAME of "FOLDER/NAME.ext": the file name without its last extension (a
+// name that is all extension, ".bin", stays as it is).
+std::string BaseName(std::string_view path);
+
+// The folder and a file name joined by the platform's separator.
+std::string InFolder(const std::string& folder, const std::string& name);
+
+// The temporary name a file of the new formats is written under, beside its
+// final name: ".run_analog.csv.part".
+std::string TemporaryName(const std::string& name);
+
+// Classic trace files: NAME_Analog_Trace.csv, NAME_Digital_Trace.csv, NAME_Math_Trace.csv.
+inline constexpr const char* kAnalogTraceSuffix = "_Analog_Trace.csv";
+inline constexpr const char* kDigitalTraceSuffix = "_Digital_Trace.csv";
+inline constexpr const char* kMathTraceSuffix = "_Math_Trace.csv";
+std::string ClassicTraceName(const std::string& base, const char* suffix);
+
+// A log's classic CSV: the input's file name with its last extension
+// replaced by ".csv" ("a.b.mlg" gives "a.b.csv"); empty when the name has no dot.
+std::string LogCsvName(std::string_view path);
+
+// NAME_tag.ext: a table of an export ("run_analog.csv", "run_math_F2.wav").
+std::string TableFileName(const std::string& base, const std::string& tag, std::string_view extension);
+// NAME_tag_partN.ext: one part of a table split by rows.
+std::string PartFileName(const std::string& base, const std::string& tag, std::uint64_t part,
+                         std::string_view extension);
+// NAME.ext: a whole-capture file (an archive, a picture).
+std::string WholeFileName(const std::string& base, std::string_view extension);
+// NAME_info.json.
+std::string InfoFileName(const std::string& base);
+
+}  // namespace names

@@ -1,0 +1,122 @@
+#include "export/run_plan.h"
+
+#include <iterator>
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "capture/capture.h"
+#include "export/export.h"
+#include "export/formats.h"
+#include "export/output_names.h"
+#include "options/export_settings.h"
+#include "platform/platform.h"
+
+namespace exports {
+
+namespace {
+
+// The final names of one input's outputs; empty when it cannot be planned.
+std::vector<std::string> OutputNames(const std::string& input, const options::ExportSettings& settings,
+                                     const std::string& picture) {
+  if (settings.format != options::OutputFormat::Classic) {
+    ResultCode code = RC_OK;
+    std::string message;
+    return ExportFileNames(input, settings, picture, code, message);
+  }
+  // The classic files from the headers alone: no rows counted, no window.
+  ExportPlan plan;
+  plan.info = capture::ReadCaptureInfo(input.c_str());
+  std::vector<std::string> files = FormatEntry(options::OutputFormat::Classic).fileNames(plan);
+  if (!picture.empty()) files.push_back(names::WholeFileName(names::BaseName(input), picture));
+  return files;
+}
+
+// The key two outputs share when they are one file: its path, in one case
+// where the system ignores case.
+std::string NameKey(std::string path) {
+#ifdef _WIN32
+  for (char& c : path) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+#endif
+  return path;
+}
+
+// What the plan keeps while it goes through the inputs in order.
+struct Planner {
+  const std::vector<std::string>& inputs;
+  const std::vector<std::string>& shown;
+  bool classic = false;
+  std::map<platform::FileId, std::size_t> inputIds = {};  // each input file, and the first input that is it
+  std::map<std::string, std::size_t> writerOf = {};       // an output's key, and the first input that writes it
+  std::map<std::string, bool> warned = {};
+  RunPlan plan = {};
+
+  std::string NameOf(std::size_t i) const { return i < shown.size() ? shown[i] : inputs[i]; }
+
+  // Fails input i when one of its outputs is one of the run's inputs.
+  bool RefuseAnInputAsOutput(std::size_t i) {
+    PlannedInput& planned = plan.inputs[i];
+    for (const std::string& path : planned.outputs) {
+      const auto id = platform::IdentifyFile(path.c_str());
+      const auto input = id ? inputIds.find(*id) : inputIds.end();
+      if (input == inputIds.end()) continue;
+      planned.code = RC_WRITE_FAILED;
+      planned.message = path + " is " +
+                        (input->second == i ? std::string("this input itself") : "the input " + NameOf(input->second)) +
+                        ": an output never replaces an input; choose another output folder";
+      return true;
+    }
+    return false;
+  }
+
+  // Claims the names of input i's outputs: a name claimed before fails it
+  // (a new format), or gives a warning (classic files, appended to).
+  void ClaimNames(std::size_t i) {
+    PlannedInput& planned = plan.inputs[i];
+    for (const std::string& path : planned.outputs) {
+      const std::string key = NameKey(path);
+      const auto [first, isNew] = writerOf.try_emplace(key, i);
+      if (isNew || first->second == i) continue;
+      if (!classic) {
+        planned.code = RC_WRITE_FAILED;
+        planned.message = path + " is an output of " + NameOf(first->second) +
+                          " as well, given before this file; convert them into different output folders";
+        break;
+      }
+      if (!std::exchange(warned[key], true)) {
+        plan.warnings.push_back(path + " receives the rows of " + NameOf(first->second) + " and of " + NameOf(i) +
+                                " (classic files are appended to)");
+      }
+    }
+    // A failed input writes nothing: the names it claimed are free again.
+    if (planned.code == RC_OK) return;
+    for (auto at = writerOf.begin(); at != writerOf.end();) at = at->second == i ? writerOf.erase(at) : std::next(at);
+  }
+};
+
+}  // namespace
+
+RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outputFolder,
+                const options::OptionValues& values, const std::vector<std::string>& shown) {
+  Planner planner{inputs, shown};
+  planner.plan.inputs.resize(inputs.size());
+  options::ExportSettings settings;
+  std::string error;
+  const std::optional<std::string> folder = platform::OutputFolderOr(outputFolder);
+  // Options that cannot be used, or no folder: every job fails alike on its own.
+  if (!options::ResolveSettings(values, settings, error) || !folder) return planner.plan;
+  planner.classic = settings.format == options::OutputFormat::Classic;
+  const std::string picture = PictureExtension(values);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    if (const auto id = platform::IdentifyFile(inputs[i].c_str())) planner.inputIds.try_emplace(*id, i);
+  }
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    for (const std::string& name : OutputNames(inputs[i], settings, picture)) {
+      planner.plan.inputs[i].outputs.push_back(names::InFolder(*folder, name));
+    }
+    if (!planner.RefuseAnInputAsOutput(i)) planner.ClaimNames(i);
+  }
+  return planner.plan;
+}
+
+}  // namespace exports
