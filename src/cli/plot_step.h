@@ -6,7 +6,7 @@
 
 #include "job/result_code.h"
 #include "options/export_settings.h"
-#include "options/option_table.h"
+#include "options/picture_settings.h"
 #include "plot/plot_file.h"
 
 struct PlotStep {
@@ -16,10 +16,9 @@ struct PlotStep {
   bool dataFiles = true;  // false with --format none: the picture alone
 };
 
-// Reads the step from the options given; false with a message for a value
-// that cannot be used.
-bool ReadPlotStep(const options::OptionValues& values, const options::ExportSettings& settings, PlotStep& step,
-                  std::string& error);
+// Reads the step from the resolved settings; false with a message for a
+// picture value that cannot be used.
+bool ReadPlotStep(const options::ExportSettings& settings, PlotStep& step, std::string& error);
 
 // Draws the picture of `absolutePath` into the current directory and, unless
 // quiet, says what came of it on `stream`.
