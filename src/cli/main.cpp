@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
   app.add_flag("-q,--quiet", options.quiet, "Print no progress bar and no \"Convert finished!\" lines (errors still)");
   app.add_flag("--trace", options.trace, "Print the converters' developer diagnostics on standard error");
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
-  auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
+  auto* info = app.add_flag("--info", options.info,
+                            "Print what each file holds, from its headers, and what a conversion with --channels, "
+                            "--from and --to would write of it; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
   AddTableFlags(app, options.exportOptions);
   app.add_option("FILE", options.files, "Input files, each converted as one job, or folders of them")->required();
@@ -142,7 +144,11 @@ int main(int argc, char** argv) {
       "  tarnwick-convert scope.bin run.mlg          convert two files into the current directory\n"
       "  tarnwick-convert -q -C out *.bin             every capture into out/, printing errors only\n"
       "  tarnwick-convert -j 0 -r -C out captures     every file below captures/, one job per processor\n"
-      "  tarnwick-convert --events scope.bin          one line per notification, for scripts");
+      "  tarnwick-convert --events scope.bin          one line per notification, for scripts\n"
+      "  tarnwick-convert --format csv --channels CH1 --from 0 scope.bin\n"
+      "                                               CH1 from 0 s on, as a tidy CSV file\n"
+      "  tarnwick-convert --format none --plot png scope.bin   the picture alone\n"
+      "  tarnwick-convert --info --channels CH1 --from 0 captures   what those would write of each file");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
