@@ -33,6 +33,16 @@ void NarrowToWindow(capture::GroupInfo& group, double from, double to) {
   }
 }
 
+// A group whose channels have time bases of their own (F1 to F4) runs as
+// long as the longest of those kept, timed as the first.
+void FollowOwnTimeBases(capture::GroupInfo& group) {
+  if (group.channels.empty() || !group.channels.front().ownTimeBase) return;
+  group.rows = 0;
+  for (const capture::ChannelInfo& channel : group.channels) group.rows = std::max(group.rows, channel.rows);
+  group.firstTime = group.channels.front().firstTime;
+  group.sampleInterval = group.channels.front().sampleInterval;
+}
+
 bool Kept(const capture::CaptureInfo& info, const capture::Warning& warning) {
   if (warning.group.empty()) return true;
   const auto group = std::find_if(info.groups.begin(), info.groups.end(),
@@ -69,6 +79,9 @@ bool NarrowToSelection(capture::CaptureInfo& info, const options::ExportSettings
     for (capture::GroupInfo& group : info.groups) {
       NarrowToWindow(group, settings.from.value_or(-kInfinity), settings.to.value_or(kInfinity));
     }
+  }
+  if (!settings.channels.empty() || settings.from || settings.to) {
+    for (capture::GroupInfo& group : info.groups) FollowOwnTimeBases(group);
   }
   std::erase_if(info.warnings, [&](const capture::Warning& warning) { return !Kept(info, warning); });
   return true;

@@ -117,6 +117,21 @@ TEST(OptionsCli, InfoSaysWhatTheSelectionWouldWrite) {
   EXPECT_NE(summary.output.find("  analog: CH3; 10 points"), std::string::npos) << summary.output;
   EXPECT_EQ(summary.output.find("digital"), std::string::npos) << summary.output;
 
+  // A math channel of its own time base alone: the group is timed as it.
+  testing_support::WriteFileBytes("v2.bin", VersionCaptureBytes(DemoVersionCapture(600, 2)));
+  const nlohmann::json math = nlohmann::json::parse(RunConverter("--info --json --channels F2 v2.bin").output);
+  ASSERT_EQ(math["groups"].size(), 1u);
+  const nlohmann::json& f2 = math["groups"][0]["channels"][0];
+  EXPECT_EQ(f2["name"], "F2");
+  EXPECT_EQ(math["groups"][0]["rows"], f2["rows"]);
+  EXPECT_EQ(math["groups"][0]["sampleInterval"], f2["sampleInterval"]);
+  const nlohmann::json wholeV2 = nlohmann::json::parse(RunConverter("--info --json v2.bin").output);
+  for (const nlohmann::json& wholeGroup : wholeV2["groups"]) {
+    if (wholeGroup["name"] == "math") {
+      EXPECT_NE(wholeGroup["rows"], f2["rows"]) << "F2 is shorter than its group";
+    }
+  }
+
   // A channel the file lacks: the conversion's code and message.
   const auto missing = RunConverter("--info --channels CH9 scope.bin");
   EXPECT_EQ(missing.status, 7);
