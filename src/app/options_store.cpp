@@ -1,19 +1,25 @@
 #include "app/options_store.h"
 
+#include <algorithm>
+
+#include "app/options_window_logic.h"
 #include "options/export_settings.h"
+#include "options/picture_settings.h"
 
 namespace dialog {
 
 namespace {
 
-// Whether the option takes `value`: a choice or flag as the table says, a
-// text as the settings read it on its own (how it goes with the others is
-// checked for all together).
+// Whether the option takes `value` on its own: a choice among those the
+// window offers, a flag or a text as the settings read it (how it goes with
+// the others is checked for all together).
 bool Accepts(const options::OptionSpec& tableEntry, const std::string& value) {
-  if (tableEntry.kind != options::OptionKind::Text) return options::IsAcceptedValue(tableEntry, value);
-  options::ExportSettings settings;
+  if (tableEntry.kind == options::OptionKind::Choice) {
+    const std::vector<std::string_view> offered = OfferedChoices(tableEntry);
+    if (std::find(offered.begin(), offered.end(), value) == offered.end()) return false;
+  }
   std::string error;
-  return options::ResolveSettings({{std::string(tableEntry.name), value}}, settings, error);
+  return options::CheckOptionValue(tableEntry.name, value, error);
 }
 
 }  // namespace
@@ -26,8 +32,11 @@ options::OptionValues LoadOptions(const SettingsStore& store) {
     if (value && Accepts(tableEntry, *value)) values.emplace(tableEntry.name, std::move(*value));
   }
   options::ExportSettings settings;
+  options::PictureSettings picture;
   std::string error;
-  if (!options::ResolveSettings(values, settings, error)) values.clear();
+  if (!options::ResolveSettings(values, settings, error) || !options::ResolvePicture(settings, picture, error)) {
+    values.clear();
+  }
   return WithoutDefaults(values);
 }
 

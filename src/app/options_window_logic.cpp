@@ -1,6 +1,7 @@
 #include "app/options_window_logic.h"
 
 #include "options/export_settings.h"
+#include "options/picture_settings.h"
 
 namespace dialog {
 
@@ -64,11 +65,26 @@ const OptionsWindowLayout& OptionsWindow() {
 }
 
 bool CheckOptions(const options::OptionValues& values, std::u16string& message) {
+  constexpr options::OptionWording kWording = options::OptionWording::Dialog;
   options::ExportSettings settings;
+  options::PictureSettings picture;
   std::string error;
-  if (options::ResolveSettings(values, settings, error)) return true;
+  if (options::ResolveSettings(values, settings, error, kWording) &&
+      options::ResolvePicture(settings, picture, error, kWording)) {
+    return true;
+  }
   message = Utf16FromUtf8(error);
   return false;
+}
+
+std::vector<std::string_view> OfferedChoices(const options::OptionSpec& tableEntry) {
+  std::vector<std::string_view> offered;
+  for (const std::string_view choice : tableEntry.choices) {
+    plot::PlotFormat format = plot::PlotFormat::None;
+    const bool picture = tableEntry.name == "plot" && plot::ParsePlotFormat(choice, format);
+    if (!picture || plot::CanWritePlotFormat(format)) offered.push_back(choice);
+  }
+  return offered;
 }
 
 std::u16string Utf16FromUtf8(std::string_view text) {

@@ -44,8 +44,14 @@ class OptionsWindowLayout {
 // The window of the program's own options table, made once.
 const OptionsWindowLayout& OptionsWindow();
 
-// The check of OK: true when `values` resolve; else the refusal's message.
+// The check of OK: true when `values` resolve (the options and the picture,
+// as the command line resolves them); else the refusal's message, naming the
+// options by their labels.
 bool CheckOptions(const options::OptionValues& values, std::u16string& message);
+
+// The choices a row's list offers: the table's, less the picture kinds this
+// build does not draw (Windows: png only).
+std::vector<std::string_view> OfferedChoices(const options::OptionSpec& tableEntry);
 
 // UTF-8 text (the options' values) as UTF-16 for the controls; a malformed
 // byte becomes U+FFFD.

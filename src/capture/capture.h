@@ -89,6 +89,12 @@ struct ChannelInfo {
   std::string measureSource{};
 };
 
+// The name a channel is shown and chosen by: its unique name once the model
+// has given it one.
+inline const std::string& ShownName(const ChannelInfo& channel) {
+  return channel.uniqueName.empty() ? channel.name : channel.uniqueName;
+}
+
 struct GroupInfo {
   std::string name;  // "analog", "digital", "math", "traces", "channels"
   GroupKind kind = GroupKind::Analog;

@@ -18,7 +18,7 @@ const char* WarningKindName(WarningKind kind) {
 }
 
 json ChannelJson(const ChannelInfo& channel) {
-  json object{{"name", channel.name}};
+  json object{{"name", ShownName(channel)}};
   if (!channel.unit.empty() || channel.scaled) object["unit"] = channel.unit;
   if (channel.scaled) {
     object["scale"] = channel.voltsPerDivision;
@@ -51,7 +51,7 @@ json GroupJson(const GroupInfo& group) {
 json LogChannelsJson(const CaptureInfo& info) {
   json channels = json::array();
   for (const GroupInfo& group : info.groups) {
-    for (const ChannelInfo& channel : group.channels) channels.push_back({{"name", channel.name}, {"unit", channel.unit}});
+    for (const ChannelInfo& channel : group.channels) channels.push_back({{"name", ShownName(channel)}, {"unit", channel.unit}});
   }
   return channels;
 }

@@ -38,7 +38,7 @@ std::string ChannelNames(const GroupInfo& group) {
   std::string names;
   for (const ChannelInfo& channel : group.channels) {
     if (!names.empty()) names += ' ';
-    names += channel.name.empty() ? std::string("(unnamed)") : channel.name;
+    names += channel.name.empty() ? std::string("(unnamed)") : ShownName(channel);
   }
   return names.empty() ? std::string("no channels") : names;
 }
@@ -69,7 +69,7 @@ void AppendWaveformGroup(std::string& text, const GroupInfo& group) {
   text += "\n";
   for (const ChannelInfo& channel : group.channels) {
     if (!channel.scaled && !channel.ownTimeBase) continue;
-    text += "    " + channel.name + ": ";
+    text += "    " + ShownName(channel) + ": ";
     if (channel.scaled) text += ScaleText(channel);
     if (channel.ownTimeBase) {
       text += "; " + Plural(channel.rows, "point", "points") + ", " +
@@ -94,7 +94,7 @@ void AppendMeasureLog(std::string& text, const CaptureInfo& info) {
             Plural(info.log.records, "record", "records") + ", " +
             TimeBaseText(group.rows, group.firstTime, group.sampleInterval) + "\n";
     for (const ChannelInfo& channel : group.channels) {
-      text += "    Trace " + numtext::IntText(channel.number + 1) + ": " + channel.name + ", " + channel.measureType +
+      text += "    Trace " + numtext::IntText(channel.number + 1) + ": " + ShownName(channel) + ", " + channel.measureType +
               " of " + channel.measureSource + ", in " + channel.unit + "\n";
     }
   }
@@ -109,7 +109,7 @@ void AppendSampleLog(std::string& text, const CaptureInfo& info) {
             Plural(static_cast<std::uint64_t>(std::max(0, info.log.pointCount)), "point", "points") +
             " announced, every " + EngineeringText(group.sampleInterval, "s") + " (" +
             EngineeringText(info.log.sampleRate, "S/s") + "), from " + EngineeringText(group.firstTime, "s") + "\n";
-    for (const ChannelInfo& channel : group.channels) text += "    " + channel.name + ": " + ScaleText(channel) + "\n";
+    for (const ChannelInfo& channel : group.channels) text += "    " + ShownName(channel) + ": " + ScaleText(channel) + "\n";
   }
 }
 

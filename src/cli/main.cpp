@@ -2,7 +2,7 @@
 //
 //   tarnwick-convert [--events] [--quiet] [--trace] [-C DIR] [-j N] [-r] [--plot png|svg|pdf] [--plot-size WxH]
 //                    FILE|FOLDER...
-//   tarnwick-convert --info [--json] FILE...
+//   tarnwick-convert --info [--json] [-r] [--channels LIST] [--from T] [--to T] FILE|FOLDER...
 //
 // Each FILE is one job on a worker thread of its own, up to N at once; a
 // FOLDER stands for the files in it that Tarnwick converts (-r: and in its
@@ -11,6 +11,7 @@
 // further one and exits with 130; a second Ctrl-C ends at once.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -95,6 +96,25 @@ std::filesystem::path Utf8Path(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// --info takes of the table's options those that narrow what it describes
+// (--channels, --from, --to) and -r; it says what a conversion to a new
+// format would write of them.
+bool ResolveInfoSettings(const options::OptionValues& values, options::ExportSettings& settings,
+                         std::string& error) {
+  constexpr std::string_view kForInfo[] = {"channels", "from", "to", "recurse"};
+  for (const auto& [name, value] : values) {
+    const options::OptionSpec* tableEntry = options::FindOption(name);
+    if (tableEntry == nullptr || value == tableEntry->defaultValue) continue;
+    if (std::find(std::begin(kForInfo), std::end(kForInfo), name) == std::end(kForInfo)) {
+      error = "--" + name + " does not apply to --info (it takes --channels, --from, --to and -r)";
+      return false;
+    }
+  }
+  options::OptionValues described = values;
+  described["format"] = "csv";
+  return options::ResolveSettings(described, settings, error);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,7 +131,9 @@ int main(int argc, char** argv) {
   app.add_flag("-q,--quiet", options.quiet, "Print no progress bar and no \"Convert finished!\" lines (errors still)");
   app.add_flag("--trace", options.trace, "Print the converters' developer diagnostics on standard error");
   app.add_option("-C,--directory", options.directory, "Write the outputs into DIR instead of the current directory");
-  auto* info = app.add_flag("--info", options.info, "Print what each file holds, from its headers; write nothing");
+  auto* info = app.add_flag("--info", options.info,
+                            "Print what each file holds, from its headers, and what a conversion with --channels, "
+                            "--from and --to would write of it; write nothing");
   app.add_flag("--json", options.json, "With --info: one JSON object per file, one per line")->needs(info);
   AddTableFlags(app, options.exportOptions);
   app.add_option("FILE", options.files, "Input files, each converted as one job, or folders of them")->required();
@@ -123,7 +145,11 @@ int main(int argc, char** argv) {
       "  tarnwick-convert scope.bin run.mlg          convert two files into the current directory\n"
       "  tarnwick-convert -q -C out *.bin             every capture into out/, printing errors only\n"
       "  tarnwick-convert -j 0 -r -C out captures     every file below captures/, one job per processor\n"
-      "  tarnwick-convert --events scope.bin          one line per notification, for scripts");
+      "  tarnwick-convert --events scope.bin          one line per notification, for scripts\n"
+      "  tarnwick-convert --format csv --channels CH1 --from 0 scope.bin\n"
+      "                                               CH1 from 0 s on, as a tidy CSV file\n"
+      "  tarnwick-convert --format none --plot png scope.bin   the picture alone\n"
+      "  tarnwick-convert --info --channels CH1 --from 0 captures   what those would write of each file");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -132,7 +158,8 @@ int main(int argc, char** argv) {
   }
 
   options::ExportSettings settings;
-  if (std::string error; !options::ResolveSettings(options.exportOptions, settings, error)) {
+  if (std::string error; !(options.info ? ResolveInfoSettings(options.exportOptions, settings, error)
+                                        : options::ResolveSettings(options.exportOptions, settings, error))) {
     std::fprintf(stderr, "tarnwick-convert: %s\n", error.c_str());
     return kUsageError;
   }
@@ -149,14 +176,12 @@ int main(int argc, char** argv) {
     std::fputs("tarnwick-convert: -j takes a count of jobs (0: one per processor)\n", stderr);
     return kUsageError;
   }
-  // --info reads the files as given; a conversion takes a folder's files.
-  if (!options.info) {
-    options.files = ExpandFolders(options.files, options::OptionValue(options.exportOptions, "recurse") == "1");
-  }
+  // A folder stands for its files, for --info as for a conversion.
+  options.files = ExpandFolders(options.files, options::OptionValue(options.exportOptions, "recurse") == "1");
   const std::vector<std::string> absolutePaths = platform::AbsolutePaths(options.files);
   PlotStep plotStep;
   std::string optionError;
-  if (!ReadPlotStep(options.exportOptions, settings, plotStep, optionError)) {
+  if (!ReadPlotStep(settings, plotStep, optionError)) {
     std::fprintf(stderr, "tarnwick-convert: %s\n", optionError.c_str());
     return kUsageError;
   }
@@ -170,7 +195,7 @@ int main(int argc, char** argv) {
     }
   }
   SetDiagnosticStream(options.trace ? stderr : nullptr);
-  if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json);
+  if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json, settings);
 
   HandleStopSignals();
   std::vector<BatchFile> files;

@@ -4,28 +4,10 @@
 
 #include "cli/plot_module.h"
 
-
-bool ReadPlotStep(const options::OptionValues& values, const options::ExportSettings& settings, PlotStep& step,
-                  std::string& error) {
-  PlotStep read;
-  plot::ParsePlotFormat(options::OptionValue(values, "plot"), read.format);
-  const std::string_view size = options::OptionValue(values, "plot-size");
-  if (!plot::ParsePlotSize(size, read.size)) {
-    error = "--plot-size takes WIDTHxHEIGHT in pixels, each from 200 to 8192, such as 1200x800, not \"" +
-            std::string(size) + "\"";
-    return false;
-  }
-  if (!plot::CanWritePlotFormat(read.format)) {
-    error = "--plot " + std::string(options::OptionValue(values, "plot")) + " is not available here: use --plot png";
-    return false;
-  }
-  read.selection = {settings.channels, settings.from, settings.to};
-  read.dataFiles = settings.format != options::OutputFormat::None;
-  if (!read.dataFiles && read.format == plot::PlotFormat::None) {
-    error = "--format none writes nothing without --plot";
-    return false;
-  }
-  step = read;
+bool ReadPlotStep(const options::ExportSettings& settings, PlotStep& step, std::string& error) {
+  options::PictureSettings picture;
+  if (!options::ResolvePicture(settings, picture, error)) return false;
+  step = {picture.format, picture.size, picture.selection, settings.format != options::OutputFormat::None};
   return true;
 }
 

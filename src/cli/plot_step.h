@@ -8,7 +8,7 @@
 #include "export/export.h"
 #include "job/result_code.h"
 #include "options/export_settings.h"
-#include "options/option_table.h"
+#include "options/picture_settings.h"
 #include "plot/plot_file.h"
 
 struct PlotStep {
@@ -18,10 +18,9 @@ struct PlotStep {
   bool dataFiles = true;  // false with --format none: the picture alone
 };
 
-// Reads the step from the options given; false with a message for a value
-// that cannot be used.
-bool ReadPlotStep(const options::OptionValues& values, const options::ExportSettings& settings, PlotStep& step,
-                  std::string& error);
+// Reads the step from the resolved settings; false with a message for a
+// picture value that cannot be used.
+bool ReadPlotStep(const options::ExportSettings& settings, PlotStep& step, std::string& error);
 
 // The drawing the jobs are given: nothing without --plot.
 exports::PictureDrawer PlotDrawer(const PlotStep& step);

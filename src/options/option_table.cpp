@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "export/formats.h"
 
@@ -17,32 +18,36 @@ constexpr std::array kPlots = {"none"sv, "png"sv, "svg"sv, "pdf"sv};
 
 constexpr std::array kTable = {
     OptionSpec{"format", "", "Format", OptionKind::Choice, exports::kExportFormatNames, "classic", "FORMAT",
-               exports::kFormatHelp},
+               exports::kFormatHelp, EVERYWHERE, FOR_EVERY_FORMAT, {"none", "plot"}},
     OptionSpec{"delimiter", "", "Delimiter", OptionKind::Choice, kDelimiters, ",", "SEP",
-               "Separator between the columns of the csv format: , or ; or tab"},
+               "Separator between the columns of the csv format: , or ; or tab", EVERYWHERE, FOR_CSV},
     OptionSpec{"decimal", "", "Decimal mark", OptionKind::Choice, kDecimals, ".", "MARK",
-               "Decimal mark of the csv format: . or , (a comma needs another delimiter than the comma)"},
+               "Decimal mark of the csv format: . or , where a comma needs another delimiter than the comma",
+               EVERYWHERE, FOR_CSV},
     OptionSpec{"channels", "", "Channels", OptionKind::Text, {}, "", "LIST",
-               "Only these channels, as --info names them, e.g. CH1,CH3,D0-D7,F2 (not for classic)"},
-    OptionSpec{"from", "", "From (s)", OptionKind::Text, {}, "", "T",
-               "Only samples at or after T seconds (not for classic)"},
-    OptionSpec{"to", "", "To (s)", OptionKind::Text, {}, "", "T",
-               "Only samples at or before T seconds (not for classic)"},
+               "Only these channels, as --info names them, e.g. CH1,CH3,D0-D7,F2", EVERYWHERE,
+               FOR_NEW_FORMATS | FOR_PICTURE},
+    OptionSpec{"from", "", "From (s)", OptionKind::Text, {}, "", "T", "Only samples at or after T seconds",
+               EVERYWHERE, FOR_NEW_FORMATS | FOR_PICTURE},
+    OptionSpec{"to", "", "To (s)", OptionKind::Text, {}, "", "T", "Only samples at or before T seconds",
+               EVERYWHERE, FOR_NEW_FORMATS | FOR_PICTURE},
     OptionSpec{"max-rows", "", "Rows per file", OptionKind::Text, {}, "", "N",
-               "Split each csv file into parts of at most N data rows"},
+               "Split each csv file into parts of at most N data rows", EVERYWHERE, FOR_CSV},
     OptionSpec{"excel", "", "Parts that fit Excel", OptionKind::Flag, {}, "0", "",
-               "Split each csv file into parts that Excel opens whole (--max-rows 1048575)"},
+               "Split each csv file into parts that Excel opens whole (--max-rows 1048575)", EVERYWHERE, FOR_CSV,
+               {}, "max-rows"},
     OptionSpec{"overwrite", "", "Replace existing files", OptionKind::Flag, {}, "0", "",
-               "Replace output files that exist already (new formats only; classic files are appended to)"},
+               "Replace output files that exist already; classic files are appended to", EVERYWHERE,
+               FOR_NEW_FORMATS | FOR_PICTURE},
     OptionSpec{"plot", "", "Picture", OptionKind::Choice, kPlots, "none", "KIND",
-               "Also draw the capture into NAME.png, NAME.svg or NAME.pdf beside the data (Windows: png only)",
-               IN_COMMAND_LINE},
+               "Also draw the capture into NAME.png, NAME.svg or NAME.pdf beside the data; png only on Windows"},
     OptionSpec{"plot-size", "", "Picture size (px)", OptionKind::Text, {}, "1200x800", "WxH",
-               "Size of the picture in pixels", IN_COMMAND_LINE},
+               "Size of the picture in pixels", EVERYWHERE, FOR_EVERY_FORMAT, {"", "plot"}},
     OptionSpec{"recurse", "r", "Folders: their subfolders too", OptionKind::Flag, {}, "0", "",
-               "A folder given or dropped converts the files of its subfolders too"},
+               "A folder given or dropped converts the files of its subfolders too", EVERYWHERE, FOR_EVERY_FORMAT,
+               {}, "", true},
     OptionSpec{"jobs", "j", "Jobs at once", OptionKind::Text, {}, "1", "N",
-               "Run up to N jobs at once (0: one per processor)", IN_COMMAND_LINE},
+               "Run up to N jobs at once (0: one per processor)", IN_COMMAND_LINE, FOR_EVERY_FORMAT, {}, "", true},
 };
 
 }  // namespace
@@ -60,12 +65,39 @@ std::string_view OptionValue(const OptionValues& values, std::string_view name) 
   return tableEntry != nullptr ? tableEntry->defaultValue : std::string_view{};
 }
 
+std::string PythonKeyword(std::string_view name) {
+  std::string keyword(name);
+  std::replace(keyword.begin(), keyword.end(), '-', '_');
+  return keyword == "from" ? keyword + "_" : keyword;  // a keyword of Python's own
+}
+
+std::string OptionCalled(std::string_view name, OptionWording wording) {
+  const OptionSpec* tableEntry = FindOption(name);
+  if (wording == OptionWording::Dialog && tableEntry != nullptr) return std::string(tableEntry->label);
+  if (wording == OptionWording::Python) return PythonKeyword(name) + "=";
+  return "--" + std::string(name);
+}
+
 std::string HelpWithDefault(const OptionSpec& tableEntry) {
-  std::string help(tableEntry.help);
-  if (tableEntry.kind != OptionKind::Flag && !tableEntry.defaultValue.empty()) {
-    help += " (default: " + std::string(tableEntry.defaultValue) + ")";
+  std::vector<std::string> notes;
+  const unsigned formats = tableEntry.formats & FOR_EVERY_FORMAT;
+  if (formats == FOR_CSV) {
+    notes.push_back("csv only");
+  } else if (formats == FOR_NEW_FORMATS) {
+    notes.push_back((tableEntry.formats & FOR_PICTURE) != 0 ? "new formats and pictures, not classic"
+                                                             : "new formats only");
   }
-  return help;
+  if (!tableEntry.needs.option.empty()) {
+    const std::string needs = "needs --" + std::string(tableEntry.needs.option);
+    notes.push_back(tableEntry.needs.value.empty() ? needs : std::string(tableEntry.needs.value) + " " + needs);
+  }
+  if (!tableEntry.conflictsWith.empty()) notes.push_back("not with --" + std::string(tableEntry.conflictsWith));
+  if (tableEntry.kind != OptionKind::Flag && !tableEntry.defaultValue.empty()) {
+    notes.push_back("default: " + std::string(tableEntry.defaultValue));
+  }
+  std::string help(tableEntry.help);
+  for (std::size_t i = 0; i < notes.size(); ++i) help += (i == 0 ? " (" : "; ") + notes[i];
+  return notes.empty() ? help : help + ")";
 }
 
 std::string HowToSet(std::string_view name, OptionWording wording) {
@@ -73,6 +105,7 @@ std::string HowToSet(std::string_view name, OptionWording wording) {
   if (tableEntry == nullptr) return {};
   const bool flag = tableEntry->kind == OptionKind::Flag;
   if (wording == OptionWording::CommandLine) return "add --" + std::string(name);
+  if (wording == OptionWording::Python) return "pass " + PythonKeyword(name) + (flag ? "=True" : "=...");
   return (flag ? "tick " : "set ") + std::string(tableEntry->label) + " in Options";
 }
 

@@ -24,6 +24,27 @@ enum OptionPlaces : unsigned {
   EVERYWHERE = IN_COMMAND_LINE | IN_DIALOG,
 };
 
+// The outputs an option applies to, one bit per format (in the order of
+// options::OutputFormat) and one for the picture.
+enum OptionFormats : unsigned {
+  FOR_CLASSIC = 1,
+  FOR_CSV = 2,
+  FOR_NPZ = 4,
+  FOR_MAT = 8,
+  FOR_WAV = 16,
+  FOR_NONE = 32,
+  FOR_PICTURE = 64,  // applies to a run that draws a picture, whatever its format
+  FOR_NEW_FORMATS = FOR_CSV | FOR_NPZ | FOR_MAT | FOR_WAV | FOR_NONE,
+  FOR_EVERY_FORMAT = FOR_CLASSIC | FOR_NEW_FORMATS,
+};
+
+// Another option that must be given along: when this option has `value`
+// (empty: any value but its default), `option` must not be at its default.
+struct OptionNeed {
+  std::string_view value;
+  std::string_view option;
+};
+
 struct OptionSpec {
   std::string_view name;       // the long flag without "--", and the store's key
   std::string_view shortName;  // a one-letter flag without "-", or empty
@@ -34,6 +55,10 @@ struct OptionSpec {
   std::string_view valueName;                 // the command line's placeholder ("FORMAT", "T")
   std::string_view help;                      // one sentence
   unsigned places = EVERYWHERE;
+  unsigned formats = FOR_EVERY_FORMAT;  // OptionFormats where giving it has a meaning
+  OptionNeed needs{};                   // another option it needs
+  std::string_view conflictsWith{};     // an option that must not be given along with it
+  bool manyFiles = false;               // about a run of many files: no meaning for one file
 };
 
 // Every option, in the order the help text and the dialogs show them.
@@ -50,16 +75,24 @@ using OptionValues = std::map<std::string, std::string, std::less<>>;
 std::string_view OptionValue(const OptionValues& values, std::string_view name);
 
 // How a message tells the user to set an option: as the command line's flag
-// ("add --overwrite") or as the dialog's control ("tick Replace existing files
-// in Options").
-enum class OptionWording { CommandLine, Dialog };
+// ("add --overwrite"), as the dialog's control ("tick Replace existing files
+// in Options") or as Python's keyword argument ("pass overwrite=True").
+enum class OptionWording { CommandLine, Dialog, Python };
+
+// Python's keyword for an option: "max_rows" for max-rows, "from_" for from.
+std::string PythonKeyword(std::string_view name);
 
 // The words that turn `name` on (a Flag) or ask for it to be set (any other
 // kind), in `wording`.
 std::string HowToSet(std::string_view name, OptionWording wording);
 
-// The option's help sentence, with its default value where it has one
-// worth naming (not a Flag's): what --help and the manual page show.
+// How a message names an option: "--channels", the dialog's label
+// ("Channels") or Python's keyword ("channels=").
+std::string OptionCalled(std::string_view name, OptionWording wording);
+
+// The option's help sentence, with what it applies to ("csv only", "needs
+// --plot") and its default value where it has one worth naming (not a
+// Flag's): what --help, the tooltips and the manual page show.
 std::string HelpWithDefault(const OptionSpec& tableEntry);
 
 // Whether `value` may be given to `tableEntry` as it stands (a Choice among its

@@ -29,6 +29,8 @@
 #include "job/status.h"
 #include "options/export_settings.h"
 #include "options/option_table.h"
+#include "options/picture_settings.h"
+#include "plot/plot_file.h"
 #include "platform/platform.h"
 #include "python/capture_read.h"
 
@@ -277,8 +279,13 @@ options::OptionValues JobOptions(const std::string& format, const py::kwargs& gi
     std::string name = key.cast<std::string>();
     if (name.ends_with('_')) name.pop_back();
     std::replace(name.begin(), name.end(), '_', '-');
-    if (options::FindOption(name) == nullptr || name == "format") {
+    const options::OptionSpec* tableEntry = options::FindOption(name);
+    if (tableEntry == nullptr || name == "format") {
       throw py::type_error("convert() got an unknown option '" + key.cast<std::string>() + "'");
+    }
+    if (tableEntry->manyFiles) {
+      throw py::type_error("convert() takes no '" + key.cast<std::string>() +
+                           "': it converts one file (a loop or a pool of threads converts many)");
     }
     values[name] = OptionText(value);
   }
@@ -320,7 +327,10 @@ JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, con
     return outcome;
   }
   IgnoredStatus status;
-  JobResult result = RunJob(JobRequest{input, folder.string(), values}, status);
+  JobRequest request{input, folder.string(), values};
+  request.wording = options::OptionWording::Python;
+  request.drawPicture = plot::PictureDrawerFor(values);
+  JobResult result = RunJob(request, status);
   outcome.code = result.code;
   outcome.problem = std::move(result.message);
   outcome.paths = std::move(result.outputs);
@@ -334,10 +344,15 @@ JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, con
 }
 
 py::list Convert(const fs::path& path, const fs::path& outDir, const std::string& format, const py::kwargs& given) {
+  constexpr options::OptionWording kWording = options::OptionWording::Python;
   const options::OptionValues values = JobOptions(format, given);
   options::ExportSettings settings;
+  options::PictureSettings picture;
   std::string message;
-  if (!options::ResolveSettings(values, settings, message)) throw py::value_error("convert(): " + message);
+  if (!options::ResolveSettings(values, settings, message, kWording) ||
+      !options::ResolvePicture(settings, picture, message, kWording)) {
+    throw py::value_error("convert(): " + message);
+  }
   const std::string file = path.string();
   const std::string absolute = AbsolutePathText(path);
   JobOutcome outcome;
@@ -414,6 +429,8 @@ PYBIND11_MODULE(tarnwick, module) {
   module.def("convert", &Convert, py::arg("path"), py::arg("out_dir") = ".", py::arg("format") = "classic",
              "Converts a capture with the conversion job into out_dir and returns the paths of the files written. "
              "Options as the command line's, \"_\" for \"-\" and from_ for --from (max_rows=100000, overwrite=True, "
-             "channels=\"CH1,D0-D7\", from_=0.001, to=0.002). Raises tarnwick.Error with "
-             ".code when the job fails.");
+             "channels=\"CH1,D0-D7\", from_=0.001, to=0.002, plot=\"png\", plot_size=\"1600x900\"; "
+             "format=\"none\", plot=\"png\": the picture alone). Raises tarnwick.Error with "
+             ".code when the job fails, ValueError for an option's bad value or one that does not apply to the "
+             "format, TypeError for an unknown option or one about many files (jobs, recurse).");
 }

@@ -90,6 +90,8 @@ def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **option
     """Converts a capture with the conversion job into out_dir and returns
     the paths of the files written. Options are the command line's, with
     "_" for "-" and from_ for --from (max_rows=100000, overwrite=True,
-    channels="CH1,D0-D7", from_=0.001, to=0.002).
-    Raises Error (with .code) when the job fails, ValueError for an option
-    that cannot be used."""
+    channels="CH1,D0-D7", from_=0.001, to=0.002), and the picture's
+    plot="png" and plot_size="1600x900" (format="none" with plot: the picture
+    alone). Raises Error (with .code) when the job fails, ValueError for an
+    option that cannot be used or does not apply to the format, TypeError for
+    an unknown option or one about many files (jobs, recurse)."""

@@ -390,8 +390,9 @@ std::string FileText(const fs::path& path) {
 }
 
 // The window as it opens: a row per option of the table, showing the values
-// of the settings file the test started with, where the refused ones
-// ("format=xlsx", "excel=yes") are the defaults again.
+// of the settings file the test started with: the refused ones ("format=xlsx",
+// "excel=yes") are the defaults again, and so is "delimiter=;", which has no
+// meaning for the classic files that are left.
 void CheckOptionsWindow() {
   OnGui([] {
     wxDialog* window = OpenModal("Options");
@@ -414,9 +415,9 @@ void CheckOptionsWindow() {
     }
     Check(rows, "the Options window has a control per option, of its kind, its help as tooltip");
     Check(OptionControl<wxChoice>("format")->GetStringSelection() == "classic" &&
-              OptionControl<wxChoice>("delimiter")->GetStringSelection() == ";" &&
+              OptionControl<wxChoice>("delimiter")->GetStringSelection() == "," &&
               !OptionControl<wxCheckBox>("excel")->GetValue(),
-          "it shows the stored delimiter ; and the defaults for the refused format and flag");
+          "it shows the defaults for the refused format and flag, and for the delimiter without a csv format");
   });
 }
 
@@ -439,7 +440,7 @@ void ChooseCsvInOptions(const Paths& paths) {
   WaitFor("the refusal", [boxes] { return g_modals->boxes.size() == boxes + 1; });
   OnGui([] {
     const ModalSeen& box = g_modals->boxes.back();
-    Check(box.title == "Error" && box.message.StartsWith("--decimal , needs another delimiter"),
+    Check(box.title == "Error" && box.message.StartsWith("Decimal mark , needs another delimiter"),
           "OK refuses a decimal comma with a comma delimiter and says why");
     Check(OpenModal("Options") != nullptr, "the Options window stays open after the refusal");
     OptionControl<wxChoice>("delimiter")->SetStringSelection(";");

@@ -326,14 +326,14 @@ CASES = [
 @pytest.mark.parametrize("name,channels,window,delimiter,decimal", CASES)
 def test_selection_window_and_dialect(samples, models, tmp_path, name, channels, window, delimiter, decimal):
     model, base = models[name], stem(name)
-    flags = ["--channels", ",".join(channels), "--delimiter", "tab" if delimiter == "\t" else delimiter,
-             "--decimal", decimal]
+    flags = ["--channels", ",".join(channels)]
     if window:
         flags += ["--from", repr(window[0]), "--to", repr(window[1])]
+    dialect = ["--delimiter", "tab" if delimiter == "\t" else delimiter, "--decimal", decimal]  # csv only
     names = {c["export"] for g in model.groups for c in g["channels"]
              if any(c["export"] == s or (c["export"][:1] == s[:1] and "-" in s and
                     int(s.split("-")[0][1:]) <= int(c["export"][1:]) <= int(s.split("-")[1][1:])) for s in channels)}
-    convert(samples, tmp_path / "csv", name, "--format", "csv", *flags)
+    convert(samples, tmp_path / "csv", name, "--format", "csv", *flags, *dialect)
     check_csv(model, tmp_path / "csv", base, names, window, delimiter, decimal)
     convert(samples, tmp_path / "npz", name, "--format", "npz", *flags)
     check_npz(model, tmp_path / "npz" / (base + ".npz"), names, window)
@@ -395,6 +395,8 @@ def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):
     (["--format", "csv", "--decimal", ","], ["--decimal", "--delimiter"]),
     (["--format", "csv", "--from", "soon"], ["--from"]),
     (["--format", "csv", "--max-rows", "0"], ["--max-rows"]),
+    (["--format", "npz", "--delimiter", ";"], ["--delimiter does not apply to --format npz"]),
+    (["--channels", "CH1"], ["--channels does not apply to --format classic"]),
 ])
 def test_options_that_cannot_be_used_are_refused(samples, tmp_path, flags, words):
     result = subprocess.run([CONVERT, *flags, str(samples / "legacy.bin")], cwd=tmp_path, capture_output=True,

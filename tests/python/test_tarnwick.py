@@ -6,6 +6,7 @@ import json
 import os
 import shutil
 import pathlib
+import re
 import threading
 
 import numpy
@@ -314,3 +315,41 @@ def test_a_long_capture_read_in_two_halves_equals_the_npz_export(tmp_path):
                 expected = read.channels[channel]
             assert len(expected) > 262144 or group == "math"
             numpy.testing.assert_array_equal(archive[name], expected, err_msg=name)
+
+
+def test_convert_refuses_options_without_meaning(sample_dir, tmp_path):
+    path = sample_dir / "legacy.bin"
+    refused = [
+        (ValueError, dict(channels="CH1"), 'channels= does not apply to format="classic"'),
+        (ValueError, dict(overwrite=True), 'overwrite= does not apply to format="classic"'),
+        (ValueError, dict(format="npz", max_rows=10), 'max_rows= does not apply to format="npz"'),
+        (ValueError, dict(format="csv", max_rows=10, excel=True), "excel= and max_rows= contradict"),
+        (ValueError, dict(format="none"), 'format="none" needs plot='),
+        (ValueError, dict(plot_size="800x600"), "plot_size= needs plot="),
+        (ValueError, dict(plot="png", plot_size="9x9"), "plot_size= takes WIDTHxHEIGHT"),
+        (TypeError, dict(jobs=4), "jobs"),
+        (TypeError, dict(recurse=True), "recurse"),
+    ]
+    for error, options, message in refused:
+        with pytest.raises(error, match=re.escape(message)):
+            tarnwick.convert(path, tmp_path, **options)
+    assert list(tmp_path.iterdir()) == []
+
+
+def test_convert_draws_the_picture_as_the_command_line_does(sample_dir, tmp_path):
+    path = sample_dir / "version2.bin"
+    cli = tmp_path / "cli"
+    cli.mkdir()
+    run_tool("tarnwick-convert", "-q", "-C", cli, "--format", "none", "--plot", "png", "--plot-size", "640x480",
+             "--channels", "CH1", path)
+    module = tmp_path / "module"
+    module.mkdir()
+    files = tarnwick.convert(path, module, format="none", plot="png", plot_size="640x480", channels="CH1")
+    assert files == [str(module / "version2.png")]
+    picture = pathlib.Path(files[0]).read_bytes()
+    assert picture[:8] == b"\x89PNG\r\n\x1a\n"
+    assert int.from_bytes(picture[16:20], "big") == 640 and int.from_bytes(picture[20:24], "big") == 480
+    assert picture == (cli / "version2.png").read_bytes()
+    # Beside the data, after them.
+    both = tarnwick.convert(path, module, format="npz", plot="png", overwrite=True)
+    assert both == [str(module / "version2.npz"), str(module / "version2.png")]

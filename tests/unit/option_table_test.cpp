@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "options/export_settings.h"
 #include "options/option_table.h"
@@ -34,15 +35,15 @@ TEST(OptionTable, ResolvesOrRefusesWithTheOptionsName) {
   const ResolveCase cases[] = {
       {{{"format", "csv"}, {"delimiter", ";"}, {"decimal", ","}}, true, ""},
       {{{"format", "csv"}, {"delimiter", "tab"}, {"decimal", ","}}, true, ""},
-      {{{"decimal", ","}}, false, "--decimal , needs another delimiter"},
+      {{{"format", "csv"}, {"decimal", ","}}, false, "--decimal , needs another delimiter"},
       {{{"format", "xlsx"}}, false, "--format"},
-      {{{"from", "1e-3"}, {"to", "+2"}}, true, ""},
-      {{{"from", "2"}, {"to", "1"}}, false, "--from"},
-      {{{"from", "1,5"}}, false, "--from"},
-      {{{"to", "nan"}}, false, "--to"},
+      {{{"format", "npz"}, {"from", "1e-3"}, {"to", "+2"}}, true, ""},
+      {{{"format", "csv"}, {"from", "2"}, {"to", "1"}}, false, "--from"},
+      {{{"format", "csv"}, {"from", "1,5"}}, false, "--from"},
+      {{{"format", "csv"}, {"to", "nan"}}, false, "--to"},
       {{{"max-rows", "0"}}, false, "--max-rows"},
-      {{{"max-rows", "-5"}}, false, "--max-rows"},
-      {{{"max-rows", "12x"}}, false, "--max-rows"},
+      {{{"format", "csv"}, {"max-rows", "-5"}}, false, "--max-rows"},
+      {{{"format", "csv"}, {"max-rows", "12x"}}, false, "--max-rows"},
       {{{"excel", "yes"}}, false, "--excel"},
       {{{"colour", "red"}}, false, "--colour"},
   };
@@ -56,20 +57,100 @@ TEST(OptionTable, ResolvesOrRefusesWithTheOptionsName) {
   }
 }
 
+// What each option applies to, what it needs and what it contradicts, as the
+// table says; "given" is a value other than the default, so a set that names
+// every option at its default (as the dialog stores them) is accepted.
+TEST(OptionTable, RefusesAnOptionWhereItDoesNotApply) {
+  const ResolveCase cases[] = {
+      // Classic files take none of the new formats' options...
+      {{{"channels", "CH1"}}, false, "--channels does not apply to --format classic"},
+      {{{"from", "0"}}, false, "--from does not apply to --format classic"},
+      {{{"to", "1"}}, false, "--to does not apply to --format classic"},
+      {{{"max-rows", "10"}}, false, "--max-rows does not apply to --format classic"},
+      {{{"delimiter", ";"}}, false, "--delimiter does not apply to --format classic"},
+      {{{"overwrite", "1"}}, false, "--overwrite does not apply to --format classic"},
+      // ...but their picture does take the selection, and a picture is replaced.
+      {{{"plot", "png"}, {"channels", "CH1"}, {"from", "0"}, {"to", "1"}, {"overwrite", "1"}}, true, ""},
+      {{{"plot", "png"}, {"delimiter", ";"}}, false, "--delimiter does not apply to --format classic"},
+      // csv alone takes the csv options.
+      {{{"format", "npz"}, {"max-rows", "10"}}, false, "--max-rows does not apply to --format npz"},
+      {{{"format", "wav"}, {"excel", "1"}}, false, "--excel does not apply to --format wav"},
+      {{{"format", "mat"}, {"decimal", ","}, {"delimiter", ";"}}, false, "--delimiter does not apply to --format mat"},
+      {{{"format", "npz"}, {"channels", "CH1"}, {"overwrite", "1"}, {"to", "1"}}, true, ""},
+      {{{"format", "csv"}, {"max-rows", "10"}, {"excel", "1"}}, false,
+       "--excel and --max-rows contradict each other"},
+      // What needs a picture.
+      {{{"format", "none"}}, false, "--format none needs --plot"},
+      {{{"format", "none"}, {"plot", "svg"}, {"channels", "CH1"}}, true, ""},
+      {{{"plot-size", "800x600"}}, false, "--plot-size needs --plot"},
+      {{{"plot", "png"}, {"plot-size", "800x600"}}, true, ""},
+      // Every option at its default is nothing given.
+      {{{"format", "classic"}, {"delimiter", ","}, {"decimal", "."}, {"channels", ""}, {"from", ""}, {"to", ""},
+        {"max-rows", ""}, {"excel", "0"}, {"overwrite", "0"}, {"plot", "none"}, {"plot-size", "1200x800"},
+        {"recurse", "0"}, {"jobs", "1"}},
+       true, ""},
+      {{{"recurse", "1"}, {"jobs", "4"}}, true, ""},
+  };
+  for (const ResolveCase& c : cases) {
+    options::ExportSettings settings;
+    std::string error;
+    EXPECT_EQ(options::ResolveSettings(c.values, settings, error), c.accepted) << error;
+    if (!c.accepted) {
+      EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+    }
+  }
+}
+
+// The same refusals in the words of the dialog and of Python.
+TEST(OptionTable, MessagesNameTheOptionAsTheUserSetsIt) {
+  const std::tuple<OptionValues, options::OptionWording, std::string> cases[] = {
+      {{{"channels", "CH1"}}, options::OptionWording::Dialog, "Channels does not apply to Format classic"},
+      {{{"format", "none"}}, options::OptionWording::Dialog, "Format none needs Picture: set Picture in Options"},
+      {{{"format", "csv"}, {"max-rows", "5"}, {"excel", "1"}}, options::OptionWording::Dialog,
+       "Parts that fit Excel and Rows per file contradict each other"},
+      {{{"format", "csv"}, {"decimal", ","}}, options::OptionWording::Dialog,
+       "Decimal mark , needs another delimiter than the comma: set Delimiter to ; or tab"},
+      {{{"format", "csv"}, {"from", "soon"}}, options::OptionWording::Dialog, "From (s) takes a time in seconds"},
+      {{{"format", "npz"}, {"max-rows", "5"}}, options::OptionWording::Python,
+       "max_rows= does not apply to format=\"npz\""},
+      {{{"format", "csv"}, {"from", "2"}, {"to", "1"}}, options::OptionWording::Python,
+       "from_= must not come after to="},
+  };
+  for (const auto& [values, wording, message] : cases) {
+    options::ExportSettings settings;
+    std::string error;
+    EXPECT_FALSE(options::ResolveSettings(values, settings, error, wording));
+    EXPECT_NE(error.find(message), std::string::npos) << error;
+  }
+}
+
+TEST(OptionTable, HelpSaysWhatAnOptionAppliesTo) {
+  EXPECT_EQ(options::HelpWithDefault(*options::FindOption("max-rows")),
+            "Split each csv file into parts of at most N data rows (csv only)");
+  EXPECT_NE(options::HelpWithDefault(*options::FindOption("channels")).find("not classic"), std::string::npos);
+  EXPECT_NE(options::HelpWithDefault(*options::FindOption("plot-size")).find("needs --plot; default: 1200x800"),
+            std::string::npos);
+  EXPECT_NE(options::HelpWithDefault(*options::FindOption("format")).find("none needs --plot"), std::string::npos);
+}
+
 TEST(OptionTable, ResolvedValues) {
   options::ExportSettings settings;
   std::string error;
-  ASSERT_TRUE(options::ResolveSettings({{"format", "npz"}, {"delimiter", "tab"}, {"from", "-0.5"}, {"excel", "1"}},
+  ASSERT_TRUE(options::ResolveSettings({{"format", "csv"}, {"delimiter", "tab"}, {"from", "-0.5"}, {"excel", "1"}},
                                        settings, error));
-  EXPECT_EQ(settings.format, OutputFormat::Npz);
+  EXPECT_EQ(settings.format, OutputFormat::Csv);
   EXPECT_EQ(settings.delimiter, '\t');
   EXPECT_EQ(settings.from, -0.5);
   EXPECT_FALSE(settings.to.has_value());
   EXPECT_EQ(settings.maxRows, options::kExcelMaxRows);
   EXPECT_FALSE(settings.overwrite);
-  ASSERT_TRUE(options::ResolveSettings({{"max-rows", "1000"}, {"excel", "1"}, {"overwrite", "1"}}, settings, error));
-  EXPECT_EQ(settings.maxRows, 1000u);  // the smaller split wins
+  EXPECT_FALSE(settings.Picture());
+  ASSERT_TRUE(options::ResolveSettings(
+      {{"format", "none"}, {"overwrite", "1"}, {"plot", "svg"}, {"plot-size", "640x480"}}, settings, error));
+  EXPECT_EQ(settings.maxRows, 0u);
   EXPECT_TRUE(settings.overwrite);
+  EXPECT_EQ(settings.plot, "svg");
+  EXPECT_EQ(settings.plotSize, "640x480");
   EXPECT_EQ(options::FormatName(OutputFormat::Wav), "wav");
 }
 

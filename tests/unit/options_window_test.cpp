@@ -116,13 +116,37 @@ TEST(OptionsWindow, OnlyTheOptionsOfTheDialogsGetARow) {
   EXPECT_EQ(dialog::FindControl(layout.Template(), layout.Rows()[1].controlId)->text, u"Three");
 }
 
+// The picture is chosen in both windows, among the kinds this build draws.
+TEST(OptionsWindow, OffersThePictureKindsThisBuildDraws) {
+  const options::OptionSpec* plotRow = options::FindOption("plot");
+  ASSERT_NE(plotRow, nullptr);
+  EXPECT_NE(plotRow->places & options::IN_DIALOG, 0u);
+  EXPECT_NE(options::FindOption("plot-size")->places & options::IN_DIALOG, 0u);
+  const std::vector<std::string_view> offered = dialog::OfferedChoices(*plotRow);
+#ifdef _WIN32
+  EXPECT_EQ(offered, (std::vector<std::string_view>{"none", "png"}));
+#else
+  EXPECT_EQ(offered, (std::vector<std::string_view>{"none", "png", "svg", "pdf"}));
+#endif
+  const options::OptionSpec* formatRow = options::FindOption("format");
+  EXPECT_EQ(dialog::OfferedChoices(*formatRow).size(), formatRow->choices.size());
+}
+
 TEST(OptionsWindow, OkAcceptsWhatResolvesAndNamesTheOptionItRefuses) {
   const std::pair<OptionValues, std::string> cases[] = {
       {{}, ""},
       {{{"format", "csv"}, {"delimiter", ";"}, {"decimal", ","}, {"excel", "1"}}, ""},
-      {{{"format", "csv"}, {"decimal", ","}}, "--decimal , needs another delimiter"},
-      {{{"from", "soon"}}, "--from"},
-      {{{"max-rows", "0"}}, "--max-rows"},
+      {{{"format", "csv"}, {"decimal", ","}}, "Decimal mark , needs another delimiter"},
+      {{{"format", "csv"}, {"from", "soon"}}, "From (s) takes a time"},
+      {{{"format", "csv"}, {"max-rows", "0"}}, "Rows per file takes a whole number"},
+      // The dialog stores every option: at its default, one is not given.
+      {{{"format", "npz"}, {"delimiter", ","}, {"max-rows", ""}, {"excel", "0"}, {"plot", "none"}}, ""},
+      {{{"format", "classic"}, {"overwrite", "1"}}, "Replace existing files does not apply to Format classic"},
+      {{{"format", "npz"}, {"max-rows", "10"}}, "Rows per file does not apply to Format npz"},
+      {{{"format", "csv"}, {"max-rows", "10"}, {"excel", "1"}}, "Parts that fit Excel and Rows per file contradict"},
+      {{{"format", "none"}, {"plot", "none"}}, "Format none needs Picture: set Picture in Options"},
+      {{{"format", "none"}, {"plot", "png"}, {"channels", "CH1"}}, ""},
+      {{{"plot", "png"}, {"plot-size", "10x10"}}, "Picture size (px) takes WIDTHxHEIGHT"},
   };
   for (const auto& [values, refusal] : cases) {
     std::u16string message;
@@ -143,10 +167,12 @@ TEST(OptionsStore, RoundTripKeepsWhatTheTableAcceptsAndNothingAtItsDefault) {
       {{}, {}},
       {{{"format", "classic"}, {"excel", "0"}, {"channels", ""}}, {}},
       {{{"format", "csv"}, {"delimiter", "tab"}, {"decimal", ","}, {"channels", "CH1,D0-D7"}, {"from", "-1e-3"},
-        {"to", "0.5"}, {"max-rows", "1000"}, {"excel", "1"}, {"overwrite", "1"}},
+        {"to", "0.5"}, {"max-rows", "1000"}, {"excel", "0"}, {"overwrite", "1"}, {"plot", "png"},
+        {"plot-size", "1600x900"}},
        {{"format", "csv"}, {"delimiter", "tab"}, {"decimal", ","}, {"channels", "CH1,D0-D7"}, {"from", "-1e-3"},
-        {"to", "0.5"}, {"max-rows", "1000"}, {"excel", "1"}, {"overwrite", "1"}}},
-      {{{"channels", "Ωmega 測定"}}, {{"channels", "Ωmega 測定"}}},
+        {"to", "0.5"}, {"max-rows", "1000"}, {"overwrite", "1"}, {"plot", "png"}, {"plot-size", "1600x900"}}},
+      {{{"format", "none"}, {"plot", "png"}}, {{"format", "none"}, {"plot", "png"}}},
+      {{{"format", "mat"}, {"channels", "Ωmega 測定"}}, {{"format", "mat"}, {"channels", "Ωmega 測定"}}},
   };
   for (const Case& c : cases) {
     MemoryStore store;
@@ -166,13 +192,17 @@ TEST(OptionsStore, LoadDropsWhatTheTableNoLongerAccepts) {
     OptionValues loaded;
   };
   const Case cases[] = {
-      {{{"format", "xlsx"}, {"delimiter", ";"}}, {{"delimiter", ";"}}},
-      {{{"excel", "yes"}, {"overwrite", "1"}}, {{"overwrite", "1"}}},
-      {{{"from", "soon"}, {"to", "2"}}, {{"to", "2"}}},
+      {{{"format", "xlsx"}, {"plot", "png"}}, {{"plot", "png"}}},
+      {{{"excel", "yes"}, {"overwrite", "1"}, {"format", "mat"}}, {{"overwrite", "1"}, {"format", "mat"}}},
+      {{{"from", "soon"}, {"to", "2"}, {"format", "npz"}}, {{"to", "2"}, {"format", "npz"}}},
       {{{"max-rows", "0"}, {"colour", "red"}, {"format", "wav"}}, {{"format", "wav"}}},
       // Each value is one the table takes, but not together: none is kept.
       {{{"decimal", ","}, {"delimiter", ","}, {"format", "csv"}}, {}},
-      {{{"from", "2"}, {"to", "1"}}, {}},
+      {{{"from", "2"}, {"to", "1"}, {"format", "csv"}}, {}},
+      {{{"format", "xlsx"}, {"delimiter", ";"}}, {}},  // the format dropped: the delimiter is classic's
+      {{{"format", "csv"}, {"max-rows", "10"}, {"excel", "1"}}, {}},
+      {{{"format", "none"}}, {}},
+      {{{"plot", "png"}, {"plot-size", "10x10"}}, {}},
   };
   for (const Case& c : cases) {
     MemoryStore store;

@@ -54,8 +54,11 @@ TEST_F(IniStoreTest, OptionsAndFolderRoundTripAndRefusedValuesAreDropped) {
   // A file edited by hand, or by an older program.
   store.Write(dialog::OPTIONS_GROUP, "format", "xlsx");
   store.Write(dialog::OPTIONS_GROUP, "excel", "yes");
-  store.Write(dialog::OPTIONS_GROUP, "overwrite", "1");
-  EXPECT_EQ(dialog::LoadOptions(store), (options::OptionValues{{"overwrite", "1"}}));
+  store.Write(dialog::OPTIONS_GROUP, "plot", "png");
+  EXPECT_EQ(dialog::LoadOptions(store), (options::OptionValues{{"plot", "png"}}));
+  // A picture this build does not draw.
+  store.Write(dialog::OPTIONS_GROUP, "plot", "svg");
+  EXPECT_EQ(dialog::LoadOptions(store), options::OptionValues{});
 }
 
 TEST_F(IniStoreTest, ALongValueIsReadWhole) {

@@ -31,7 +31,7 @@ BOOL COptionsDlg::OnInitDialog() {
     const std::wstring value = win::FromUtf8(options::OptionValue(values_, row.tableEntry->name));
     switch (row.tableEntry->kind) {
       case options::OptionKind::Choice:
-        for (std::string_view item : row.tableEntry->choices) {
+        for (std::string_view item : dialog::OfferedChoices(*row.tableEntry)) {
           SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::FromUtf8(item).c_str()));
         }
         SendMessageW(control, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.c_str()));

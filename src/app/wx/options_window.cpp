@@ -27,7 +27,7 @@ COptionsDlg::COptionsDlg(wxWindow* parent, const options::OptionValues& values) 
     wxWindow* control = FindWindow(row.controlId);
     control->SetToolTip(FromUtf8(row.tableEntry->help));
     if (auto* choice = dynamic_cast<wxChoice*>(control)) {
-      for (std::string_view item : row.tableEntry->choices) choice->Append(FromUtf8(item));
+      for (std::string_view item : dialog::OfferedChoices(*row.tableEntry)) choice->Append(FromUtf8(item));
     }
   }
   ShowValues(values);
