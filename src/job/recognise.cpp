@@ -44,9 +44,10 @@ bool HasFamilyExtension(const char* path, const char* extension) {
   return false;
 }
 
-InputKind RecogniseInput(const char* path) {
+InputKind RecogniseOpenedInput(const char* path, std::FILE*& file) {
+  file = nullptr;
   if (path == nullptr || platform::KindOfPath(path) == platform::PathKind::Other) return Refused(RC_OPEN_FAILED);
-  std::FILE* file = std::fopen(path, "rb");
+  file = platform::OpenInput(path);
   if (file == nullptr) {
     Diagnostic("open bin file error\n");
     return Refused(RC_OPEN_FAILED);
@@ -55,7 +56,6 @@ InputKind RecogniseInput(const char* path) {
   std::array<std::uint8_t, 64> probe{};
   // A positioned read: the stream fills no buffer of its own for the probe.
   const std::size_t got = platform::ReadAt(file, 0, probe.data(), WAVEFORM_PROBE_BYTES);
-  std::fclose(file);
 
   if (got >= kLoggerMagicBytes) {
     if (HasLoggerMagic(probe.data(), "MSLG")) return LogKind(path, ".mlg", FAMILY_MEASURE_LOG);
@@ -64,6 +64,13 @@ InputKind RecogniseInput(const char* path) {
   InputKind kind;
   kind.family = FAMILY_WAVEFORM;
   kind.layout = WaveformLayoutOf(probe.data());
+  return kind;
+}
+
+InputKind RecogniseInput(const char* path) {
+  std::FILE* file = nullptr;
+  const InputKind kind = RecogniseOpenedInput(path, file);
+  if (file != nullptr) std::fclose(file);
   return kind;
 }
 

@@ -50,7 +50,7 @@ std::uint64_t ReadRegion(std::FILE* file, std::uint64_t offset, std::uint8_t* ta
 
 bool OpenCaptureFile(const char* path, WaveformInput& input) {
   input.Close();
-  input.file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  input.file = platform::OpenInput(path);
   if (input.file == nullptr) return false;
   input.size = platform::FileBytes(input.file);
   input.consumed = 0;
