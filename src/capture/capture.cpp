@@ -335,7 +335,7 @@ void ReadSampleLogInfo(const char* path, const CaptureReader& reader, CaptureInf
   // The first frame's first sample sets the first time.
   std::array<std::uint8_t, kSampleLogFirstSampleIndex + 4> first{};
   if (header.frameCount > 0 && frameBytes > 0 && header.dataOffset >= 0 &&
-      platform::ReadAt(reader.File(), static_cast<std::uint64_t>(header.dataOffset), first.data(), first.size()) ==
+      reader.ReadAt(static_cast<std::uint64_t>(header.dataOffset), first.data(), first.size()) ==
           first.size()) {
     group.firstTime = SampleIndexTime(platform::LoadU32(first.data(), kSampleLogFirstSampleIndex), header.sampleRate);
     for (ChannelInfo& channel : group.channels) channel.firstTime = group.firstTime;
@@ -369,6 +369,11 @@ std::unique_ptr<CaptureReader> OpenCaptureReader(const char* path) {
   reader->code = reader->kind.code;
   if (reader->code != RC_OK) return reader;
   reader->input.size = platform::FileBytes(file);
+  if (reader->input.size <= CaptureReader::kHeldFileBytes) {
+    reader->held.resize(static_cast<std::size_t>(reader->input.size));
+    reader->held.resize(platform::ReadAt(file, 0, reader->held.data(), reader->held.size()));
+    reader->holdsFile = true;
+  }
   switch (reader->kind.family) {
     case FAMILY_WAVEFORM:
       reader->code = HeaderDecoderOf(reader->kind.layout)(reader->input, JobOptions(), reader->waveform, reader->blocks);
@@ -424,7 +429,7 @@ ResultCode CountGroupRows(const CaptureReader& reader, CaptureInfo& info, std::s
   std::uint64_t rows = 0;
   std::vector<std::uint8_t> chunk;
   const SampleLogHeader& header = reader.sampleLog;
-  const ResultCode code = ForEachFrame(reader.File(), header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
+  const ResultCode code = ForEachFrame(reader, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
     rows += FrameSampleCount(frame);
     return true;
   });

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -36,12 +37,26 @@ struct CaptureReader {
   // A log's header.
   MeasureLogHeader measureLog{};
   SampleLogHeader sampleLog{};
+  // The whole file, read at once when it is small: the streams of a small
+  // capture then read memory, not the file, piece by piece.
+  std::vector<std::uint8_t> held;
+  bool holdsFile = false;
+  static constexpr std::uint64_t kHeldFileBytes = 256 << 10;
 
   CaptureReader() = default;
   CaptureReader(const CaptureReader&) = delete;
   CaptureReader& operator=(const CaptureReader&) = delete;
 
   std::FILE* File() const { return input.file; }
+  // Reads up to `size` bytes at `offset` into `target`; returns how many
+  // were read (fewer at the end of the file).
+  std::size_t ReadAt(std::uint64_t offset, void* target, std::size_t size) const {
+    if (!holdsFile) return platform::ReadAt(input.file, offset, target, size);
+    if (offset >= held.size()) return 0;
+    const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, held.size() - offset));
+    std::memcpy(target, held.data() + offset, got);
+    return got;
+  }
   // Where the block of `target` starts in the file; 0 when it has none.
   std::uint64_t BlockOffset(const SampleBlock* target) const {
     std::uint64_t offset = headerBytes;
@@ -82,15 +97,16 @@ inline std::uint64_t FrameBytes(const SampleLogHeader& header) {
 }
 
 // Reads `bytes` bytes at `offset` into `raw`; false when the file holds fewer.
-inline bool ReadBytes(std::FILE* file, std::uint64_t offset, std::size_t bytes, std::vector<std::uint8_t>& raw) {
+inline bool ReadBytes(const CaptureReader& reader, std::uint64_t offset, std::size_t bytes,
+                      std::vector<std::uint8_t>& raw) {
   if (raw.size() < bytes) raw.resize(bytes);
-  return platform::ReadAt(file, offset, raw.data(), bytes) == bytes;
+  return reader.ReadAt(offset, raw.data(), bytes) == bytes;
 }
 
 // Visits the frames of a sample log in order: visit(frame) with each frame's
 // bytes; false from visit stops. RC_READ_FAILED when a frame is cut short.
 template <typename Visit>
-ResultCode ForEachFrame(std::FILE* file, const SampleLogHeader& header, std::uint64_t frameBytes,
+ResultCode ForEachFrame(const CaptureReader& file, const SampleLogHeader& header, std::uint64_t frameBytes,
                         std::vector<std::uint8_t>& chunk, Visit visit) {
   if (header.dataOffset < 0) return RC_READ_FAILED;
   if (frameBytes == 0) return header.frameCount == 0 ? RC_OK : RC_BAD_WAVEFORM_PARAMETER;

@@ -144,8 +144,8 @@ bool FillWaveformColumn(const CaptureReader& source, const GroupInfo& group, con
   if (group.kind == GroupKind::Digital) {
     const std::uint64_t firstByte = first / 8;
     const std::size_t bytes = static_cast<std::size_t>((first + rows - 1) / 8 - firstByte + 1);
-    if (buffers.raw) return ReadBytes(source.input.file, offset + firstByte, bytes, buffers.bits[c]);
-    if (!ReadBytes(source.input.file, offset + firstByte, bytes, buffers.bytes)) return false;
+    if (buffers.raw) return ReadBytes(source, offset + firstByte, bytes, buffers.bits[c]);
+    if (!ReadBytes(source, offset + firstByte, bytes, buffers.bytes)) return false;
     for (std::size_t i = 0; i < rows; ++i) {
       const std::uint64_t row = first + i;
       const auto level = static_cast<std::uint8_t>((buffers.bytes[row / 8 - firstByte] >> (row % 8)) & 1u);
@@ -157,7 +157,7 @@ bool FillWaveformColumn(const CaptureReader& source, const GroupInfo& group, con
   // Rows past the channel's own record (a math channel shorter than its group) have no value.
   const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(rows, channel.rows > first ? channel.rows - first : 0));
   const int sampleBytes = SampleBytesOf(source.waveform, group.kind);
-  if (held > 0 && !ReadBytes(source.input.file, offset + first * static_cast<std::uint64_t>(sampleBytes),
+  if (held > 0 && !ReadBytes(source, offset + first * static_cast<std::uint64_t>(sampleBytes),
                              held * static_cast<std::size_t>(sampleBytes), buffers.bytes)) {
     return false;
   }
@@ -204,7 +204,7 @@ ResultCode StreamWaveform(const CaptureReader& source, const GroupInfo& group, c
 
 // Reads the records of rows [row, row + rows) and puts each selected trace's
 // values into its column (a trace past the record's `values`: no value).
-bool ReadMeasureLogValues(std::FILE* file, std::uint64_t values, const std::vector<std::size_t>& channels,
+bool ReadMeasureLogValues(const CaptureReader& file, std::uint64_t values, const std::vector<std::size_t>& channels,
                           std::uint64_t row, std::size_t rows, PieceBuffers& buffers) {
   const std::uint64_t recordBytes = values * kMeasureLogValueBytes;
   if (!ReadBytes(file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
@@ -232,7 +232,7 @@ ResultCode StreamMeasureLog(const CaptureReader& reader, const SampleRequest& re
     const std::size_t timed = std::min(buffers.times.size(), rows);
     for (std::size_t i = 0; i < timed; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
     // Pieces of the times alone read no records, as a waveform's.
-    if (buffers.valuesWanted && !ReadMeasureLogValues(reader.File(), values, channels, row, rows, buffers)) {
+    if (buffers.valuesWanted && !ReadMeasureLogValues(reader, values, channels, row, rows, buffers)) {
       return RC_READ_FAILED;
     }
     if (!consume(buffers.Piece(row, rows))) return RC_OK;
@@ -268,7 +268,7 @@ ResultCode StreamSampleLog(const CaptureReader& reader, const std::vector<std::s
     stopped = !consume(buffers.Piece(pieceFirst, filled));
     filled = 0;
   };
-  const ResultCode code = ForEachFrame(reader.File(), header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
+  const ResultCode code = ForEachFrame(reader, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
     const std::uint32_t firstIndex = platform::LoadU32(frame, kSampleLogFirstSampleIndex);
     const std::uint32_t samples = FrameSampleCount(frame);
     const std::uint64_t begin = std::max(first, frameRow) - frameRow;
