@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "text/number_text.h"
 #include "waveform/csv_writer.h"
+#include "waveform/layouts.h"
 #include "waveform/time_base.h"
 #include "waveform/waveform.h"
 #include "waveform/waveform_input.h"
@@ -489,14 +490,6 @@ const char* FamilyName(InputFamily family) {
   return "unknown";
 }
 
-const char* LayoutName(WaveformLayout layout) {
-  switch (layout) {
-    case LAYOUT_LEGACY: return "legacy";
-    case LAYOUT_V2: return "version2";
-    case LAYOUT_V3: return "version3";
-    case LAYOUT_MARKED: return "marked";
-  }
-  return "legacy";
-}
+const char* LayoutName(WaveformLayout layout) { return LayoutInfo(layout).name; }
 
 }  // namespace capture

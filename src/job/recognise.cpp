@@ -11,6 +11,7 @@
 #include "job/diagnostics.h"
 #include "loggers/logger_file.h"
 #include "platform/platform.h"
+#include "waveform/layouts.h"
 #include "waveform/waveform.h"
 
 namespace {
@@ -75,5 +76,5 @@ InputKind RecogniseInput(const char* path) {
 }
 
 ResultCode NoTraceFileCode(WaveformLayout layout) {
-  return layout == LAYOUT_LEGACY ? RC_UNKNOWN_FILE : RC_BAD_WAVEFORM_PARAMETER;
+  return LayoutInfo(layout).noTraceFile;
 }

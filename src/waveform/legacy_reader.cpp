@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "platform/truncate.h"
 #include "waveform/csv_writer.h"
+#include "waveform/layouts.h"
 #include "waveform/scaled_value.h"
 #include "waveform/time_base.h"
 #include "waveform/waveform.h"
@@ -163,3 +164,12 @@ ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options,
   Diagnostic("leng1234=4\n");
   return ReadWaveformWith(inputPath, options, DecodeLegacyHeader, writer);
 }
+
+namespace {
+constexpr TraceGroup kLegacyOrder[] = {TraceGroup::Analog, TraceGroup::Digital, TraceGroup::Math};
+}  // namespace
+
+// Every file that no other layout recognises is read as the legacy layout.
+const WaveformLayoutInfo kLegacyLayout = {
+    LAYOUT_LEGACY, "legacy", nullptr, DecodeLegacyHeader, ReadLegacyWaveform, kLegacyOrder, {false, false, false},
+    RC_UNKNOWN_FILE};
