@@ -160,12 +160,15 @@ ResultCode DecodeLegacyHeader(WaveformInput& input, const ConversionOptions& opt
   return RC_OK;
 }
 
+namespace {
+
+// The reader of the classic conversion: progress 0, the whole capture
+// read and closed, then handed to `writer`.
 ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   Diagnostic("leng1234=4\n");
   return ReadWaveformWith(inputPath, options, DecodeLegacyHeader, writer);
 }
 
-namespace {
 constexpr TraceGroup kLegacyOrder[] = {TraceGroup::Analog, TraceGroup::Digital, TraceGroup::Math};
 }  // namespace
 

@@ -142,11 +142,14 @@ ResultCode DecodeMarkedHeader(WaveformInput& input, const ConversionOptions&, De
   return RC_OK;
 }
 
+namespace {
+
+// The reader of the classic conversion: progress 0, the whole capture
+// read and closed, then handed to `writer`.
 ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   return ReadWaveformWith(inputPath, options, DecodeMarkedHeader, writer);
 }
 
-namespace {
 constexpr TraceGroup kMarkedOrder[] = {TraceGroup::Analog, TraceGroup::Digital};
 bool IsMarked(const std::uint8_t* probe) { return platform::LoadU32(probe, 36) == WAVEFORM_MARKER; }
 }  // namespace

@@ -255,6 +255,10 @@ ResultCode DecodeVersion3Header(WaveformInput& input, const ConversionOptions&, 
   return DecodeVersionHeader(input, kVersion3Header, waveform, blocks);
 }
 
+namespace {
+
+// The reader of the classic conversion: progress 0, the whole capture
+// read and closed, then handed to `writer`.
 ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   return ReadWaveformWith(inputPath, options, DecodeVersion2Header, writer);
 }
@@ -263,7 +267,6 @@ ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options, Wav
   return ReadWaveformWith(inputPath, options, DecodeVersion3Header, writer);
 }
 
-namespace {
 constexpr TraceGroup kVersionOrder[] = {TraceGroup::Analog, TraceGroup::Math, TraceGroup::Digital};
 bool IsVersion2(const std::uint8_t* probe) { return platform::LoadU32(probe, 0) == 2; }
 bool IsVersion3(const std::uint8_t* probe) { return platform::LoadU32(probe, 0) == 3; }
