@@ -6,10 +6,17 @@
 
 #include "child_run.h"
 #include "export/export.h"
+#include "job/job_request.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The jobs' notifications go nowhere: the benchmark times the conversion.
+class NoStatus : public ConversionStatusSink {
+ public:
+  void Post(std::int32_t, std::int32_t) override {}
+};
 
 constexpr std::size_t kRawPiece = std::size_t{1} << 20;
 
@@ -134,5 +141,62 @@ void PrintExportTables(const std::vector<ExportBenchRow>& rows) {
                 row.size, row.format.c_str(), static_cast<double>(row.bytes) / 1e6,
                 static_cast<double>(row.bytes) / 1e6 / Median(row.exportSeconds),
                 Median(row.exportSeconds) / Median(row.rawSeconds), row.peakMiB);
+  }
+}
+
+bool BenchSmallFiles(std::uint32_t files, std::uint32_t points, const fs::path& work, int runs, bool verbose,
+                     std::vector<SmallFilesRow>& rows) {
+  const fs::path inputs = work / "small-inputs";
+  const fs::path outputs = work / "small-outputs";
+  std::vector<std::string> paths;
+  for (std::uint32_t i = 0; i < files; ++i) {
+    paths.push_back((inputs / ("S-" + std::to_string(1000 + i).substr(1) + ".bin")).string());
+  }
+  const ChildResult made = RunInChild([&] { return EnterEmptyFolder(inputs); }, [&] {
+    const Bytes capture = VersionCaptureBytes(DemoVersionCapture(points, 2));
+    return std::all_of(paths.begin(), paths.end(), [&](const std::string& path) { return WriteFileBytes(path, capture); });
+  });
+  if (!made.ok) return Fail("cannot write the small captures into " + inputs.string());
+  rows.clear();
+  for (const char* format : {"classic", "csv", "npz", "mat"}) rows.push_back({format, {}, {}});
+  for (int run = 0; run < runs; ++run) {
+    for (SmallFilesRow& row : rows) {
+      const options::OptionValues values{{"format", row.format}};
+      const ChildResult r = RunInChild([&] { return EnterEmptyFolder(outputs); }, [&] {
+        NoStatus sink;
+        return std::all_of(paths.begin(), paths.end(), [&](const std::string& path) {
+          return RunJob(JobRequest{path, outputs.string(), values}, sink).code == RC_OK;
+        });
+      });
+      if (!r.ok) return Fail("small captures: the " + row.format + " conversion failed");
+      row.seconds.push_back(r.seconds);
+      row.cpuSeconds.push_back(r.cpuSeconds);
+      if (verbose) std::printf("  small captures %s run %d: %.3f s\n", row.format.c_str(), run + 1, r.seconds);
+    }
+  }
+  std::error_code ignored;
+  for (const fs::path& folder : {inputs, outputs}) fs::remove_all(folder, ignored);
+  return true;
+}
+
+void PrintSmallFilesTable(const std::vector<SmallFilesRow>& rows, std::uint32_t files, std::uint32_t points) {
+  if (rows.empty()) return;
+  const double classic = Median(rows.front().seconds);
+  std::printf("\nSmall files: %u version 2 captures of %u points, one process (the job's step per file)\n", files,
+              points);
+  // The processor time tells the formats apart on a busy machine, where the
+  // wall clock also counts the time others hold the processors.
+  const double classicCpu = Median(rows.front().cpuSeconds);
+  std::printf("%-8s %9s %9s %9s %9s %9s\n", "format", "seconds", "files/s", "x classic", "cpu s", "x classic");
+  for (const SmallFilesRow& row : rows) {
+    const double seconds = Median(row.seconds);
+    const double cpu = Median(row.cpuSeconds);
+    std::printf("%-8s %9.3f %9.0f %9.2f %9.3f %9.2f\n", row.format.c_str(), seconds, files / seconds, seconds / classic,
+                cpu, cpu / classicCpu);
+  }
+  for (std::size_t r = 1; r < rows.size(); ++r) {
+    const double ratio = Median(rows[r].seconds) / classic;
+    std::printf("small files %-4s %.2f x classic <= 1.5 %s\n", rows[r].format.c_str(), ratio,
+                ratio <= 1.5 ? "bar met" : "bar NOT met");
   }
 }

@@ -29,3 +29,20 @@ bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const std::files
 // The table of the rows, the bars (export at most 1.5 times the raw write;
 // peak at most the input plus 64 MiB) and the markdown rows of docs/performance.md.
 void PrintExportTables(const std::vector<ExportBenchRow>& rows);
+
+// Many small captures, each converted by the job's own step (ConvertInput)
+// in one process: the cost per file of each format against the classic one.
+struct SmallFilesRow {
+  std::string format;  // "classic", "csv", "npz", "mat"
+  std::vector<double> seconds;
+  std::vector<double> cpuSeconds;  // processor time (user and system) of the same runs
+};
+
+// Converts `files` copies of a version 2 capture of `points` points in every
+// format, `runs` runs each (formats alternating); false with a message on
+// stderr when a run fails.
+bool BenchSmallFiles(std::uint32_t files, std::uint32_t points, const std::filesystem::path& work, int runs,
+                     bool verbose, std::vector<SmallFilesRow>& rows);
+
+// The table of the rows, each against classic, with the bar (at most 1.5 times classic).
+void PrintSmallFilesTable(const std::vector<SmallFilesRow>& rows, std::uint32_t files, std::uint32_t points);

@@ -116,6 +116,8 @@ bool Is(const Workload& w, const char* name) { return std::strcmp(w.info.name, n
 // CH2, F1 and F2, three digital lines), as many files as its size says.
 const WorkloadInfo kTinyCaptures{"W6", "version 2 captures of 100 points, one command", "files", 500, false};
 constexpr std::uint32_t kTinyPoints = 100;
+// The small-files row of the exports: this many captures of kTinyPoints points.
+constexpr std::uint32_t kSmallFiles = 300;
 
 const char* InputExtension(const Workload& w) {
   if (Is(w, "W4")) return ".slg";
@@ -545,6 +547,11 @@ bool MeasureExports(const std::vector<Workload>& workloads, const Settings& sett
     }
   }
   PrintExportTables(exportRows);
+  // Beside W6: small captures in every format, against classic.
+  const bool small = std::any_of(workloads.begin(), workloads.end(), [](const Workload& w) { return Is(w, "W6"); });
+  std::vector<SmallFilesRow> smallRows;
+  if (small && !BenchSmallFiles(kSmallFiles, kTinyPoints, work, settings.runs, settings.verbose, smallRows)) return false;
+  PrintSmallFilesTable(smallRows, kSmallFiles, kTinyPoints);
   std::printf("\n");
   return true;
 }

@@ -172,19 +172,17 @@ ResultCode ReferenceWriteSampleLogCsv(const SampleLogHeader& h, std::FILE* out, 
 }
 
 ResultCode ReferenceConvertMeasureLog(const char* in, const char* out) {
-  return ConvertLoggerFile(in, out, [](std::FILE* input, std::FILE* output) {
-    MeasureLogHeader header;
-    InitMeasureLogHeader(header);
-    const ResultCode code = ReadMeasureLogHeader(input, header);
-    return code == RC_OK ? ReferenceWriteMeasureLogCsv(header, output, input) : code;
-  });
+  MeasureLogHeader header;
+  InitMeasureLogHeader(header);
+  return ConvertLoggerFile(
+      in, out, [&](std::FILE* input) { return ReadMeasureLogHeader(input, header); },
+      [&](std::FILE* input, std::FILE* output) { return ReferenceWriteMeasureLogCsv(header, output, input); });
 }
 
 ResultCode ReferenceConvertSampleLog(const char* in, const char* out) {
-  return ConvertLoggerFile(in, out, [](std::FILE* input, std::FILE* output) {
-    SampleLogHeader header;
-    InitSampleLogHeader(header);
-    const ResultCode code = ReadSampleLogHeader(input, header);
-    return code == RC_OK ? ReferenceWriteSampleLogCsv(header, output, input) : code;
-  });
+  SampleLogHeader header;
+  InitSampleLogHeader(header);
+  return ConvertLoggerFile(
+      in, out, [&](std::FILE* input) { return ReadSampleLogHeader(input, header); },
+      [&](std::FILE* input, std::FILE* output) { return ReferenceWriteSampleLogCsv(header, output, input); });
 }

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "text/number_text.h"
 #include "waveform/csv_writer.h"
+#include "waveform/layouts.h"
 #include "waveform/time_base.h"
 #include "waveform/waveform.h"
 #include "waveform/waveform_input.h"
@@ -28,8 +29,6 @@ using detail::BlocksPerFrame;
 using detail::ForEachFrame;
 using detail::FrameBytes;
 using detail::JobOptions;
-using detail::LogFile;
-using detail::WaveformSource;
 
 std::uint64_t RowsOf(std::int32_t length) { return length < 0 ? 0 : static_cast<std::uint64_t>(length); }
 std::uint64_t UnsignedRowsOf(std::int32_t length) { return static_cast<std::uint32_t>(length); }
@@ -186,7 +185,7 @@ void AddWarning(CaptureInfo& info, WarningKind kind, const std::string& group) {
 }
 
 // Names the groups whose blocks the rest of the file cannot hold.
-void WarnOfMissingBlocks(const WaveformSource& source, CaptureInfo& info) {
+void WarnOfMissingBlocks(const CaptureReader& source, CaptureInfo& info) {
   std::uint64_t available = source.input.size - std::min(source.input.size, source.headerBytes);
   bool short_ = false;
   for (const BlockRead& block : source.blocks) {
@@ -197,12 +196,7 @@ void WarnOfMissingBlocks(const WaveformSource& source, CaptureInfo& info) {
   if (short_) info.code = RC_READ_FAILED;
 }
 
-void ReadWaveformInfo(const char* path, CaptureInfo& info) {
-  const WaveformSource source(path, info.layout);
-  if (source.code == RC_OPEN_FAILED) {
-    info.code = RC_OPEN_FAILED;
-    return;
-  }
+void ReadWaveformInfo(const char* path, const CaptureReader& source, CaptureInfo& info) {
   ConversionOptions options = JobOptions();
   const std::string base = MakeBaseName(options, path);
   for (TraceGroup trace : TraceFileOrder(info.layout)) {
@@ -275,11 +269,10 @@ GroupInfo MeasureLogGroup(const MeasureLogHeader& header) {
   return group;
 }
 
-void ReadMeasureLogInfo(const char* path, CaptureInfo& info) {
-  LogFile log(path);
-  MeasureLogHeader header;
-  info.code = log.file == nullptr ? RC_OPEN_FAILED : ReadMeasureLogHeader(log.file, header);
+void ReadMeasureLogInfo(const char* path, const CaptureReader& reader, CaptureInfo& info) {
+  info.code = reader.code;
   if (info.code != RC_OK) return;
+  const MeasureLogHeader& header = reader.measureLog;
   SetIdentity(header, info.log);
   info.log.stopTime = DateOf(header.stopTime);
   info.log.records = header.pointCount;
@@ -294,7 +287,7 @@ void ReadMeasureLogInfo(const char* path, CaptureInfo& info) {
   if (header.pointCount > 0 && recordBytes == 0) {
     info.code = RC_BAD_WAVEFORM_PARAMETER;
   } else if (header.pointCount > 0 &&
-             kMeasureLogRecordsOffset + recordBytes * header.pointCount > platform::FileBytes(log.file)) {
+             kMeasureLogRecordsOffset + recordBytes * header.pointCount > reader.input.size) {
     info.code = RC_READ_FAILED;
     AddWarning(info, WarningKind::PastTheEnd, group.name);
   }
@@ -330,12 +323,10 @@ GroupInfo SampleLogGroup(const SampleLogHeader& header) {
   return group;
 }
 
-void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
-  LogFile log(path);
-  SampleLogHeader header;
-  InitSampleLogHeader(header);
-  info.code = log.file == nullptr ? RC_OPEN_FAILED : ReadSampleLogHeader(log.file, header);
+void ReadSampleLogInfo(const char* path, const CaptureReader& reader, CaptureInfo& info) {
+  info.code = reader.code;
   if (info.code != RC_OK) return;
+  const SampleLogHeader& header = reader.sampleLog;
   SetIdentity(header, info.log);
   info.log.frames = header.frameCount;
   info.log.sampleRate = header.sampleRate;
@@ -344,11 +335,11 @@ void ReadSampleLogInfo(const char* path, CaptureInfo& info) {
   group.output = LogOutputName(path);
   info.outputs.push_back(group.output);
   const std::uint64_t frameBytes = FrameBytes(header);
-  const std::uint64_t size = platform::FileBytes(log.file);
+  const std::uint64_t size = reader.input.size;
   // The first frame's first sample sets the first time.
   std::array<std::uint8_t, kSampleLogFirstSampleIndex + 4> first{};
   if (header.frameCount > 0 && frameBytes > 0 && header.dataOffset >= 0 &&
-      platform::ReadAt(log.file, static_cast<std::uint64_t>(header.dataOffset), first.data(), first.size()) ==
+      reader.ReadAt(static_cast<std::uint64_t>(header.dataOffset), first.data(), first.size()) ==
           first.size()) {
     group.firstTime = SampleIndexTime(platform::LoadU32(first.data(), kSampleLogFirstSampleIndex), header.sampleRate);
     for (ChannelInfo& channel : group.channels) channel.firstTime = group.firstTime;
@@ -390,21 +381,54 @@ void WarnOfLongGroups(CaptureInfo& info) {
 
 }  // namespace
 
-CaptureInfo ReadCaptureInfo(const char* path) {
+std::unique_ptr<CaptureReader> OpenCaptureReader(const char* path) {
+  auto reader = std::make_unique<CaptureReader>();
+  std::FILE* file = nullptr;
+  reader->kind = RecogniseOpenedInput(path, file);
+  reader->input.file = file;
+  reader->code = reader->kind.code;
+  if (reader->code != RC_OK) return reader;
+  reader->input.size = platform::FileBytes(file);
+  if (reader->input.size <= CaptureReader::kHeldFileBytes) {
+    reader->held.resize(static_cast<std::size_t>(reader->input.size));
+    reader->held.resize(platform::ReadAt(file, 0, reader->held.data(), reader->held.size()));
+    reader->holdsFile = true;
+  }
+  switch (reader->kind.family) {
+    case FAMILY_WAVEFORM:
+      reader->code = HeaderDecoderOf(reader->kind.layout)(reader->input, JobOptions(), reader->waveform, reader->blocks);
+      reader->headerBytes = reader->input.consumed;
+      break;
+    case FAMILY_MEASURE_LOG:
+      InitMeasureLogHeader(reader->measureLog);
+      reader->code = ReadMeasureLogHeader(file, reader->measureLog);
+      break;
+    case FAMILY_SAMPLE_LOG:
+      InitSampleLogHeader(reader->sampleLog);
+      reader->code = ReadSampleLogHeader(file, reader->sampleLog);
+      break;
+    case FAMILY_UNKNOWN: break;
+  }
+  return reader;
+}
+
+CaptureInfo ReadCaptureInfo(const char* path, std::shared_ptr<const CaptureReader>& reader) {
   CaptureInfo info;
-  const InputKind kind = RecogniseInput(path);
-  info.family = kind.family;
-  info.layout = kind.layout;
-  info.code = kind.code;
-  if (info.code != RC_OK) return info;
   try {
-    switch (info.family) {
-      case FAMILY_WAVEFORM: ReadWaveformInfo(path, info); break;
-      case FAMILY_MEASURE_LOG: ReadMeasureLogInfo(path, info); break;
-      case FAMILY_SAMPLE_LOG: ReadSampleLogInfo(path, info); break;
-      case FAMILY_UNKNOWN: break;
+    std::unique_ptr<CaptureReader> opened = OpenCaptureReader(path);
+    info.family = opened->kind.family;
+    info.layout = opened->kind.layout;
+    info.code = opened->kind.code;
+    if (info.code == RC_OK) {
+      switch (info.family) {
+        case FAMILY_WAVEFORM: ReadWaveformInfo(path, *opened, info); break;
+        case FAMILY_MEASURE_LOG: ReadMeasureLogInfo(path, *opened, info); break;
+        case FAMILY_SAMPLE_LOG: ReadSampleLogInfo(path, *opened, info); break;
+        case FAMILY_UNKNOWN: break;
+      }
     }
     for (GroupInfo& group : info.groups) NameUniquely(group);
+    reader = std::move(opened);
   } catch (const std::bad_alloc&) {
     info.code = RC_MALLOC_FAILED;
   }
@@ -412,18 +436,21 @@ CaptureInfo ReadCaptureInfo(const char* path) {
   return info;
 }
 
-ResultCode CountGroupRows(const char* path, CaptureInfo& info, std::size_t group) {
+CaptureInfo ReadCaptureInfo(const char* path) {
+  std::shared_ptr<const CaptureReader> reader;
+  return ReadCaptureInfo(path, reader);
+}
+
+ResultCode CountGroupRows(const CaptureReader& reader, CaptureInfo& info, std::size_t group) {
   if (group >= info.groups.size()) return RC_BAD_WAVEFORM_PARAMETER;
   GroupInfo& counted = info.groups[group];
   if (counted.rowsKnown) return RC_OK;
-  LogFile log(path);
-  SampleLogHeader header;
-  InitSampleLogHeader(header);
-  if (log.file == nullptr) return RC_OPEN_FAILED;
-  if (const ResultCode code = ReadSampleLogHeader(log.file, header); code != RC_OK) return code;
+  if (reader.code != RC_OK) return reader.code;
+  if (reader.kind.family != FAMILY_SAMPLE_LOG) return RC_UNKNOWN_FILE;
   std::uint64_t rows = 0;
   std::vector<std::uint8_t> chunk;
-  const ResultCode code = ForEachFrame(log.file, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
+  const SampleLogHeader& header = reader.sampleLog;
+  const ResultCode code = ForEachFrame(reader, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
     rows += FrameSampleCount(frame);
     return true;
   });
@@ -439,6 +466,16 @@ TimeWindow::TimeWindow(double start, double end, double interval) {
   const double slack = std::isfinite(interval) ? std::fabs(interval) * 1e-6 : 0.0;
   from = start - slack;
   to = end + slack;
+}
+
+ResultCode CountGroupRows(const char* path, CaptureInfo& info, std::size_t group) {
+  if (group >= info.groups.size()) return RC_BAD_WAVEFORM_PARAMETER;
+  if (info.groups[group].rowsKnown) return RC_OK;
+  try {
+    return CountGroupRows(*OpenCaptureReader(path), info, group);
+  } catch (const std::bad_alloc&) {
+    return RC_MALLOC_FAILED;
+  }
 }
 
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to) {
@@ -480,14 +517,6 @@ const char* FamilyName(InputFamily family) {
   return "unknown";
 }
 
-const char* LayoutName(WaveformLayout layout) {
-  switch (layout) {
-    case LAYOUT_LEGACY: return "legacy";
-    case LAYOUT_V2: return "version2";
-    case LAYOUT_V3: return "version3";
-    case LAYOUT_MARKED: return "marked";
-  }
-  return "legacy";
-}
+const char* LayoutName(WaveformLayout layout) { return LayoutInfo(layout).name; }
 
 }  // namespace capture

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -164,9 +165,18 @@ struct CaptureInfo {
 // line does.
 CaptureInfo ReadCaptureInfo(const char* path);
 
+// An input opened once, with its header decoded (capture/capture_source.h).
+struct CaptureReader;
+// ReadCaptureInfo with the input kept open in `reader` (set whenever the
+// file could be looked at) for CountGroupRows and StreamSamples: one open of
+// the input serves the facts and every stream. A reader may serve streams on
+// several threads at once.
+CaptureInfo ReadCaptureInfo(const char* path, std::shared_ptr<const CaptureReader>& reader);
+
 // Reads a sample log's frame headers to count the rows of `group`, setting
 // rows and rowsKnown; nothing to do (RC_OK) for any other group.
 ResultCode CountGroupRows(const char* path, CaptureInfo& info, std::size_t group);
+ResultCode CountGroupRows(const CaptureReader& reader, CaptureInfo& info, std::size_t group);
 
 // Rows [first, last) of a group.
 struct RowRange {
@@ -241,6 +251,8 @@ using SampleConsumer = std::function<bool(const SamplePiece& piece)>;
 // cannot be read as its headers say (after the pieces before the fault),
 // or RC_BAD_WAVEFORM_PARAMETER for a request outside `info`.
 ResultCode StreamSamples(const char* path, const CaptureInfo& info, const SampleRequest& request,
+                         const SampleConsumer& consume);
+ResultCode StreamSamples(const CaptureReader& reader, const CaptureInfo& info, const SampleRequest& request,
                          const SampleConsumer& consume);
 
 // Names of the families, layouts and groups as the JSON and the summary

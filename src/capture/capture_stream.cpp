@@ -25,9 +25,7 @@ namespace {
 using detail::BlocksPerFrame;
 using detail::ForEachFrame;
 using detail::FrameBytes;
-using detail::LogFile;
 using detail::ReadBytes;
-using detail::WaveformSource;
 
 constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kLargestPiece = std::size_t{1} << 20;
@@ -139,15 +137,15 @@ void CopyCodes(const std::uint8_t* bytes, int sampleBytes, std::size_t rows, std
 }
 
 // Fills column c of the rows [first, first + rows) of a waveform group.
-bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, const ChannelInfo& channel,
+bool FillWaveformColumn(const CaptureReader& source, const GroupInfo& group, const ChannelInfo& channel,
                         std::size_t c, std::uint64_t first, std::size_t rows, PieceBuffers& buffers) {
   const std::uint64_t offset = source.BlockOffset(BlockOf(source.waveform, group.kind, channel.number));
   Buffer<double>& values = buffers.values[c];
   if (group.kind == GroupKind::Digital) {
     const std::uint64_t firstByte = first / 8;
     const std::size_t bytes = static_cast<std::size_t>((first + rows - 1) / 8 - firstByte + 1);
-    if (buffers.raw) return ReadBytes(source.input.file, offset + firstByte, bytes, buffers.bits[c]);
-    if (!ReadBytes(source.input.file, offset + firstByte, bytes, buffers.bytes)) return false;
+    if (buffers.raw) return ReadBytes(source, offset + firstByte, bytes, buffers.bits[c]);
+    if (!ReadBytes(source, offset + firstByte, bytes, buffers.bytes)) return false;
     for (std::size_t i = 0; i < rows; ++i) {
       const std::uint64_t row = first + i;
       const auto level = static_cast<std::uint8_t>((buffers.bytes[row / 8 - firstByte] >> (row % 8)) & 1u);
@@ -159,7 +157,7 @@ bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, co
   // Rows past the channel's own record (a math channel shorter than its group) have no value.
   const std::size_t held = static_cast<std::size_t>(std::min<std::uint64_t>(rows, channel.rows > first ? channel.rows - first : 0));
   const int sampleBytes = SampleBytesOf(source.waveform, group.kind);
-  if (held > 0 && !ReadBytes(source.input.file, offset + first * static_cast<std::uint64_t>(sampleBytes),
+  if (held > 0 && !ReadBytes(source, offset + first * static_cast<std::uint64_t>(sampleBytes),
                              held * static_cast<std::size_t>(sampleBytes), buffers.bytes)) {
     return false;
   }
@@ -183,11 +181,9 @@ bool FillWaveformColumn(const WaveformSource& source, const GroupInfo& group, co
   return true;
 }
 
-ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const GroupInfo& group, const SampleRequest& request,
+ResultCode StreamWaveform(const CaptureReader& source, const GroupInfo& group, const SampleRequest& request,
                           const std::vector<std::size_t>& channels, std::uint64_t first, std::uint64_t last,
                           PieceBuffers& buffers, const SampleConsumer& consume) {
-  const WaveformSource source(path, info.layout);
-  if (source.code != RC_OK) return source.code;
   for (std::uint64_t row = first; row < last;) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
     const std::size_t timed = std::min(buffers.times.size(), rows);
@@ -208,7 +204,7 @@ ResultCode StreamWaveform(const char* path, const CaptureInfo& info, const Group
 
 // Reads the records of rows [row, row + rows) and puts each selected trace's
 // values into its column (a trace past the record's `values`: no value).
-bool ReadMeasureLogValues(std::FILE* file, std::uint64_t values, const std::vector<std::size_t>& channels,
+bool ReadMeasureLogValues(const CaptureReader& file, std::uint64_t values, const std::vector<std::size_t>& channels,
                           std::uint64_t row, std::size_t rows, PieceBuffers& buffers) {
   const std::uint64_t recordBytes = values * kMeasureLogValueBytes;
   if (!ReadBytes(file, kMeasureLogRecordsOffset + row * recordBytes, static_cast<std::size_t>(rows * recordBytes),
@@ -226,20 +222,17 @@ bool ReadMeasureLogValues(std::FILE* file, std::uint64_t values, const std::vect
   return true;
 }
 
-ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
+ResultCode StreamMeasureLog(const CaptureReader& reader, const SampleRequest& request,
                             const std::vector<std::size_t>& channels, std::uint64_t first, std::uint64_t last,
                             PieceBuffers& buffers, const SampleConsumer& consume) {
-  LogFile log(path);
-  MeasureLogHeader header;
-  if (log.file == nullptr) return RC_OPEN_FAILED;
-  if (const ResultCode code = ReadMeasureLogHeader(log.file, header); code != RC_OK) return code;
+  const MeasureLogHeader& header = reader.measureLog;
   const std::uint64_t values = static_cast<std::uint64_t>(header.traceCount);
   for (std::uint64_t row = first; row < last;) {
     const auto rows = static_cast<std::size_t>(std::min<std::uint64_t>(last - row, request.rowsPerPiece));
     const std::size_t timed = std::min(buffers.times.size(), rows);
     for (std::size_t i = 0; i < timed; ++i) buffers.times[i] = RecordTime(row + i, header.logIntervalMs);
     // Pieces of the times alone read no records, as a waveform's.
-    if (buffers.valuesWanted && !ReadMeasureLogValues(log.file, values, channels, row, rows, buffers)) {
+    if (buffers.valuesWanted && !ReadMeasureLogValues(reader, values, channels, row, rows, buffers)) {
       return RC_READ_FAILED;
     }
     if (!consume(buffers.Piece(row, rows))) return RC_OK;
@@ -248,14 +241,10 @@ ResultCode StreamMeasureLog(const char* path, const SampleRequest& request,
   return RC_OK;
 }
 
-ResultCode StreamSampleLog(const char* path, const std::vector<std::size_t>& channels,
+ResultCode StreamSampleLog(const CaptureReader& reader, const std::vector<std::size_t>& channels,
                            std::uint64_t first, std::uint64_t last, PieceBuffers& buffers,
                            const SampleConsumer& consume) {
-  LogFile log(path);
-  SampleLogHeader header;
-  InitSampleLogHeader(header);
-  if (log.file == nullptr) return RC_OPEN_FAILED;
-  if (const ResultCode code = ReadSampleLogHeader(log.file, header); code != RC_OK) return code;
+  const SampleLogHeader& header = reader.sampleLog;
   std::vector<const SampleLogChannel*> columns;  // the descriptor of each column, in order
   for (const SampleLogChannel& channel : header.channels) {
     if (HasColumn(channel)) columns.push_back(&channel);
@@ -279,7 +268,7 @@ ResultCode StreamSampleLog(const char* path, const std::vector<std::size_t>& cha
     stopped = !consume(buffers.Piece(pieceFirst, filled));
     filled = 0;
   };
-  const ResultCode code = ForEachFrame(log.file, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
+  const ResultCode code = ForEachFrame(reader, header, FrameBytes(header), chunk, [&](const std::uint8_t* frame) {
     const std::uint32_t firstIndex = platform::LoadU32(frame, kSampleLogFirstSampleIndex);
     const std::uint32_t samples = FrameSampleCount(frame);
     const std::uint64_t begin = std::max(first, frameRow) - frameRow;
@@ -294,7 +283,7 @@ ResultCode StreamSampleLog(const char* path, const std::vector<std::size_t>& cha
 
 }  // namespace
 
-ResultCode StreamSamples(const char* path, const CaptureInfo& info, const SampleRequest& request,
+ResultCode StreamSamples(const CaptureReader& reader, const CaptureInfo& info, const SampleRequest& request,
                          const SampleConsumer& consume) {
   if (request.group >= info.groups.size() || request.rowsPerPiece == 0 || request.rowsPerPiece > kLargestPiece) {
     return RC_BAD_WAVEFORM_PARAMETER;
@@ -326,19 +315,33 @@ ResultCode StreamSamples(const char* path, const CaptureInfo& info, const Sample
     ~InUse() { flag = was; }
   } inUse{keptInUse, keptInUse};
   keptInUse = keptInUse || keep;
+  // The reader's header, as the stream takes it: the input as the facts found it.
+  if (reader.code != RC_OK) return reader.code;
+  if (reader.kind.family != info.family) return RC_UNKNOWN_FILE;
   try {
     buffers.Reset(group, channels, rows, request.rawWaveform && info.family == FAMILY_WAVEFORM,
                   info.family == FAMILY_SAMPLE_LOG ? SampleParts::TimesAndValues : request.parts);
     switch (info.family) {
-      case FAMILY_WAVEFORM: return StreamWaveform(path, info, group, request, channels, first, last, buffers, consume);
-      case FAMILY_MEASURE_LOG: return StreamMeasureLog(path, request, channels, first, last, buffers, consume);
-      case FAMILY_SAMPLE_LOG: return StreamSampleLog(path, channels, first, last, buffers, consume);
+      case FAMILY_WAVEFORM: return StreamWaveform(reader, group, request, channels, first, last, buffers, consume);
+      case FAMILY_MEASURE_LOG: return StreamMeasureLog(reader, request, channels, first, last, buffers, consume);
+      case FAMILY_SAMPLE_LOG: return StreamSampleLog(reader, channels, first, last, buffers, consume);
       case FAMILY_UNKNOWN: break;
     }
   } catch (const std::bad_alloc&) {
     return RC_MALLOC_FAILED;
   }
   return RC_UNKNOWN_FILE;
+}
+
+ResultCode StreamSamples(const char* path, const CaptureInfo& info, const SampleRequest& request,
+                         const SampleConsumer& consume) {
+  std::unique_ptr<CaptureReader> reader;
+  try {
+    reader = OpenCaptureReader(path);
+  } catch (const std::bad_alloc&) {
+    return RC_MALLOC_FAILED;
+  }
+  return StreamSamples(*reader, info, request, consume);
 }
 
 }  // namespace capture

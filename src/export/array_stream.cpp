@@ -65,8 +65,10 @@ ResultCode StreamArrayInOrder(const ExportPlan& plan, const ExportArray& array, 
 ResultCode StreamArrayPieces(const ExportPlan& plan, const ExportArray& array, Progress& progress,
                              ArrayPieces& pieces, const PieceMaker& make, const PieceWriter& write) {
   pieces.slots.resize(platform::kPiecesInFlight);
+  // Room for a piece, or for the whole of a shorter array.
+  const std::uint64_t arrayBytes = array.time.count * ElementBytes(array);
   for (std::size_t s = 0; s < pieces.slots.size(); ++s) {
-    pieces.slots[s].bytes.reserve(kArrayPieceBytes);
+    pieces.slots[s].bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kArrayPieceBytes, arrayBytes)));
     pieces.slots[s].slot = s;
   }
   if (!plan.info.groups[array.group].uniformTimes) {

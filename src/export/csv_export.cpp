@@ -33,19 +33,54 @@ struct Cell {
 };
 static_assert(sizeof(Cell) == 32);
 
-// The cells of one channel by every possible code (16 bits), made as the
-// codes appear: a channel's value depends on its code alone. Zeroed memory
-// from calloc, so that only the pages of codes that occur are ever touched
-// (8-bit codes touch 8 KiB; a short 16-bit capture neither fills nor clears
-// 65536 cells).
+// The cells of one channel by code, made as the codes appear: a channel's
+// value depends on its code alone. A table of many rows holds a cell for
+// every possible code (16 bits) in zeroed memory from calloc, so that only
+// the pages of codes that occur are ever touched; one of fewer rows than
+// kHashedRows holds room for twice as many codes as it has rows, found by the
+// code, so that a short capture neither clears nor faults in 65536 cells.
 struct CellTable {
   static constexpr std::size_t kCodes = 65536;
+  static constexpr std::uint64_t kHashedRows = 8192;
   struct Free {
-    void operator()(Cell* memory) const { std::free(memory); }
+    void operator()(void* memory) const { std::free(memory); }
   };
   std::unique_ptr<Cell[], Free> cells;
-  CellTable() : cells(static_cast<Cell*>(std::calloc(kCodes, sizeof(Cell)))) {
+  std::unique_ptr<std::uint32_t[], Free> codes;  // hashed: a slot's code plus one, 0 while free
+  unsigned shift = 0;
+  unsigned mask = 0;
+  std::size_t used = 0;
+  Cell spare{};  // a code past the promised ones: made again each time
+
+  explicit CellTable(std::uint64_t rows) {
+    std::size_t slots = kCodes;
+    if (rows < kHashedRows) {
+      unsigned bits = 4;
+      while ((std::uint64_t{1} << bits) < 2 * rows) ++bits;
+      slots = std::size_t{1} << bits;
+      shift = 32 - bits;
+      mask = static_cast<unsigned>(slots - 1);
+      codes.reset(static_cast<std::uint32_t*>(std::calloc(slots, sizeof(std::uint32_t))));
+      if (!codes) throw std::bad_alloc();
+    }
+    cells.reset(static_cast<Cell*>(std::calloc(slots, sizeof(Cell))));
     if (!cells) throw std::bad_alloc();
+  }
+  // The table indexed by the code itself; null for a hashed one.
+  Cell* Direct() const { return codes ? nullptr : cells.get(); }
+  // The cell of `code` in a hashed table; length 0 when it is still to be made.
+  Cell& Hashed(unsigned code) {
+    for (unsigned slot = (code * 0x9E3779B1u) >> shift;; slot = (slot + 1) & mask) {
+      std::uint32_t& held = codes[slot];
+      if (held == code + 1) return cells[slot];
+      if (held != 0) continue;
+      if (2 * (used + 1) > mask + 1) break;
+      held = code + 1;
+      ++used;
+      return cells[slot];
+    }
+    spare.length = 0;
+    return spare;
   }
 };
 
@@ -110,7 +145,7 @@ class RowFormatter {
  public:
   RowFormatter(const ExportPlan& plan, const ExportTable& table)
       : delimiter_(plan.settings.delimiter), decimalMark_(plan.settings.decimalMark),
-        time_(TableInterval(plan, table), plan.settings.decimalMark) {
+        time_(TableInterval(plan, table), plan.settings.decimalMark), rows_(table.time.count) {
     for (std::size_t c : table.channels) styles_.push_back(StyleOf(plan.info.groups[table.group].channels[c]));
   }
 
@@ -121,10 +156,12 @@ class RowFormatter {
     columns_.clear();
     for (std::size_t k = 0; k < piece.columns.size(); ++k) {
       const capture::ChannelColumn& column = piece.columns[k];
-      if (!column.codes.empty() && !tables_[k]) tables_[k] = std::make_unique<CellTable>();
+      if (!column.codes.empty() && !tables_[k]) tables_[k] = std::make_unique<CellTable>(rows_);
+      CellTable* table = column.codes.empty() ? nullptr : tables_[k].get();
       columns_.push_back({column.values.data(), column.codes.empty() ? nullptr : column.codes.data(),
                           column.levels.empty() ? nullptr : column.levels.data(),
-                          column.codes.empty() ? nullptr : tables_[k]->cells.get(), styles_[k]});
+                          table != nullptr ? table->Direct() : nullptr,
+                          table != nullptr && table->Direct() == nullptr ? table : nullptr, styles_[k]});
     }
     if (columns_.size() <= kLocalColumns) {
       // The columns in local variables, which the rows' text cannot overwrite:
@@ -138,12 +175,14 @@ class RowFormatter {
 
  private:
   static constexpr std::size_t kLocalColumns = 8;
-  // A column of the piece: coded (values, codes, cells), digital (levels) or plain (values).
+  // A column of the piece: coded (values, codes, and cells or a hashed
+  // table), digital (levels) or plain (values).
   struct Column {
     const double* values = nullptr;
     const std::uint16_t* codes = nullptr;
     const std::uint8_t* levels = nullptr;
     Cell* cells = nullptr;
+    CellTable* hashed = nullptr;
     ValueStyle style;
   };
 
@@ -170,8 +209,8 @@ class RowFormatter {
     const double value = column.values[i];
     *out = delimiter_;
     if (std::isnan(value)) return out + 1;  // past a channel's own record: no value
-    if (column.cells == nullptr) return WriteValue(out + 1, value, column.style);
-    Cell& cell = column.cells[column.codes[i]];
+    if (column.cells == nullptr && column.hashed == nullptr) return WriteValue(out + 1, value, column.style);
+    Cell& cell = column.cells != nullptr ? column.cells[column.codes[i]] : column.hashed->Hashed(column.codes[i]);
     if (cell.length == 0) Make(cell, value, column.style);
     std::memcpy(out, &cell, sizeof cell);
     return out + cell.length;
@@ -192,6 +231,7 @@ class RowFormatter {
   char delimiter_;
   char decimalMark_;
   numtext::IntervalTimeColumn time_;
+  std::uint64_t rows_;
   std::vector<ValueStyle> styles_;                  // by column
   std::vector<std::unique_ptr<CellTable>> tables_;  // by column
   std::vector<Column> columns_;
@@ -301,8 +341,11 @@ ResultCode WriteRowsInPieces(const ExportPlan& plan, const ExportTable& table, P
   };
   const std::vector<RowPiece> pieces = RowPieces(plan, table);
   std::vector<Slot> slots;
+  // Room for the longest piece: a short table's rows, at most kPieceRows.
+  const auto pieceRows = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceRows, table.time.count));
   for (int s = 0; s < platform::kPiecesInFlight; ++s) {
-    slots.push_back({RowFormatter(plan, table), std::unique_ptr<char[]>(new char[kPieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
+    slots.push_back({RowFormatter(plan, table),
+                     std::unique_ptr<char[]>(new char[pieceRows * RowBytes(table) + numtext::kMaxNumberChars])});
   }
   PartFiles parts(plan, table);
   if (!parts.Open(1, message)) return RC_WRITE_FAILED;

@@ -134,10 +134,10 @@ ResultCode PlanGroup(ExportPlan& plan, std::size_t g, const std::vector<std::siz
 }  // namespace
 
 ResultCode MakePlan(ExportPlan& plan, std::string& message) {
-  plan.info = capture::ReadCaptureInfo(plan.inputPath.c_str());
+  if (!plan.reader) plan.info = capture::ReadCaptureInfo(plan.inputPath.c_str(), plan.reader);
   if (plan.info.code != RC_OK) return plan.info.code;
   for (std::size_t g = 0; g < plan.info.groups.size(); ++g) {
-    if (const ResultCode code = capture::CountGroupRows(plan.inputPath.c_str(), plan.info, g); code != RC_OK) {
+    if (const ResultCode code = capture::CountGroupRows(*plan.reader, plan.info, g); code != RC_OK) {
       return code;
     }
   }
@@ -290,7 +290,7 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
   const capture::TimeWindow window(plan.from, plan.to, plan.info.groups[group].sampleInterval);
   request.parts = filter ? capture::SampleParts::TimesAndValues : parts;
   std::vector<double> ownTimes;
-  return capture::StreamSamples(plan.inputPath.c_str(), plan.info, request, [&](const capture::SamplePiece& piece) {
+  const capture::SampleConsumer consumer = [&](const capture::SamplePiece& piece) {
     std::span<const double> times = piece.times;
     if (base.ownTimes && request.parts != capture::SampleParts::Values) {
       ownTimes.resize(piece.rows);
@@ -313,7 +313,9 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
       i = end;
     }
     return true;
-  });
+  };
+  if (plan.reader) return capture::StreamSamples(*plan.reader, plan.info, request, consumer);
+  return capture::StreamSamples(plan.inputPath.c_str(), plan.info, request, consumer);
 }
 
 void Progress::Add(std::uint64_t rows) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ struct ExportPlan {
   std::string baseName;               // NAME: the input's file name without its extension
   options::ExportSettings settings;
   capture::CaptureInfo info;
+  // The input opened once for the facts and every stream of the export.
+  // MakePlan opens it unless the caller has (with info read through it).
+  std::shared_ptr<const capture::CaptureReader> reader;
   double from = 0, to = 0;            // the window; infinite where open
   bool windowed = false;              // whether a window was given
   std::vector<ExportTable> tables;

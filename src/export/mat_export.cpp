@@ -66,7 +66,9 @@ std::string MatrixHead(const std::string& name, std::uint32_t mxClass, std::uint
 // compressed on two threads and written in order.
 class RawDeflater {
  public:
-  RawDeflater() = default;
+  // `memoryLevel`: zlib's memLevel; a small one makes each run's reset
+  // cheap (the hash table it clears has 2^(memoryLevel + 7) entries).
+  explicit RawDeflater(int memoryLevel = 8) : memoryLevel_(memoryLevel) {}
   ~RawDeflater() {
     if (started_) deflateEnd(&stream_);
   }
@@ -78,7 +80,7 @@ class RawDeflater {
   bool Deflate(const void* bytes, std::size_t size, bool last, std::vector<std::uint8_t>& out,
                int level = Z_BEST_SPEED) {
     if (!started_) {
-      started_ = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+      started_ = deflateInit2(&stream_, level, Z_DEFLATED, -15, memoryLevel_, Z_DEFAULT_STRATEGY) == Z_OK;
       if (!started_) return false;
       level_ = level;
     } else if (deflateReset(&stream_) != Z_OK) {
@@ -107,6 +109,7 @@ class RawDeflater {
   }
 
  private:
+  int memoryLevel_;
   z_stream stream_{};
   bool started_ = false;
   int level_ = Z_BEST_SPEED;
@@ -119,50 +122,78 @@ class CompressedElement {
  public:
   explicit CompressedElement(OutputFile& file) : file_(file) {}
 
+  // The element is held in memory while it is small and written whole by
+  // End with its size in the tag; a larger one goes out as it comes, its tag
+  // put in place at the end.
   bool Begin() {
     tagOffset_ = file_.Position();
-    std::string head;
-    PutTag(head, miCOMPRESSED, 0);
-    head += "\x78\x01";  // deflate, 32 KiB window, the fastest level
+    held_.clear();
+    holding_ = true;
+    PutTag(held_, miCOMPRESSED, 0);
+    held_ += "\x78\x01";  // deflate, 32 KiB window, the fastest level
     adler_ = 1;
-    return file_.Write(head);
+    return true;
   }
   // A run deflated by a RawDeflater (not the last), with its Adler-32 and
   // length (a few MiB at most, which z_off_t holds: 32 bits on Windows).
   bool PutDeflated(const std::vector<std::uint8_t>& deflated, std::uint32_t adler, std::size_t size) {
     adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, adler, static_cast<z_off_t>(size)));
-    return file_.Write(deflated.data(), deflated.size());
+    return Out(deflated.data(), deflated.size());
   }
   // Deflates a run on the calling thread.
-  bool Put(const void* bytes, std::size_t size, RawDeflater& deflater, bool last = false) {
+  bool Put(const void* bytes, std::size_t size, RawDeflater& deflater, bool last = false, int level = Z_BEST_SPEED) {
     deflated_.clear();
-    return deflater.Deflate(bytes, size, last, deflated_) && PutDeflated(deflated_, Adler32(1, bytes, size), size);
+    return deflater.Deflate(bytes, size, last, deflated_, level) && PutDeflated(deflated_, Adler32(1, bytes, size), size);
   }
   // The last run, the Adler-32 and the element's size in its tag.
-  bool End(const void* bytes, std::size_t size, RawDeflater& deflater) {
-    if (!Put(bytes, size, deflater, true)) return false;
+  bool End(const void* bytes, std::size_t size, RawDeflater& deflater, int level = Z_BEST_SPEED) {
+    if (!Put(bytes, size, deflater, true, level)) return false;
     std::string trailer;
     for (int shift = 24; shift >= 0; shift -= 8) trailer += static_cast<char>((adler_ >> shift) & 0xFF);
-    if (!file_.Write(trailer)) return false;
-    const std::uint64_t size64 = file_.Position() - tagOffset_ - 8;
+    if (!Out(trailer.data(), trailer.size())) return false;
+    const std::uint64_t size64 = holding_ ? held_.size() - 8 : file_.Position() - tagOffset_ - 8;
     if (size64 > 0xFFFFFFFFull) return false;
     std::string tag;
     PutTag(tag, miCOMPRESSED, static_cast<std::uint32_t>(size64));
-    return file_.WriteAt(tagOffset_, tag.data(), tag.size());
+    if (!holding_) return file_.WriteAt(tagOffset_, tag.data(), tag.size());
+    held_.replace(0, tag.size(), tag);
+    holding_ = false;
+    return file_.Write(held_);
   }
 
  private:
+  static constexpr std::size_t kHeldBytes = 256 << 10;
+
+  bool Out(const void* bytes, std::size_t size) {
+    if (holding_ && held_.size() + size <= kHeldBytes) {
+      held_.append(static_cast<const char*>(bytes), size);
+      return true;
+    }
+    if (holding_) {
+      holding_ = false;
+      if (!file_.Write(held_)) return false;
+    }
+    return file_.Write(bytes, size);
+  }
+
   OutputFile& file_;
   std::uint64_t tagOffset_ = 0;
   std::uint32_t adler_ = 1;
+  bool holding_ = false;
+  std::string held_;
   std::vector<std::uint8_t> deflated_;
 };
 
 // What the variables share: a deflater per thread and the pieces' room.
 struct MatWork {
   RawDeflater deflaters[2];  // one per piece slot (the job's thread uses the first)
+  RawDeflater small{1};      // for small variables whole and the facts
   ArrayPieces pieces;
+  std::vector<std::uint8_t> whole;  // a small variable's bytes
 };
+
+// Variables of up to this many bytes of values are deflated in one call.
+constexpr std::uint64_t kWholeVariableBytes = 64 << 10;
 
 ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, OutputFile& file, MatWork& work,
                          Progress& progress) {
@@ -171,7 +202,24 @@ ResultCode WriteVariable(const ExportPlan& plan, const ExportArray& array, Outpu
                                       array.isLevels ? miUINT8 : miDOUBLE, static_cast<std::uint32_t>(array.time.count),
                                       1, dataBytes);
   CompressedElement element(file);
-  if (!element.Begin() || !element.Put(head.data(), head.size(), work.deflaters[0])) return RC_WRITE_FAILED;
+  if (!element.Begin()) return RC_WRITE_FAILED;
+  if (dataBytes <= kWholeVariableBytes) {
+    // A small variable deflated in one call: head, values and padding.
+    std::vector<std::uint8_t>& whole = work.whole;
+    whole.assign(head.begin(), head.end());
+    const ResultCode code = StreamArray(plan, array, progress, [&](std::span<const double> values,
+                                                                   std::span<const std::uint8_t> levels) {
+      const auto* bytes = values.empty() ? levels.data() : reinterpret_cast<const std::uint8_t*>(values.data());
+      whole.insert(whole.end(), bytes, bytes + (values.empty() ? levels.size() : values.size_bytes()));
+      return true;
+    });
+    if (code != RC_OK) return code;
+    whole.resize(whole.size() + (Padded(dataBytes) - dataBytes), 0);
+    // Stored, not compressed: at this size compressing costs more time than
+    // it saves bytes.
+    return element.End(whole.data(), whole.size(), work.small, Z_NO_COMPRESSION) ? RC_OK : RC_WRITE_FAILED;
+  }
+  if (!element.Put(head.data(), head.size(), work.deflaters[0])) return RC_WRITE_FAILED;
   // Each piece deflated and summed on the thread that filled it.
   const int level = array.isTime ? Z_NO_COMPRESSION : Z_BEST_SPEED;
   const ResultCode code = StreamArrayPieces(
@@ -203,7 +251,8 @@ bool WriteInfo(const ExportPlan& plan, OutputFile& file, RawDeflater& deflater) 
   element.append(reinterpret_cast<const char*>(units.data()), dataBytes);
   element.append(Padded(dataBytes) - dataBytes, '\0');
   CompressedElement compressed(file);
-  return compressed.Begin() && compressed.End(element.data(), element.size(), deflater);
+  // The facts are a few kilobytes: stored, as a small variable.
+  return compressed.Begin() && compressed.End(element.data(), element.size(), deflater, Z_NO_COMPRESSION);
 }
 
 std::string MatFileName(const ExportPlan& plan) { return names::WholeFileName(plan.baseName, "mat"); }
@@ -226,13 +275,16 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
     return RC_WRITE_FAILED;
   };
   if (!file.Open() || !file.Write(FileHeader())) return failed();
-  MatWork work;
+  // The deflaters' state (a quarter of a megabyte each) is made once per
+  // thread, not once per file: a batch of small captures would spend its
+  // time setting it up and faulting it in.
+  thread_local MatWork work;
   for (const ExportArray& array : plan.arrays) {
     const ResultCode code = WriteVariable(plan, array, file, work, progress);
     if (code == RC_WRITE_FAILED) return failed();
     if (code != RC_OK) return code;
   }
-  if (!WriteInfo(plan, file, work.deflaters[0])) return failed();
+  if (!WriteInfo(plan, file, work.small)) return failed();
   return plan.outputs->Add(file, message) ? RC_OK : RC_WRITE_FAILED;
 }
 

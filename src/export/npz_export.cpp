@@ -144,10 +144,17 @@ class NpzWriter {
  public:
   explicit NpzWriter(OutputFile& file) : file_(file) {}
 
-  // Starts an entry of `size` bytes; its bytes follow through Put.
+  // Starts an entry of `size` bytes; its bytes follow through Put. An entry
+  // of up to kHeldEntryBytes is held in memory and written whole by End,
+  // its CRC in place: no write goes back into the file for it.
   bool Begin(const std::string& name, std::uint64_t size) {
     entries_.push_back({name, file_.Position(), size, 0});
-    return file_.Write(LocalHeader(entries_.back()));
+    held_.clear();
+    holding_ = size <= kHeldEntryBytes;
+    const std::string header = LocalHeader(entries_.back());
+    if (!holding_) return file_.Write(header);
+    held_.append(header);
+    return true;
   }
   bool Put(const void* bytes, std::size_t size) { return Put(bytes, size, Crc32(0, bytes, size)); }
   // Bytes whose CRC-32 is known already: a piece of a few MiB at most, whose
@@ -155,14 +162,19 @@ class NpzWriter {
   bool Put(const void* bytes, std::size_t size, std::uint32_t crc) {
     Entry& entry = entries_.back();
     entry.crc = static_cast<std::uint32_t>(crc32_combine(entry.crc, crc, static_cast<z_off_t>(size)));
-    return file_.Write(bytes, size);
+    if (!holding_) return file_.Write(bytes, size);
+    held_.append(static_cast<const char*>(bytes), size);
+    return true;
   }
   // Puts the entry's CRC into its local header.
   bool End() {
     const Entry& entry = entries_.back();
     std::string crc;
     PutU32(crc, entry.crc);
-    return file_.WriteAt(entry.offset + 14, crc.data(), crc.size());
+    if (!holding_) return file_.WriteAt(entry.offset + 14, crc.data(), crc.size());
+    held_.replace(14, crc.size(), crc);
+    holding_ = false;
+    return file_.Write(held_);
   }
   bool Finish() {
     const std::uint64_t directoryOffset = file_.Position();
@@ -173,8 +185,11 @@ class NpzWriter {
   }
 
  private:
+  static constexpr std::uint64_t kHeldEntryBytes = 256 << 10;
   OutputFile& file_;
   std::vector<Entry> entries_;
+  bool holding_ = false;
+  std::string held_;  // the entry so far, while it is held
 };
 
 ResultCode WriteArray(const ExportPlan& plan, const ExportArray& array, NpzWriter& npz, ArrayPieces& pieces,

@@ -11,6 +11,7 @@
 #include "job/diagnostics.h"
 #include "loggers/logger_file.h"
 #include "platform/platform.h"
+#include "waveform/layouts.h"
 #include "waveform/waveform.h"
 
 namespace {
@@ -44,9 +45,10 @@ bool HasFamilyExtension(const char* path, const char* extension) {
   return false;
 }
 
-InputKind RecogniseInput(const char* path) {
+InputKind RecogniseOpenedInput(const char* path, std::FILE*& file) {
+  file = nullptr;
   if (path == nullptr || platform::KindOfPath(path) == platform::PathKind::Other) return Refused(RC_OPEN_FAILED);
-  std::FILE* file = std::fopen(path, "rb");
+  file = platform::OpenInput(path);
   if (file == nullptr) {
     Diagnostic("open bin file error\n");
     return Refused(RC_OPEN_FAILED);
@@ -55,7 +57,6 @@ InputKind RecogniseInput(const char* path) {
   std::array<std::uint8_t, 64> probe{};
   // A positioned read: the stream fills no buffer of its own for the probe.
   const std::size_t got = platform::ReadAt(file, 0, probe.data(), WAVEFORM_PROBE_BYTES);
-  std::fclose(file);
 
   if (got >= kLoggerMagicBytes) {
     if (HasLoggerMagic(probe.data(), "MSLG")) return LogKind(path, ".mlg", FAMILY_MEASURE_LOG);
@@ -67,6 +68,13 @@ InputKind RecogniseInput(const char* path) {
   return kind;
 }
 
+InputKind RecogniseInput(const char* path) {
+  std::FILE* file = nullptr;
+  const InputKind kind = RecogniseOpenedInput(path, file);
+  if (file != nullptr) std::fclose(file);
+  return kind;
+}
+
 ResultCode NoTraceFileCode(WaveformLayout layout) {
-  return layout == LAYOUT_LEGACY ? RC_UNKNOWN_FILE : RC_BAD_WAVEFORM_PARAMETER;
+  return LayoutInfo(layout).noTraceFile;
 }

@@ -13,6 +13,8 @@
 //   marker, version 3 or 2 by its first word, else the legacy layout.
 #pragma once
 
+#include <cstdio>
+
 #include "job/result_code.h"
 #include "waveform/decoded_waveform.h"
 
@@ -25,6 +27,9 @@ struct InputKind {
 };
 
 InputKind RecogniseInput(const char* path);
+// RecogniseInput with the file left open for its reader in `file` (null when
+// it was not opened): a reader that recognises its input opens it once.
+InputKind RecogniseOpenedInput(const char* path, std::FILE*& file);
 
 // The result of a capture that gives no trace file at all (nothing enabled):
 // a file that fell through to the legacy layout was no capture

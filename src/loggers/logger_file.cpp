@@ -111,28 +111,31 @@ thread_local int t_writeError = 0;
 
 }  // namespace
 
-ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerConversion& convert) {
+ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerHeaderRead& readHeader,
+                             const LoggerWrite& write) {
   if (in == nullptr || out == nullptr) return RC_PATH_ERROR;
   // The output name may lead to the input itself (a log named x.mlg.csv in
   // the current directory keeps its name, a link may lead anywhere): opening
   // it would empty the input before it is read.
   if (platform::IsSameFile(in, out)) return RC_PATH_ERROR;
-  std::FILE* input = std::fopen(in, "rb");
-  std::FILE* output = std::fopen(out, "wb");
-  t_writeError = output == nullptr ? errno : 0;
-  // Everything goes out as whole texts (the header's, a chunk's, a piece's):
-  // the stream's own buffer would only copy and split them.
-  if (output != nullptr) std::setvbuf(output, nullptr, _IONBF, 0);
-  ResultCode code = input != nullptr && output != nullptr ? convert(input, output) : RC_OPEN_FAILED;
-  if (input != nullptr) std::fclose(input);
-  if (output != nullptr && std::fclose(output) != 0 && code == RC_OK) {
-    t_writeError = errno;
-    code = RC_WRITE_FAILED;
+  std::FILE* input = platform::OpenInput(in);
+  if (input == nullptr) return RC_OPEN_FAILED;
+  ResultCode code = readHeader(input);
+  if (code == RC_OK) {
+    std::FILE* output = std::fopen(out, "wb");
+    t_writeError = output == nullptr ? errno : 0;
+    // Everything goes out as whole texts (the header's, a chunk's, a piece's):
+    // the stream's own buffer would only copy and split them.
+    if (output != nullptr) std::setvbuf(output, nullptr, _IONBF, 0);
+    code = output != nullptr ? write(input, output) : RC_OPEN_FAILED;
+    if (output != nullptr && std::fclose(output) != 0 && code == RC_OK) {
+      t_writeError = errno;
+      code = RC_WRITE_FAILED;
+    }
+    // The job's message names the output and the system's reason.
+    if (code == RC_WRITE_FAILED || output == nullptr) NoteJobMessage(WriteFailureMessage(out, t_writeError));
   }
-  // The job's message names the output and the system's reason.
-  if (code == RC_WRITE_FAILED || (input != nullptr && output == nullptr)) {
-    NoteJobMessage(WriteFailureMessage(out, t_writeError));
-  }
+  std::fclose(input);
   return code;
 }
 

@@ -128,13 +128,17 @@ void AppendRow(TextBuffer& text, Build build) {
 ResultCode ReadLoggerHeader(std::FILE* in, std::span<std::uint8_t> header, const char* magic);
 
 // The converter frame: RC_PATH_ERROR without a path, or when the output is
-// the input itself (by name or through a link); opens the input for
-// reading and the output for writing (created or emptied, byte mode), both
-// before looking at either; RC_OPEN_FAILED when one failed, else the result
-// of `convert`. Closes both; an output that cannot be flushed on closing
-// turns success into RC_WRITE_FAILED. The output stays whatever happens.
-using LoggerConversion = std::function<ResultCode(std::FILE* in, std::FILE* out)>;
-ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerConversion& convert);
+// the input itself (by name or through a link); opens the input for reading
+// (RC_OPEN_FAILED) and reads its header with `readHeader`; only a header it
+// accepts opens the output for writing (created or emptied, byte mode;
+// RC_OPEN_FAILED), and `write` converts the rest. A log refused before its
+// output is opened leaves no file behind and an existing one as it was.
+// Closes both; an output that cannot be flushed on closing turns success
+// into RC_WRITE_FAILED. An opened output stays whatever happens.
+using LoggerHeaderRead = std::function<ResultCode(std::FILE* in)>;
+using LoggerWrite = std::function<ResultCode(std::FILE* in, std::FILE* out)>;
+ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerHeaderRead& readHeader,
+                             const LoggerWrite& write);
 
 // Where a logger's records or frames are and how they are read.
 struct LoggerCsvLayout {

@@ -163,8 +163,7 @@ ResultCode WriteMeasureLogCsv(const MeasureLogHeader& header, std::FILE* out, st
 }
 
 ResultCode ConvertMeasureLog(const char* in, MeasureLogHeader& header, const char* out) {
-  return ConvertLoggerFile(in, out, [&](std::FILE* input, std::FILE* output) {
-    const ResultCode code = ReadMeasureLogHeader(input, header);
-    return code == RC_OK ? WriteMeasureLogCsv(header, output, input) : code;
-  });
+  return ConvertLoggerFile(
+      in, out, [&](std::FILE* input) { return ReadMeasureLogHeader(input, header); },
+      [&](std::FILE* input, std::FILE* output) { return WriteMeasureLogCsv(header, output, input); });
 }

@@ -267,8 +267,13 @@ ResultCode WriteSampleLogCsv(const SampleLogHeader& header, std::FILE* out, std:
 }
 
 ResultCode ConvertSampleLog(const char* in, SampleLogHeader& header, const char* out) {
-  return ConvertLoggerFile(in, out, [&](std::FILE* input, std::FILE* output) {
-    const ResultCode code = ReadSampleLogHeader(input, header);
-    return code == RC_OK ? WriteSampleLogCsv(header, output, input) : code;
-  });
+  return ConvertLoggerFile(
+      in, out,
+      [&](std::FILE* input) {
+        // The seek to frames before the file's start fails at once: such a
+        // log is refused before its output is opened.
+        const ResultCode code = ReadSampleLogHeader(input, header);
+        return code == RC_OK && header.dataOffset < 0 ? RC_READ_FAILED : code;
+      },
+      [&](std::FILE* input, std::FILE* output) { return WriteSampleLogCsv(header, output, input); });
 }

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -97,6 +98,18 @@ bool Seek(std::FILE* file, std::int64_t position) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<std::uint64_t> g_inputOpens{0};
+}  // namespace
+
+std::FILE* OpenInput(const char* path) {
+  if (path == nullptr) return nullptr;
+  g_inputOpens.fetch_add(1, std::memory_order_relaxed);
+  return std::fopen(path, "rb");
+}
+
+std::uint64_t InputOpens() { return g_inputOpens.load(std::memory_order_relaxed); }
 
 std::uint64_t FileBytes(std::FILE* file) {
 #ifndef _WIN32

@@ -93,6 +93,13 @@ using Mutex = std::mutex;
 #endif
 using Lock = std::lock_guard<Mutex>;
 
+// Opens an input file for reading in byte mode; null when it cannot be
+// opened. Every reader of an input opens it here, so that InputOpens can tell
+// how often one conversion opened its input.
+std::FILE* OpenInput(const char* path);
+// How many inputs OpenInput has opened (or tried to) in this process.
+std::uint64_t InputOpens();
+
 // The size in bytes of an open file; 0 when the system cannot tell. The
 // file's position stays where it was.
 std::uint64_t FileBytes(std::FILE* file);

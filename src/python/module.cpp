@@ -202,7 +202,9 @@ Capture Read(const fs::path& path, const py::object& channels, std::optional<dou
   ResultCode code = RC_OK;
   {
     py::gil_scoped_release release;
-    infoJson = capture::CaptureInfoJsonLine(capture::ReadCaptureInfo(plan.inputPath.c_str()), file);
+    // The facts before the plan counts a sample log's rows; the plan keeps the input open.
+    plan.info = capture::ReadCaptureInfo(plan.inputPath.c_str(), plan.reader);
+    infoJson = capture::CaptureInfoJsonLine(plan.info, file);
     code = exports::MakePlan(plan, message);
   }
   // A selection that names no channel is the caller's mistake, not the file's.

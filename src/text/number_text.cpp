@@ -164,10 +164,6 @@ char* WriteInt(char* first, std::int64_t value, int width, bool zeroPad) {
   return PadLeft(first, end, width, zeroPad);
 }
 
-char* WriteHex(char* first, std::uint64_t value) {
-  return std::to_chars(first, first + kMaxNumberChars, value, 16).ptr;
-}
-
 namespace {
 template <typename Writer>
 void AppendWith(std::string& out, Writer write) {
@@ -184,9 +180,6 @@ void AppendFixed(std::string& out, double value, FixedFormat format) {
 }
 void AppendInt(std::string& out, std::int64_t value, int width, bool zeroPad) {
   AppendWith(out, [&](char* b) { return WriteInt(b, value, width, zeroPad); });
-}
-void AppendHex(std::string& out, std::uint64_t value) {
-  AppendWith(out, [&](char* b) { return WriteHex(b, value); });
 }
 
 std::string ExpText(double value, ExpFormat format) {

@@ -47,13 +47,10 @@ char* WriteExp(char* first, double value, ExpFormat format);
 char* WriteFixed(char* first, double value, FixedFormat format);
 // "%d" with an optional width and zero padding ("%04d", "%02d").
 char* WriteInt(char* first, std::int64_t value, int width = 0, bool zeroPad = false);
-// "%x" of an unsigned number.
-char* WriteHex(char* first, std::uint64_t value);
 
 void AppendExp(std::string& out, double value, ExpFormat format);
 void AppendFixed(std::string& out, double value, FixedFormat format);
 void AppendInt(std::string& out, std::int64_t value, int width = 0, bool zeroPad = false);
-void AppendHex(std::string& out, std::uint64_t value);
 
 std::string ExpText(double value, ExpFormat format);
 std::string FixedText(double value, FixedFormat format);

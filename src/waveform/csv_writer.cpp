@@ -25,22 +25,7 @@ using numtext::AppendInt;
 
 constexpr const char* kLineEnd = "\r\n";
 
-// The number formats that differ between layouts.
-struct LayoutFormats {
-  bool sampleRateAsExp;                     // "%+8.6lE" instead of "%.1Lf"
-  bool digitalScaleFixed;                   // "%12.9Lf" instead of "%+8.6LE"
-  bool analogTimeAsExp;                     // "%+8.6lE" instead of "%14.11Lf"
-};
-
-LayoutFormats FormatsOf(WaveformLayout layout) {
-  switch (layout) {
-    case LAYOUT_LEGACY: return {false, false, false};
-    case LAYOUT_V2:
-    case LAYOUT_V3: return {false, true, true};
-    case LAYOUT_MARKED: return {true, true, true};
-  }
-  return {false, false, false};
-}
+const LayoutFormats& FormatsOf(WaveformLayout layout) { return LayoutInfo(layout).formats; }
 
 void AppendSampleRate(std::string& text, double rate, const LayoutFormats& formats) {
   if (formats.sampleRateAsExp) AppendExp(text, rate, numtext::kExpSigned);
@@ -148,7 +133,7 @@ const char* const kMathLabels[4] = {"F1:", " F2:", " F3:", " F4:"};
 
 std::string AnalogHeader(const DecodedWaveform& waveform) {
   const AnalogTrace& analog = waveform.analog;
-  const LayoutFormats formats = FormatsOf(waveform.layout);
+  const LayoutFormats& formats = FormatsOf(waveform.layout);
   std::string text = "Record Length,Analog:";
   AppendInt(text, analog.recordLength);
   text += kLineEnd;
@@ -182,7 +167,7 @@ std::string AnalogHeader(const DecodedWaveform& waveform) {
 
 std::string DigitalHeader(const DecodedWaveform& waveform) {
   const DigitalTrace& digital = waveform.digital;
-  const LayoutFormats formats = FormatsOf(waveform.layout);
+  const LayoutFormats& formats = FormatsOf(waveform.layout);
   std::string text = "Record Length,Digital:";
   AppendInt(text, digital.recordLength);
   text += kLineEnd;
@@ -348,27 +333,7 @@ std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, cons
   return file;
 }
 
-ResultCode WriteAnalogTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  CallState call;
-  return NothingThrown([&] { return WriteAnalog(waveform, options, inputPath, call); });
-}
-ResultCode WriteDigitalTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  CallState call;
-  return NothingThrown([&] { return WriteDigital(waveform, options, inputPath, call); });
-}
-ResultCode WriteMathTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath) {
-  CallState call;
-  return NothingThrown([&] { return WriteMath(waveform, options, inputPath, call); });
-}
-
-std::span<const TraceGroup> TraceFileOrder(WaveformLayout layout) {
-  static constexpr TraceGroup kLegacyOrder[] = {TraceGroup::Analog, TraceGroup::Digital, TraceGroup::Math};
-  static constexpr TraceGroup kVersionOrder[] = {TraceGroup::Analog, TraceGroup::Math, TraceGroup::Digital};
-  static constexpr TraceGroup kMarkedOrder[] = {TraceGroup::Analog, TraceGroup::Digital};
-  if (layout == LAYOUT_V2 || layout == LAYOUT_V3) return kVersionOrder;
-  if (layout == LAYOUT_MARKED) return kMarkedOrder;
-  return kLegacyOrder;
-}
+std::span<const TraceGroup> TraceFileOrder(WaveformLayout layout) { return LayoutInfo(layout).fileOrder; }
 
 bool HasTraceFile(const DecodedWaveform& waveform, TraceGroup group) {
   switch (group) {

@@ -8,6 +8,7 @@
 #include "job/conversion_options.h"
 #include "job/result_code.h"
 #include "waveform/decoded_waveform.h"
+#include "waveform/layouts.h"
 
 inline constexpr std::int32_t ROWS_PER_WRITE = 100000;
 
@@ -16,8 +17,7 @@ inline constexpr std::int32_t ROWS_PER_WRITE = 100000;
 // failure (no later group is written). Releases every sample block.
 ResultCode WriteWaveformCsv(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
 
-// The trace groups, in the order a layout writes their files.
-enum class TraceGroup { Analog, Digital, Math };
+// The trace groups in the order a layout writes their files (its descriptor's).
 std::span<const TraceGroup> TraceFileOrder(WaveformLayout layout);
 // A group has a file when a channel of it is enabled, or, for the digital
 // group, when it is present.
@@ -36,11 +36,6 @@ ResultCode WriteTraceFiles(DecodedWaveform& waveform, WriteFile writeFile) {
   ReleaseSampleBlocks(waveform);
   return code;
 }
-
-// One trace file each; RC_OK or RC_WRITE_FAILED.
-ResultCode WriteAnalogTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
-ResultCode WriteDigitalTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
-ResultCode WriteMathTraceFile(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
 
 // Opens the current directory's file named after the input with `suffix`
 // appended, for appending, and tells its path; nullptr when it cannot be opened.

@@ -4,6 +4,7 @@
 #include "platform/byte_order.h"
 #include "platform/platform.h"
 #include "waveform/csv_writer.h"
+#include "waveform/layouts.h"
 #include "waveform/waveform.h"
 
 ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
@@ -20,22 +21,15 @@ ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inp
   if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) return RC_BAD_WAVEFORM_PARAMETER;
   // A file with a log's magic is never read as a capture.
   if (kind.family != FAMILY_WAVEFORM) return RC_UNKNOWN_FILE;
-  switch (kind.layout) {
-    case LAYOUT_MARKED: return ReadMarkedWaveform(inputPath, options, writer);
-    case LAYOUT_V3: return ReadWaveformV3(inputPath, options, writer);
-    case LAYOUT_V2: return ReadWaveformV2(inputPath, options, writer);
-    case LAYOUT_LEGACY: break;
-  }
-  return ReadLegacyWaveform(inputPath, options, writer);
+  return LayoutInfo(kind.layout).read(inputPath, options, writer);
 }
 
 WaveformLayout WaveformLayoutOf(const std::uint8_t* probe) {
-  if (platform::LoadU32(probe, 36) == WAVEFORM_MARKER) return LAYOUT_MARKED;
-  switch (platform::LoadU32(probe, 0)) {
-    case 3: return LAYOUT_V3;
-    case 2: return LAYOUT_V2;
-    default: return LAYOUT_LEGACY;
+  const auto layouts = WaveformLayouts();
+  for (const WaveformLayoutInfo* info : layouts) {
+    if (info->recognises == nullptr || info->recognises(probe)) return info->layout;
   }
+  return layouts.back()->layout;
 }
 
 std::string& MakeBaseName(ConversionOptions& options, const char* inputPath) {

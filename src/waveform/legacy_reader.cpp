@@ -8,6 +8,7 @@
 #include "platform/byte_order.h"
 #include "platform/truncate.h"
 #include "waveform/csv_writer.h"
+#include "waveform/layouts.h"
 #include "waveform/scaled_value.h"
 #include "waveform/time_base.h"
 #include "waveform/waveform.h"
@@ -159,7 +160,19 @@ ResultCode DecodeLegacyHeader(WaveformInput& input, const ConversionOptions& opt
   return RC_OK;
 }
 
+namespace {
+
+// The reader of the classic conversion: progress 0, the whole capture
+// read and closed, then handed to `writer`.
 ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   Diagnostic("leng1234=4\n");
   return ReadWaveformWith(inputPath, options, DecodeLegacyHeader, writer);
 }
+
+constexpr TraceGroup kLegacyOrder[] = {TraceGroup::Analog, TraceGroup::Digital, TraceGroup::Math};
+}  // namespace
+
+// Every file that no other layout recognises is read as the legacy layout.
+const WaveformLayoutInfo kLegacyLayout = {
+    LAYOUT_LEGACY, "legacy", nullptr, DecodeLegacyHeader, ReadLegacyWaveform, kLegacyOrder, {false, false, false},
+    RC_UNKNOWN_FILE};

@@ -10,6 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/truncate.h"
 #include "waveform/csv_writer.h"
+#include "waveform/layouts.h"
 #include "waveform/time_base.h"
 #include "waveform/waveform.h"
 #include "waveform/waveform_input.h"
@@ -141,6 +142,18 @@ ResultCode DecodeMarkedHeader(WaveformInput& input, const ConversionOptions&, De
   return RC_OK;
 }
 
+namespace {
+
+// The reader of the classic conversion: progress 0, the whole capture
+// read and closed, then handed to `writer`.
 ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   return ReadWaveformWith(inputPath, options, DecodeMarkedHeader, writer);
 }
+
+constexpr TraceGroup kMarkedOrder[] = {TraceGroup::Analog, TraceGroup::Digital};
+bool IsMarked(const std::uint8_t* probe) { return platform::LoadU32(probe, 36) == WAVEFORM_MARKER; }
+}  // namespace
+
+const WaveformLayoutInfo kMarkedLayout = {
+    LAYOUT_MARKED, "marked", IsMarked, DecodeMarkedHeader, ReadMarkedWaveform, kMarkedOrder, {true, true, true},
+    RC_BAD_WAVEFORM_PARAMETER};

@@ -10,6 +10,7 @@
 #include "platform/byte_order.h"
 #include "platform/truncate.h"
 #include "waveform/csv_writer.h"
+#include "waveform/layouts.h"
 #include "waveform/scaled_value.h"
 #include "waveform/time_base.h"
 #include "waveform/waveform.h"
@@ -254,6 +255,10 @@ ResultCode DecodeVersion3Header(WaveformInput& input, const ConversionOptions&, 
   return DecodeVersionHeader(input, kVersion3Header, waveform, blocks);
 }
 
+namespace {
+
+// The reader of the classic conversion: progress 0, the whole capture
+// read and closed, then handed to `writer`.
 ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   return ReadWaveformWith(inputPath, options, DecodeVersion2Header, writer);
 }
@@ -261,3 +266,15 @@ ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options, Wav
 ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options, WaveformWriter writer) {
   return ReadWaveformWith(inputPath, options, DecodeVersion3Header, writer);
 }
+
+constexpr TraceGroup kVersionOrder[] = {TraceGroup::Analog, TraceGroup::Math, TraceGroup::Digital};
+bool IsVersion2(const std::uint8_t* probe) { return platform::LoadU32(probe, 0) == 2; }
+bool IsVersion3(const std::uint8_t* probe) { return platform::LoadU32(probe, 0) == 3; }
+}  // namespace
+
+const WaveformLayoutInfo kVersion2Layout = {
+    LAYOUT_V2, "version2", IsVersion2, DecodeVersion2Header, ReadWaveformV2, kVersionOrder, {false, true, true},
+    RC_BAD_WAVEFORM_PARAMETER};
+const WaveformLayoutInfo kVersion3Layout = {
+    LAYOUT_V3, "version3", IsVersion3, DecodeVersion3Header, ReadWaveformV3, kVersionOrder, {false, true, true},
+    RC_BAD_WAVEFORM_PARAMETER};

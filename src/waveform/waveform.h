@@ -29,13 +29,6 @@ ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath
 ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
                                      WaveformWriter writer);
 
-// One reader per layout; each reports progress 0, reads the whole capture,
-// closes it and hands a DecodedWaveform to `writer`.
-ResultCode ReadLegacyWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
-ResultCode ReadWaveformV2(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
-ResultCode ReadWaveformV3(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
-ResultCode ReadMarkedWaveform(const char* inputPath, ConversionOptions& options, WaveformWriter writer = nullptr);
-
 // `writer`, or WriteWaveformCsv when it is null.
 ResultCode WriteDecodedWaveform(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,
                                 WaveformWriter writer);

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/shared_work.h"
 #include "text/number_text.h"
+#include "waveform/layouts.h"
 
 WaveformInput::~WaveformInput() { Close(); }
 
@@ -50,7 +51,7 @@ std::uint64_t ReadRegion(std::FILE* file, std::uint64_t offset, std::uint8_t* ta
 
 bool OpenCaptureFile(const char* path, WaveformInput& input) {
   input.Close();
-  input.file = path != nullptr ? std::fopen(path, "rb") : nullptr;
+  input.file = platform::OpenInput(path);
   if (input.file == nullptr) return false;
   input.size = platform::FileBytes(input.file);
   input.consumed = 0;
@@ -86,15 +87,7 @@ ResultCode ReadWaveformWith(const char* path, ConversionOptions& options, Wavefo
   return WriteDecodedWaveform(waveform, options, path, writer);
 }
 
-WaveformHeaderDecoder HeaderDecoderOf(WaveformLayout layout) {
-  switch (layout) {
-    case LAYOUT_V2: return DecodeVersion2Header;
-    case LAYOUT_V3: return DecodeVersion3Header;
-    case LAYOUT_MARKED: return DecodeMarkedHeader;
-    case LAYOUT_LEGACY: break;
-  }
-  return DecodeLegacyHeader;
-}
+WaveformHeaderDecoder HeaderDecoderOf(WaveformLayout layout) { return LayoutInfo(layout).decodeHeader; }
 
 ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> header) {
   if (input.size < header.size() || !ReadExactly(input.file, header.data(), header.size())) {

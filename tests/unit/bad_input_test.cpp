@@ -606,7 +606,7 @@ std::vector<BadInput> MeasureLogTable() {
   const Bytes full = MeasureLogBytes(DemoMeasureLog(2, 300));
   const std::string csv = "case.csv";
   Table t({{csv, 316}});
-  const std::map<std::string, int> empty{{csv, 0}};
+  const std::map<std::string, int> empty{};  // a refused header opens no output
   const std::map<std::string, int> headerOnly{{csv, 16}};
 
   // Fewer than 8 bytes miss the family test and go to the legacy reader.
@@ -677,7 +677,7 @@ std::vector<BadInput> SampleLogTable() {
   const Bytes full = SampleLogBytes(SampleLogBase(3, 10));
   const std::string csv = "case.csv";
   Table t({{csv, 14 + 30}});
-  const std::map<std::string, int> empty{{csv, 0}};
+  const std::map<std::string, int> empty{};  // a refused header opens no output
   const std::map<std::string, int> headerOnly{{csv, 14}};
   constexpr std::size_t kFrames = 1664;
   constexpr std::size_t kFrameBytes = 2560;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -212,6 +213,69 @@ TEST(LoggerFiles, RandomHeadersGetACode) {
     EXPECT_TRUE(code == RC_OK || code == RC_READ_FAILED || code == RC_BAD_WAVEFORM_PARAMETER ||
                 code == RC_UNKNOWN_FILE)
         << "round " << round << " code " << code;
+  }
+}
+
+// Either family's converter over `in`, into `out`.
+ResultCode ConvertLog(bool measure, const std::string& in, const std::string& out) {
+  if (measure) {
+    MeasureLogHeader header;
+    InitMeasureLogHeader(header);
+    return ConvertMeasureLog(in.c_str(), header, out.c_str());
+  }
+  SampleLogHeader header;
+  InitSampleLogHeader(header);
+  return ConvertSampleLog(in.c_str(), header, out.c_str());
+}
+
+// A log refused before its rows costs nothing: no output file is made, and
+// an existing one keeps its contents; an accepted log then replaces it.
+TEST(LoggerFiles, RefusedHeadersLeaveTheOutputAsItWas) {
+  MeasureLog wrongMagic = DemoMeasureLog(2, 3);
+  wrongMagic.magic = "MSLX";
+  MeasureLog countAgainstFlags = DemoMeasureLog(2, 3);
+  countAgainstFlags.traceCount = 3;
+  const Bytes measure = MeasureLogBytes(DemoMeasureLog(2, 3));
+  SampleLog sampleMagic = DemoSampleLog(2, 1);
+  sampleMagic.magic = "SPLX";
+  SampleLog channelsAgainstFlags = DemoSampleLog(2, 1);
+  channelsAgainstFlags.channelCount = 4;
+  SampleLog negativeOffset = DemoSampleLog(2, 1);
+  negativeOffset.dataOffset = -8;
+  const Bytes sample = SampleLogBytes(DemoSampleLog(2, 1));
+  struct Case {
+    const char* name;
+    bool measure;
+    std::optional<Bytes> bytes;  // none: no input file
+    ResultCode code;
+  };
+  const Case cases[] = {
+      {"measurement log, wrong magic", true, MeasureLogBytes(wrongMagic), RC_UNKNOWN_FILE},
+      {"measurement log, count against flags", true, MeasureLogBytes(countAgainstFlags), RC_BAD_WAVEFORM_PARAMETER},
+      {"measurement log, header cut short", true, Bytes(measure.begin(), measure.begin() + 815), RC_READ_FAILED},
+      {"measurement log, no input", true, std::nullopt, RC_OPEN_FAILED},
+      {"sample log, wrong magic", false, SampleLogBytes(sampleMagic), RC_UNKNOWN_FILE},
+      {"sample log, count against flags", false, SampleLogBytes(channelsAgainstFlags), RC_BAD_WAVEFORM_PARAMETER},
+      {"sample log, header cut short", false, Bytes(sample.begin(), sample.begin() + 1663), RC_READ_FAILED},
+      {"sample log, frames before the start", false, SampleLogBytes(negativeOffset), RC_READ_FAILED},
+      {"sample log, no input", false, std::nullopt, RC_OPEN_FAILED},
+  };
+  for (const Case& c : cases) {
+    ScratchDirectory dir;
+    const std::string in = dir.File(c.measure ? "run.mlg" : "run.slg");
+    const std::string out = dir.File("run.csv");
+    if (c.bytes) testing_support::WriteFileBytes(in, *c.bytes);
+    EXPECT_EQ(ConvertLog(c.measure, in, out), c.code) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.name;
+
+    const std::string earlier = "an earlier conversion\n1,2\n";
+    testing_support::WriteFileBytes(out, Bytes(earlier.begin(), earlier.end()));
+    EXPECT_EQ(ConvertLog(c.measure, in, out), c.code) << c.name;
+    EXPECT_EQ(ReadFileText(out), earlier) << c.name;
+
+    testing_support::WriteFileBytes(in, c.measure ? measure : sample);
+    EXPECT_EQ(ConvertLog(c.measure, in, out), RC_OK) << c.name;
+    EXPECT_EQ(ReadFileText(out).rfind(c.measure ? "File Type,MSLG\n" : "File Type,Sample logger\n", 0), 0u) << c.name;
   }
 }
 

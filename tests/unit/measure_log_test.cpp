@@ -209,7 +209,7 @@ TEST(MeasureLog, FailuresLeaveTheirOutput) {
     const char* name;
     Bytes bytes;
     ResultCode code;
-    std::size_t rows;  // after the header lines; npos: the output is empty
+    std::size_t rows;  // after the header lines; npos: no output file
   };
   MeasureLog contradicting = OneTrace({1.0f});
   contradicting.traceCount = 3;
@@ -235,9 +235,9 @@ TEST(MeasureLog, FailuresLeaveTheirOutput) {
     ScratchDirectory dir;
     const Outcome out = Convert(dir, c.bytes);
     EXPECT_EQ(out.code, c.code) << c.name;
-    ASSERT_TRUE(std::filesystem::exists(dir.File("run.csv"))) << c.name;
+    // A refused header opens no output.
+    EXPECT_EQ(std::filesystem::exists(dir.File("run.csv")), c.rows != empty) << c.name;
     if (c.rows == empty) {
-      EXPECT_EQ(out.csv, "") << c.name;
       EXPECT_TRUE(out.progress.empty()) << c.name;
       continue;
     }
@@ -284,10 +284,9 @@ TEST(MeasureLog, MissingPathsAndFilesThatCannotBeOpened) {
   EXPECT_EQ(ConvertMeasureLog(dir.File("a.mlg").c_str(), header, nullptr), RC_PATH_ERROR);
   EXPECT_FALSE(std::filesystem::exists(dir.File("a.csv")));
 
-  // The output is created before the input is looked at.
+  // An input that cannot be opened opens no output.
   EXPECT_EQ(ConvertMeasureLog(dir.File("missing.mlg").c_str(), header, dir.File("b.csv").c_str()), RC_OPEN_FAILED);
-  EXPECT_TRUE(std::filesystem::exists(dir.File("b.csv")));
-  EXPECT_EQ(ReadFileText(dir.File("b.csv")), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("b.csv")));
 
   testing_support::WriteFileBytes(dir.File("run.mlg"), MeasureLogBytes(OneTrace({1.0f})));
   EXPECT_EQ(ConvertMeasureLog(dir.File("run.mlg").c_str(), header, dir.File("no-such-folder/c.csv").c_str()),

@@ -237,9 +237,6 @@ TEST(NumberText, IntegersMatchTheCLibrary) {
     numtext::AppendInt(text, c.value, c.width, c.zeroPad);
     EXPECT_EQ(text, c.expected) << c.value;
   }
-  std::string hex;
-  numtext::AppendHex(hex, 0xbeef);
-  EXPECT_EQ(hex, "beef");
 }
 
 }  // namespace

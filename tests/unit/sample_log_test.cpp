@@ -204,7 +204,7 @@ TEST(SampleLog, FailuresLeaveTheirOutput) {
     const char* name;
     Bytes bytes;
     ResultCode code;
-    bool headerLines;  // else the output is empty
+    bool headerLines;  // else no output file
   };
   SampleLog contradicting = WorkedLog();
   contradicting.channels[1].enabled = 1;
@@ -236,11 +236,10 @@ TEST(SampleLog, FailuresLeaveTheirOutput) {
     ScratchDirectory dir;
     const Outcome out = Convert(dir, c.bytes);
     EXPECT_EQ(out.code, c.code) << c.name;
-    ASSERT_TRUE(std::filesystem::exists(dir.File("run.csv"))) << c.name;
+    // A refused header opens no output.
+    ASSERT_EQ(std::filesystem::exists(dir.File("run.csv")), c.headerLines) << c.name;
     if (c.headerLines) {
       EXPECT_EQ(Lines(out.csv).size(), kHeaderLines) << c.name;
-    } else {
-      EXPECT_EQ(out.csv, "") << c.name;
     }
   }
 }
