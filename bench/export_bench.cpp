@@ -6,6 +6,7 @@
 
 #include "child_run.h"
 #include "export/export.h"
+#include "options/export_settings.h"
 #include "job/job_request.h"
 
 namespace fs = std::filesystem;

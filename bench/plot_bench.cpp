@@ -5,9 +5,10 @@
 #include <cstring>
 
 #include "child_run.h"
-#include "job/conversion_options.h"
+#include "waveform/conversion_options.h"
 #include "plot/plot_file.h"
 #include "samples.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace fs = std::filesystem;

@@ -30,14 +30,15 @@
 #include "child_run.h"
 #include "export_bench.h"
 #include "plot_bench.h"
-#include "job/conversion_options.h"
-#include "job/diagnostics.h"
+#include "waveform/conversion_options.h"
+#include "base/diagnostics.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "reference_logs.h"
 #include "reference_waveform.h"
 #include "samples.h"
 #include "waveform/csv_writer.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "job/diagnostics.h"
-#include "job/status.h"
+#include "base/diagnostics.h"
+#include "base/status.h"
 #include "platform/platform.h"
 
 namespace fuzzing {

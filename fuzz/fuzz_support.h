@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 
 namespace fuzzing {
 

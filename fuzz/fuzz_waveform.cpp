@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "fuzz_support.h"
-#include "job/conversion_options.h"
+#include "waveform/conversion_options.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "job/status.h"
+#include "base/status.h"
 #include "reference_text.h"
 
 namespace {

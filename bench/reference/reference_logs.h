@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 

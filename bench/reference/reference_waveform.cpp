@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "job/diagnostics.h"
-#include "job/status.h"
+#include "base/diagnostics.h"
+#include "base/status.h"
 #include "reference_text.h"
 #include "waveform/csv_writer.h"
 

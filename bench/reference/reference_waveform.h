@@ -4,8 +4,8 @@
 // the writer's benchmark.
 #pragma once
 
-#include "job/conversion_options.h"
-#include "job/result_code.h"
+#include "waveform/conversion_options.h"
+#include "base/result_code.h"
 #include "waveform/decoded_waveform.h"
 
 // Same files, headers, order, writes, progress and failures as

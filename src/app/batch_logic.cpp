@@ -3,7 +3,7 @@
 #include "app/dialog_logic.h"
 #include "job/batch_inputs.h"
 #include "job/job_request.h"
-#include "job/job_stop.h"
+#include "base/job_stop.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 

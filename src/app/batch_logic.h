@@ -11,8 +11,8 @@
 
 #include "app/dialog_logic.h"
 #include "app/options_store.h"
-#include "job/result_code.h"
-#include "job/status.h"
+#include "base/result_code.h"
+#include "base/status.h"
 #include "options/option_table.h"
 
 namespace dialog {

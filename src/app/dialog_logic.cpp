@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/options_window_logic.h"
-#include "job/job_stop.h"
+#include "base/job_stop.h"
 #include "platform/platform.h"
 #include "tarnwick_version.h"
 

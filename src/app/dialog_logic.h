@@ -13,8 +13,8 @@
 
 #include "app/resource.h"
 #include "job/job_request.h"
-#include "job/result_code.h"
-#include "job/status.h"
+#include "base/result_code.h"
+#include "base/status.h"
 #include "options/option_table.h"
 #include "platform/platform.h"
 

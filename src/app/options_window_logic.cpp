@@ -1,7 +1,7 @@
 #include "app/options_window_logic.h"
 
 #include "options/export_settings.h"
-#include "options/picture_settings.h"
+#include "plot/picture_settings.h"
 
 namespace dialog {
 

@@ -1,6 +1,6 @@
 #include "capture/capture.h"
 
-#include "export/output_names.h"
+#include "platform/output_names.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "loggers/sample_time.h"
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 #include "waveform/csv_writer.h"

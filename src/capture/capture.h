@@ -28,8 +28,8 @@
 #include <string>
 #include <vector>
 
-#include "job/recognise.h"
-#include "job/result_code.h"
+#include "capture/recognise.h"
+#include "base/result_code.h"
 #include "waveform/decoded_waveform.h"
 
 namespace capture {

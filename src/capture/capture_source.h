@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "job/conversion_options.h"
-#include "job/recognise.h"
-#include "job/result_code.h"
+#include "waveform/conversion_options.h"
+#include "capture/recognise.h"
+#include "base/result_code.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "platform/platform.h"

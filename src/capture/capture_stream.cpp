@@ -14,7 +14,7 @@
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "loggers/sample_time.h"
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "waveform/cell_tables.h"
 #include "waveform/time_base.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "options/option_table.h"
+#include "base/wording.h"
 
 namespace capture {
 

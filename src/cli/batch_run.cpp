@@ -12,8 +12,8 @@
 
 #include "cli/status_queue.h"
 #include "job/job_request.h"
-#include "job/job_stop.h"
-#include "job/status.h"
+#include "base/job_stop.h"
+#include "base/status.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 

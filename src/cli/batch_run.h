@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "export/export.h"
-#include "export/run_plan.h"
-#include "job/result_code.h"
+#include "job/run_plan.h"
+#include "base/result_code.h"
 #include "options/option_table.h"
 
 struct BatchPrinting {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "plot/plot_file.h"
 
 // plot::DrawPlotFile's answer, into the file `picturePath` as it is;

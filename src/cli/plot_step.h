@@ -6,9 +6,9 @@
 #include <string>
 
 #include "export/export.h"
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "options/export_settings.h"
-#include "options/picture_settings.h"
+#include "plot/picture_settings.h"
 #include "plot/plot_file.h"
 
 struct PlotStep {

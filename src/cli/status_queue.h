@@ -8,7 +8,7 @@
 #include <deque>
 #include <mutex>
 
-#include "job/status.h"
+#include "base/status.h"
 
 struct StatusEvent {
   std::int32_t kind;

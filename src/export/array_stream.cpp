@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "export/byte_text.h"
-#include "job/job_stop.h"
+#include "base/job_stop.h"
 #include "platform/piece_pipeline.h"
 
 namespace exports {

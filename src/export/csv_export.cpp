@@ -12,8 +12,8 @@
 
 #include "export/export_plan.h"
 #include "export/output_file.h"
-#include "export/output_names.h"
-#include "job/job_stop.h"
+#include "platform/output_names.h"
+#include "base/job_stop.h"
 #include "platform/piece_pipeline.h"
 #include "text/number_text.h"
 #include "text/time_column.h"

@@ -10,9 +10,9 @@
 #include "export/export_plan.h"
 #include "export/formats.h"
 #include "export/output_file.h"
-#include "export/output_names.h"
-#include "job/job_stop.h"
-#include "job/status.h"
+#include "platform/output_names.h"
+#include "base/job_stop.h"
+#include "base/status.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 #include "waveform/time_base.h"
@@ -244,7 +244,7 @@ ResultCode CheckFinalNames(const ExportPlan& plan, const std::vector<std::string
     const std::string path = OutputPath(plan, name);
     if (IsTheInput(plan.inputPath, path, message)) return RC_WRITE_FAILED;
     if (!plan.settings.overwrite && PathExists(path)) {
-      message = ExistsAlreadyMessage(path, plan.settings.wording);
+      message = ExistsAlreadyMessage(path, plan.settings.replaceHint);
       return RC_WRITE_FAILED;
     }
   }
@@ -270,9 +270,8 @@ ResultCode DrawPicture(const std::string& inputPath, const std::string& folder, 
 
 std::vector<std::string> ClassicFileNames(const ExportPlan& plan) { return plan.info.outputs; }
 
-std::string PictureExtension(const options::OptionValues& values) {
-  const std::string_view plot = options::OptionValue(values, "plot");
-  return plot == "none" ? std::string() : std::string(plot);
+std::string PictureExtension(const options::ExportSettings& settings) {
+  return settings.Picture() ? settings.plot : std::string();
 }
 
 std::string OutputPath(const ExportPlan& plan, const std::string& name) { return names::InFolder(plan.folder, name); }
@@ -368,7 +367,7 @@ ResultCode ExportCapture(const std::string& inputPath, const std::string& output
     const std::vector<std::string> files = FinalNames(plan, picture.wanted() ? picture.extension : std::string());
     if (const ResultCode code = CheckFinalNames(plan, files, message); code != RC_OK) return code;
     plan.infoJson = ExportInfoJson(plan, files);
-    OutputSet set(plan.settings.overwrite, plan.settings.wording);
+    OutputSet set(plan.settings.overwrite, plan.settings.replaceHint);
     plan.outputs = &set;
     Progress progress;
     progress.total = RowsToStream(plan);
@@ -400,10 +399,10 @@ ResultCode WritePictureAlone(const std::string& inputPath, const std::string& ou
   const std::string path = names::InFolder(outputFolder, names::WholeFileName(baseName, picture.extension));
   if (IsTheInput(inputPath, path, message)) return RC_WRITE_FAILED;
   if (!settings.overwrite && PathExists(path)) {
-    message = ExistsAlreadyMessage(path, settings.wording);
+    message = ExistsAlreadyMessage(path, settings.replaceHint);
     return RC_WRITE_FAILED;
   }
-  OutputSet set(settings.overwrite, settings.wording);
+  OutputSet set(settings.overwrite, settings.replaceHint);
   ResultCode code = DrawPicture(inputPath, outputFolder, baseName, picture, set, message);
   if (code == RC_OK && !set.Commit(message)) code = RC_WRITE_FAILED;
   if (code != RC_OK) return code;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "job/result_code.h"
-#include "options/export_settings.h"
+#include "base/result_code.h"
+#include "export/settings.h"
 
 namespace exports {
 
@@ -29,7 +29,7 @@ struct Picture {
 };
 
 // The picture's extension as the options give it (--plot), or empty.
-std::string PictureExtension(const options::OptionValues& values);
+std::string PictureExtension(const options::ExportSettings& settings);
 
 // Writes the files of `settings.format` (not classic) for the capture at
 // `inputPath` into `outputFolder`, with the picture when one is wanted; on

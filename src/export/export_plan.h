@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "job/result_code.h"
-#include "options/export_settings.h"
+#include "base/result_code.h"
+#include "export/settings.h"
 
 namespace exports {
 

@@ -7,9 +7,9 @@
 
 #include "export/array_stream.h"
 #include "export/byte_text.h"
-#include "export/checksums.h"
+#include "platform/checksums.h"
 #include "export/output_file.h"
-#include "export/output_names.h"
+#include "platform/output_names.h"
 #include "text/number_text.h"
 
 namespace exports {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "export/output_names.h"
-#include "job/job_stop.h"
+#include "platform/output_names.h"
+#include "base/job_stop.h"
 
 namespace exports {
 
@@ -33,8 +33,8 @@ void RemoveFile(const std::string& path) {
 
 }  // namespace
 
-std::string ExistsAlreadyMessage(const std::string& path, options::OptionWording wording) {
-  return path + " exists already: " + options::HowToSet("overwrite", wording) + " to replace it";
+std::string ExistsAlreadyMessage(const std::string& path, const std::string& replaceHint) {
+  return path + " exists already: " + replaceHint + " to replace it";
 }
 
 bool PathExists(const std::string& path) {
@@ -127,7 +127,7 @@ bool OutputSet::Commit(std::string& message) {
   for (const Pending& file : pending_) {
     std::error_code error;
     if (!replace_ && PathExists(file.final)) {
-      message = ExistsAlreadyMessage(file.final, wording_);
+      message = ExistsAlreadyMessage(file.final, replaceHint_);
     } else {
       std::filesystem::rename(Utf8Path(file.temporary), Utf8Path(file.final), error);
       if (!error) {

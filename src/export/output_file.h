@@ -7,15 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "options/option_table.h"
 
 namespace exports {
 
-// "PATH exists already: add --overwrite to replace it", naming the option as
-// `wording` does.
-std::string ExistsAlreadyMessage(const std::string& path, options::OptionWording wording);
+// "PATH exists already: add --overwrite to replace it", with the hint of the
+// settings' wording.
+std::string ExistsAlreadyMessage(const std::string& path, const std::string& replaceHint);
 
 // Whether anything (a file, a folder, a link) has that path.
 bool PathExists(const std::string& path);
@@ -66,7 +66,7 @@ class OutputFile {
 // all renamed together. What is not renamed when the set ends is removed.
 class OutputSet {
  public:
-  OutputSet(bool replace, options::OptionWording wording) : replace_(replace), wording_(wording) {}
+  OutputSet(bool replace, std::string replaceHint) : replace_(replace), replaceHint_(std::move(replaceHint)) {}
   ~OutputSet();
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
@@ -89,7 +89,7 @@ class OutputSet {
     std::string final;
   };
   bool replace_;
-  options::OptionWording wording_;
+  std::string replaceHint_;
   std::vector<Pending> pending_;
   std::vector<std::string> committed_;
 };

@@ -6,7 +6,7 @@
 #include "export/byte_text.h"
 #include "export/export_plan.h"
 #include "export/output_file.h"
-#include "export/output_names.h"
+#include "platform/output_names.h"
 
 namespace exports {
 

@@ -1,13 +1,12 @@
-#include "job/conversion_job.h"
-
 #include <cstdio>
 #include <cstring>
 
 #include "export/export.h"
-#include "export/output_names.h"
+#include "options/export_settings.h"
+#include "platform/output_names.h"
 #include "job/job_request.h"
-#include "job/recognise.h"
-#include "job/status.h"
+#include "capture/recognise.h"
+#include "base/status.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "platform/platform.h"
@@ -59,9 +58,10 @@ ResultCode ConvertInput(const JobRequest& request, JobResult& result) {
   options.codesPerDivision = 25;
   options.outputFolder = request.outputFolder;
   options::ExportSettings settings;
-  if (!options::ResolveSettings(request.options, settings, result.message)) return RC_BAD_WAVEFORM_PARAMETER;
-  settings.wording = request.wording;
-  const exports::Picture picture{exports::PictureExtension(request.options), request.drawPicture};
+  if (!options::ResolveSettings(request.options, settings, result.message, request.wording)) {
+    return RC_BAD_WAVEFORM_PARAMETER;
+  }
+  const exports::Picture picture{exports::PictureExtension(settings), request.drawPicture};
   if (settings.format != options::OutputFormat::Classic) {
     return ExportToFolder(request.inputPath, request.outputFolder, settings, picture, result.outputs, result.message);
   }
@@ -71,19 +71,6 @@ ResultCode ConvertInput(const JobRequest& request, JobResult& result) {
 }
 
 }  // namespace
-
-int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out, in, std::string()); }
-
-int MakeOutputPath(std::string& out, const char* in, const std::string& folder) {
-  if (in == nullptr) return 1;
-  if (platform::LastFolderSeparator(in) == std::string_view::npos) return 1;
-  const std::string name = names::LogCsvName(in);
-  if (name.empty()) return 1;
-  const auto directory = platform::OutputFolderOr(folder);
-  if (!directory) return 1;
-  out = names::InFolder(*directory, name);
-  return 0;
-}
 
 JobResult RunJob(const JobRequest& request, ConversionStatusSink& sink) {
   const ThreadStatusSink own(&sink);

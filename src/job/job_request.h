@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "export/export.h"
-#include "job/result_code.h"
-#include "job/status.h"
+#include "base/result_code.h"
+#include "base/status.h"
 #include "options/option_table.h"
 
 struct JobRequest {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "job/job_stop.h"
-#include "job/status.h"
+#include "base/job_stop.h"
+#include "base/status.h"
 #include "platform/piece_pipeline.h"
 #include "platform/platform.h"
 

@@ -11,9 +11,9 @@
 #include <functional>
 #include <span>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "loggers/text_buffer.h"
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "text/number_text.h"
 
 // A time as both logger headers store it: seven int32 values, 28 bytes.

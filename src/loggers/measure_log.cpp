@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "text/time_column.h"
 
 namespace {

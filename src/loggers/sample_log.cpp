@@ -3,7 +3,7 @@
 #include <array>
 
 #include "loggers/sample_time.h"
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "loggers/logger_file.h"
 
 inline constexpr int kSampleLogChannels = 4;

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "job/diagnostics.h"
+#include "base/diagnostics.h"
 #include "platform/platform.h"
 
 TextBuffer& TextBufferCreate(TextBuffer& b, std::uint32_t capacity) {

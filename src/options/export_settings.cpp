@@ -148,6 +148,8 @@ bool ResolveSettings(const OptionValues& values, ExportSettings& settings, std::
       !CheckValuesTogether(resolved, error, wording)) {
     return false;
   }
+  resolved.wording = wording;
+  resolved.replaceHint = HowToSet("overwrite", wording);
   settings = resolved;
   return true;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/wording.h"
+
 namespace options {
 
 enum class OptionKind {
@@ -74,10 +76,6 @@ using OptionValues = std::map<std::string, std::string, std::less<>>;
 // The value of `name` in `values`, or its default.
 std::string_view OptionValue(const OptionValues& values, std::string_view name);
 
-// How a message tells the user to set an option: as the command line's flag
-// ("add --overwrite"), as the dialog's control ("tick Replace existing files
-// in Options") or as Python's keyword argument ("pass overwrite=True").
-enum class OptionWording { CommandLine, Dialog, Python };
 
 // Python's keyword for an option: "max_rows" for max-rows, "from_" for from.
 std::string PythonKeyword(std::string_view name);

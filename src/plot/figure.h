@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "capture/capture.h"
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "plot/m4_reduction.h"
 
 namespace plot {

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "export/output_names.h"
+#include "platform/output_names.h"
 #include "options/export_settings.h"
 #include "platform/platform.h"
 

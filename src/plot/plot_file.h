@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "export/export.h"
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "options/option_table.h"
 #include "plot/figure.h"
 

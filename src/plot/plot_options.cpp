@@ -1,6 +1,6 @@
 #include "plot/plot_file.h"
 
-#include "export/output_names.h"
+#include "platform/output_names.h"
 #include "text/number_text.h"
 
 namespace plot {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "export/checksums.h"
+#include "platform/checksums.h"
 
 namespace plot {
 

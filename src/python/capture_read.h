@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/export_plan.h"
-#include "job/result_code.h"
+#include "base/result_code.h"
 
 namespace capture_read {
 

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "job/diagnostics.h"
-#include "job/job_stop.h"
-#include "job/status.h"
-#include "export/output_names.h"
+#include "base/diagnostics.h"
+#include "base/job_stop.h"
+#include "base/status.h"
+#include "platform/output_names.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 #include "waveform/row_pipeline.h"

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "job/conversion_options.h"
-#include "job/result_code.h"
+#include "waveform/conversion_options.h"
+#include "base/result_code.h"
 #include "waveform/decoded_waveform.h"
 #include "waveform/layouts.h"
 

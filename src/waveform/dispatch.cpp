@@ -1,27 +1,15 @@
 #include <algorithm>
 
-#include "job/recognise.h"
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 #include "platform/platform.h"
 #include "waveform/csv_writer.h"
 #include "waveform/layouts.h"
 #include "waveform/waveform.h"
 
-ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
-  return ConvertWaveformWith(options, inputPath, nullptr);
-}
-
-ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer) {
-  return ConvertRecognisedWaveform(options, inputPath, RecogniseInput(inputPath), writer);
-}
-
-ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
-                                     WaveformWriter writer) {
-  if (kind.code != RC_OK) return kind.code;
+ResultCode ReadWaveformOfLayout(ConversionOptions& options, const char* inputPath, WaveformLayout layout,
+                                WaveformWriter writer) {
   if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) return RC_BAD_WAVEFORM_PARAMETER;
-  // A file with a log's magic is never read as a capture.
-  if (kind.family != FAMILY_WAVEFORM) return RC_UNKNOWN_FILE;
-  return LayoutInfo(kind.layout).read(inputPath, options, writer);
+  return LayoutInfo(layout).read(inputPath, options, writer);
 }
 
 WaveformLayout WaveformLayoutOf(const std::uint8_t* probe) {

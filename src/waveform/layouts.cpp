@@ -20,3 +20,5 @@ const WaveformLayoutInfo& LayoutInfo(WaveformLayout layout) {
   }
   return *kLayouts[std::size(kLayouts) - 1];
 }
+
+ResultCode NoTraceFileCode(WaveformLayout layout) { return LayoutInfo(layout).noTraceFile; }

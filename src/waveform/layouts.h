@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "waveform/decoded_waveform.h"
 #include "waveform/waveform.h"
 #include "waveform/waveform_input.h"
@@ -51,3 +51,9 @@ std::span<const WaveformLayoutInfo* const> WaveformLayouts();
 
 // The descriptor of `layout` (the last one's for a value no layout has).
 const WaveformLayoutInfo& LayoutInfo(WaveformLayout layout);
+
+// The result of a capture that gives no trace file at all (nothing enabled):
+// a file that fell through to the legacy layout was no capture
+// (RC_UNKNOWN_FILE); a capture of another layout has wrong parameters
+// (RC_BAD_WAVEFORM_PARAMETER). Never RC_OK: nothing was converted.
+ResultCode NoTraceFileCode(WaveformLayout layout);

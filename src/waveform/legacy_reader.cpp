@@ -4,9 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "job/diagnostics.h"
-#include "platform/byte_order.h"
-#include "platform/truncate.h"
+#include "base/diagnostics.h"
+#include "base/byte_order.h"
+#include "base/truncate.h"
 #include "waveform/csv_writer.h"
 #include "waveform/layouts.h"
 #include "waveform/scaled_value.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/byte_order.h"
-#include "platform/truncate.h"
+#include "base/byte_order.h"
+#include "base/truncate.h"
 #include "waveform/csv_writer.h"
 #include "waveform/layouts.h"
 #include "waveform/time_base.h"

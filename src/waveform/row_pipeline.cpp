@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-#include "job/job_stop.h"
+#include "base/job_stop.h"
 #include "platform/platform.h"
 
 namespace {

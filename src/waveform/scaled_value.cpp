@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/byte_order.h"
+#include "base/byte_order.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "job/conversion_options.h"
-#include "job/result_code.h"
+#include "waveform/conversion_options.h"
+#include "base/result_code.h"
 
 inline constexpr std::uint32_t WAVEFORM_MARKER = 56506;  // word at byte 36 of the marked layout
 inline constexpr std::size_t WAVEFORM_PROBE_BYTES = 60;
@@ -14,20 +14,16 @@ inline constexpr std::size_t WAVEFORM_PROBE_BYTES = 60;
 
 // What a reader hands its decoded capture to: WriteWaveformCsv, or another
 // writer of the same files (the benchmark's reference writer).
-struct InputKind;
-
 using WaveformWriter = ResultCode (*)(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath);
-
-ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
 
 // The layout that the first WAVEFORM_PROBE_BYTES bytes of a capture announce
 // (`probe` holds them, bytes past the end of a short file as 0): the marker
 // word at byte 36 first, then the version word at byte 0, else legacy.
 WaveformLayout WaveformLayoutOf(const std::uint8_t* probe);
-ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer);
-// The same for an input RecogniseInput (job/recognise.h) has already looked at.
-ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
-                                     WaveformWriter writer);
+// Reads a capture of `layout` (recognised by the caller: capture/recognise.h
+// has the entries that recognise a path first) and hands it to `writer`.
+ResultCode ReadWaveformOfLayout(ConversionOptions& options, const char* inputPath, WaveformLayout layout,
+                                WaveformWriter writer);
 
 // `writer`, or WriteWaveformCsv when it is null.
 ResultCode WriteDecodedWaveform(DecodedWaveform& waveform, ConversionOptions& options, const char* inputPath,

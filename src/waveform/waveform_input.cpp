@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 
-#include "job/diagnostics.h"
-#include "job/status.h"
+#include "base/diagnostics.h"
+#include "base/status.h"
 #include "platform/platform.h"
 #include "platform/shared_work.h"
 #include "text/number_text.h"

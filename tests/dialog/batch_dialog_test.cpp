@@ -31,7 +31,7 @@
 #include "app/wx/preview_window.h"
 #include "app/wx/quandel_app.h"
 #include "app/wx/quandel_dlg.h"
-#include "job/diagnostics.h"
+#include "base/diagnostics.h"
 #include "samples.h"
 
 namespace fs = std::filesystem;

@@ -41,7 +41,7 @@
 #include "app/wx/quandel_dlg.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
-#include "job/diagnostics.h"
+#include "base/diagnostics.h"
 #include "samples.h"
 
 namespace fs = std::filesystem;

@@ -19,7 +19,7 @@
 #include "app/wx/preview_window.h"
 #include "app/wx/quandel_dlg.h"
 #include "app/wx/template_layout.h"
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "plot/figure.h"
 #include "samples.h"
 

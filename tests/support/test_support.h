@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "job/status.h"
+#include "base/status.h"
 
 namespace testing_support {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "job/job_stop.h"
+#include "base/job_stop.h"
 #include "samples.h"
 #include "test_support.h"
 

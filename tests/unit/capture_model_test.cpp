@@ -12,13 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "capture/capture.h"
-#include "job/diagnostics.h"
+#include "base/diagnostics.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "samples.h"
 #include "test_support.h"
 #include "text/number_text.h"
 #include "waveform/time_base.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace {

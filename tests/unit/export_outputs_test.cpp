@@ -12,10 +12,10 @@
 
 #include "cli_runner.h"
 #include "export/export.h"
-#include "export/output_names.h"
-#include "export/run_plan.h"
-#include "job/diagnostics.h"
-#include "job/job_stop.h"
+#include "platform/output_names.h"
+#include "job/run_plan.h"
+#include "base/diagnostics.h"
+#include "base/job_stop.h"
 #include "plot/plot_file.h"
 #include "samples.h"
 #include "test_support.h"
@@ -229,7 +229,7 @@ TEST(ExportOutputs, ThePlotLibrarysDrawingJoinsTheInputsFiles) {
   std::vector<std::string> outputs;
   std::string message;
   ASSERT_EQ(exports::ExportCapture(dir.File("version2.bin"), dir.File("out"), settings,
-                                   {exports::PictureExtension(values), plot::PictureDrawerFor(values)}, outputs,
+                                   {"png", plot::PictureDrawerFor(values)}, outputs,
                                    message),
             RC_OK)
       << message;

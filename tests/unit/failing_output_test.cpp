@@ -20,8 +20,8 @@
 #include "export/output_file.h"
 #include "job/job_request.h"
 #include "platform/platform.h"
-#include "job/diagnostics.h"
-#include "job/status.h"
+#include "base/diagnostics.h"
+#include "base/status.h"
 #include "samples.h"
 #include "test_support.h"
 

@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "job/conversion_job.h"
+#include "platform/output_names.h"
 #include "platform/platform.h"
 #include "samples.h"
 #include "test_support.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 #ifdef _WIN32

@@ -4,6 +4,7 @@
 
 #include "samples.h"
 #include "test_support.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "job/status.h"
+#include "base/status.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "reference_logs.h"

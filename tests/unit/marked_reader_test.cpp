@@ -9,6 +9,7 @@
 
 #include "samples.h"
 #include "test_support.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace {

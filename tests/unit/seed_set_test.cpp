@@ -10,6 +10,7 @@
 #include "samples.h"
 #include "test_support.h"
 #include "waveform/decoded_waveform.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "app/dialog_logic.h"
 #include "cli/status_queue.h"
 #include "job/job_request.h"
-#include "job/diagnostics.h"
-#include "job/status.h"
+#include "base/diagnostics.h"
+#include "base/status.h"
 #include "samples.h"
 #include "test_support.h"
 

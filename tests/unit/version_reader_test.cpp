@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "job/diagnostics.h"
+#include "base/diagnostics.h"
 #include "samples.h"
 #include "test_support.h"
 #include "waveform/decoded_waveform.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace {

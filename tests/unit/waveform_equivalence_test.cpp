@@ -13,12 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "job/diagnostics.h"
-#include "job/status.h"
+#include "base/diagnostics.h"
+#include "base/status.h"
 #include "reference_waveform.h"
 #include "samples.h"
 #include "test_support.h"
 #include "waveform/csv_writer.h"
+#include "capture/recognise.h"
 #include "waveform/waveform.h"
 
 namespace {

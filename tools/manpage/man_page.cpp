@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "options/option_table.h"
 #include "text/number_text.h"
 

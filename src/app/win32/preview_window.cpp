@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/win32/winlayer.h"
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "platform/platform.h"
 #include "plot/draw_figure.h"
 #include "plot/gdiplus_canvas.h"

@@ -15,7 +15,7 @@
 
 #include <shellapi.h>
 
-#include "job/status.h"
+#include "base/status.h"
 
 // A batch job's notification, posted to the dialog's window.
 inline constexpr UINT WM_BATCH_STATUS = WM_CONVERT_STATUS + 1;

@@ -13,7 +13,7 @@
 #include <wx/event.h>
 
 #include "app/batch_logic.h"
-#include "job/status.h"
+#include "base/status.h"
 
 // A batch job's notification on the dialog's thread: GetInt() the kind,
 // GetExtraLong() the value.

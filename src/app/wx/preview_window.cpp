@@ -12,7 +12,7 @@
 #include <wx/sizer.h>
 
 #include "app/wx/template_layout.h"
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "plot/draw_figure.h"
 #include "plot/plot_file.h"
 

@@ -17,7 +17,7 @@
 #include "app/batch_logic.h"
 #include "app/dialog_logic.h"
 #include "app/wx/batch_ui.h"
-#include "job/status.h"
+#include "base/status.h"
 
 class CQuandelDlg : public wxDialog, public ConversionStatusSink, private dialog::BatchView {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "options/option_table.h"
 
 namespace exports {

@@ -1,8 +1,8 @@
-#include "job/status.h"
+#include "base/status.h"
 
 #include <system_error>
 
-#include "platform/truncate.h"
+#include "base/truncate.h"
 
 namespace {
 thread_local ThreadStatusSink* t_threadSink = nullptr;

@@ -1,4 +1,4 @@
-#include "job/result_code.h"
+#include "base/result_code.h"
 
 const char* ResultCodeAnsiText(ResultCode code) {
   switch (code) {

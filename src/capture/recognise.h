@@ -15,8 +15,9 @@
 
 #include <cstdio>
 
-#include "job/result_code.h"
+#include "base/result_code.h"
 #include "waveform/decoded_waveform.h"
+#include "waveform/waveform.h"
 
 enum InputFamily { FAMILY_WAVEFORM, FAMILY_MEASURE_LOG, FAMILY_SAMPLE_LOG, FAMILY_UNKNOWN };
 
@@ -31,11 +32,14 @@ InputKind RecogniseInput(const char* path);
 // it was not opened): a reader that recognises its input opens it once.
 InputKind RecogniseOpenedInput(const char* path, std::FILE*& file);
 
-// The result of a capture that gives no trace file at all (nothing enabled):
-// a file that fell through to the legacy layout was no capture
-// (RC_UNKNOWN_FILE); a capture of another layout has wrong parameters
-// (RC_BAD_WAVEFORM_PARAMETER). Never RC_OK: nothing was converted.
-ResultCode NoTraceFileCode(WaveformLayout layout);
 
 // Whether `path` holds `extension` anywhere, in any case (".MLG", ".Slg").
 bool HasFamilyExtension(const char* path, const char* extension);
+
+// The waveform entries that recognise their input first: a file of another
+// family (a log's magic) is never read as a capture.
+ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
+ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer);
+// The same for an input RecogniseInput has already looked at.
+ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
+                                     WaveformWriter writer);

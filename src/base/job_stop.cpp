@@ -1,4 +1,4 @@
-#include "job/job_stop.h"
+#include "base/job_stop.h"
 
 #include <atomic>
 

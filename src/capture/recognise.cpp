@@ -1,4 +1,4 @@
-#include "job/recognise.h"
+#include "capture/recognise.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "job/conversion_job.h"
-#include "job/diagnostics.h"
+#include "platform/output_names.h"
+#include "base/diagnostics.h"
 #include "loggers/logger_file.h"
 #include "platform/platform.h"
 #include "waveform/layouts.h"
@@ -75,6 +75,18 @@ InputKind RecogniseInput(const char* path) {
   return kind;
 }
 
-ResultCode NoTraceFileCode(WaveformLayout layout) {
-  return LayoutInfo(layout).noTraceFile;
+ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath) {
+  return ConvertWaveformWith(options, inputPath, nullptr);
+}
+
+ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer) {
+  return ConvertRecognisedWaveform(options, inputPath, RecogniseInput(inputPath), writer);
+}
+
+ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
+                                     WaveformWriter writer) {
+  if (kind.code != RC_OK) return kind.code;
+  if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) return RC_BAD_WAVEFORM_PARAMETER;
+  if (kind.family != FAMILY_WAVEFORM) return RC_UNKNOWN_FILE;
+  return ReadWaveformOfLayout(options, inputPath, kind.layout, writer);
 }

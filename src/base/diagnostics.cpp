@@ -1,4 +1,4 @@
-#include "job/diagnostics.h"
+#include "base/diagnostics.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "export/run_plan.h"
+#include "job/run_plan.h"
 
 #include <iterator>
 #include <map>
@@ -8,7 +8,7 @@
 #include "capture/capture.h"
 #include "export/export.h"
 #include "export/formats.h"
-#include "export/output_names.h"
+#include "platform/output_names.h"
 #include "options/export_settings.h"
 #include "platform/platform.h"
 
@@ -106,7 +106,7 @@ RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outpu
   // Options that cannot be used, or no folder: every job fails alike on its own.
   if (!options::ResolveSettings(values, settings, error) || !folder) return planner.plan;
   planner.classic = settings.format == options::OutputFormat::Classic;
-  const std::string picture = PictureExtension(values);
+  const std::string picture = PictureExtension(settings);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (const auto id = platform::IdentifyFile(inputs[i].c_str())) planner.inputIds.try_emplace(*id, i);
   }

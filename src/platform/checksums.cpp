@@ -1,4 +1,4 @@
-#include "export/checksums.h"
+#include "platform/checksums.h"
 
 #include <zlib.h>
 

@@ -1,4 +1,4 @@
-#include "export/output_names.h"
+#include "platform/output_names.h"
 
 #include "platform/platform.h"
 #include "text/number_text.h"
@@ -54,3 +54,16 @@ std::string WholeFileName(const std::string& base, std::string_view extension) {
 std::string InfoFileName(const std::string& base) { return base + "_info.json"; }
 
 }  // namespace names
+
+int MakeOutputPath(std::string& out, const char* in) { return MakeOutputPath(out, in, std::string()); }
+
+int MakeOutputPath(std::string& out, const char* in, const std::string& folder) {
+  if (in == nullptr) return 1;
+  if (platform::LastFolderSeparator(in) == std::string_view::npos) return 1;
+  const std::string name = names::LogCsvName(in);
+  if (name.empty()) return 1;
+  const auto directory = platform::OutputFolderOr(folder);
+  if (!directory) return 1;
+  out = names::InFolder(*directory, name);
+  return 0;
+}
