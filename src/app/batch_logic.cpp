@@ -1,5 +1,7 @@
 #include "app/batch_logic.h"
 
+#include <map>
+
 #include "app/dialog_logic.h"
 #include "job/batch_inputs.h"
 #include "job/job_request.h"
@@ -52,7 +54,15 @@ std::string BatchTitle(std::size_t index, std::size_t count, const std::string& 
 
 void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
                        std::shared_ptr<DetachableSink> sink) {
-  const std::string& input = batch.files[batch.codes.size()];
+  const std::size_t index = batch.codes.size();
+  const std::string& input = batch.files[index];
+  if (index < batch.plan.size() && batch.plan[index].code != RC_OK) {
+    const JobResult refused{batch.plan[index].code, batch.plan[index].message, {}};
+    sink->Post(STATUS_STARTED, 0);
+    sink->Finish(refused);
+    sink->Post(STATUS_FINISHED, refused.code);
+    return;
+  }
   const JobRequest request = DialogJobRequest(input, FolderOf(input), values);
   if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
     sink->Post(STATUS_FINISHED, RC_MALLOC_FAILED);
@@ -60,6 +70,28 @@ void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
 }
 
 namespace {
+
+// Each file writes beside itself: the files of one folder are planned as one
+// run into it.
+std::vector<exports::PlannedInput> PlanBatch(const std::vector<std::string>& files,
+                                             const options::OptionValues& values) {
+  std::vector<exports::PlannedInput> plan(files.size());
+  std::map<std::string, std::vector<std::size_t>> byFolder;
+  for (std::size_t i = 0; i < files.size(); ++i) byFolder[FolderOf(files[i])].push_back(i);
+  for (const auto& [folder, members] : byFolder) {
+    std::vector<std::string> inputs;
+    std::vector<std::string> shown;
+    for (std::size_t i : members) {
+      inputs.push_back(files[i]);
+      shown.push_back(NameOf(files[i]));
+    }
+    exports::RunPlan folderPlan = exports::PlanRun(inputs, folder, values, shown);
+    for (std::size_t k = 0; k < members.size() && k < folderPlan.inputs.size(); ++k) {
+      plan[members[k]] = std::move(folderPlan.inputs[k]);
+    }
+  }
+  return plan;
+}
 
 void StartNextBatchFileOrFinish(BatchView& view, Batch& batch, const options::OptionValues& values,
                                 const std::shared_ptr<DetachableSink>& sink) {
@@ -82,7 +114,7 @@ void StartNextBatchFileOrFinish(BatchView& view, Batch& batch, const options::Op
 
 void StartBatch(BatchView& view, Batch& batch, const std::vector<std::string>& files,
                 const options::OptionValues& values, const std::shared_ptr<DetachableSink>& sink) {
-  batch = Batch{files, {}, {}, false, false};
+  batch = Batch{files, {}, {}, PlanBatch(files, values), false, false};
   view.EnableInputs(false);
   view.SetProgressRange(0, 100);
   view.SetProgressPosition(0);

@@ -11,6 +11,7 @@
 
 #include "app/dialog_logic.h"
 #include "app/options_store.h"
+#include "job/run_plan.h"
 #include "base/result_code.h"
 #include "base/status.h"
 #include "options/option_table.h"
@@ -48,6 +49,10 @@ struct Batch {
   std::vector<std::string> files;
   std::vector<ResultCode> codes;  // of the files finished so far, in order
   std::vector<std::string> messages;  // their jobs' messages, beside the codes
+  // Each file's plan (one per file): a file the plan refuses (its output would
+  // be one of the batch's inputs, or share a name with an earlier file's)
+  // finishes at once with the plan's code and message, writing nothing.
+  std::vector<exports::PlannedInput> plan;
   bool cancelled = false;         // no further file starts
   bool jobRunning = false;        // a file's job has started and not finished
   bool HasNext() const { return !cancelled && codes.size() < files.size(); }

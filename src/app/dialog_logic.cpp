@@ -10,6 +10,7 @@
 #include "app/options_window_logic.h"
 #include "base/job_stop.h"
 #include "platform/platform.h"
+#include "plot/plot_file.h"
 #include "tarnwick_version.h"
 
 namespace dialog {
@@ -76,7 +77,9 @@ std::string DetachableSink::TakeMessage() {
 
 JobRequest DialogJobRequest(const std::string& input, const std::string& outputFolder,
                             const options::OptionValues& values) {
-  return JobRequest{input, outputFolder, values, options::OptionWording::Dialog};
+  JobRequest request{input, outputFolder, values, options::OptionWording::Dialog};
+  request.drawPicture = plot::PictureDrawerFor(values);
+  return request;
 }
 
 void OnConvert(DialogView& view, const std::string& path, const std::shared_ptr<DetachableSink>& sink) {

@@ -65,11 +65,13 @@ struct BatchInDialog {
   // Runs the started jobs one at a time, each after `beforeJob(n)` (n from
   // 0), and hands their notifications to the batch.
   void Drive(const std::function<void(std::size_t)>& beforeJob = {}) {
-    for (std::size_t n = 0; !g_heldJobs.empty(); ++n) {
-      std::function<void()> job = std::move(g_heldJobs.front());
-      g_heldJobs.erase(g_heldJobs.begin());
-      if (beforeJob) beforeJob(n);
-      job();
+    for (std::size_t n = 0; !g_heldJobs.empty() || !queue.queued.empty(); ++n) {
+      if (!g_heldJobs.empty()) {
+        std::function<void()> job = std::move(g_heldJobs.front());
+        g_heldJobs.erase(g_heldJobs.begin());
+        if (beforeJob) beforeJob(n);
+        job();
+      }
       std::vector<Notification> notifications;
       std::swap(notifications, queue.queued);
       for (const Notification& note : notifications) {
@@ -136,6 +138,26 @@ TEST(BatchLogic, TheSummaryShowsEachFailuresMessageUnderItsCode) {
             "Converted: 1 of 2\nFailed: 1\n  run2.bin: Failed to write output file.\n    " + dir.File("run2_analog.csv") +
                 " exists already: tick Replace existing files in Options to replace it\n");
   EXPECT_EQ(testing_support::ReadFileText(dir.File("run2_analog.csv")), "kept");
+}
+
+// The batch is planned before its first file: a file that would be its own
+// output, or write the name an earlier file writes, fails at once, writing
+// nothing; the others convert.
+TEST(BatchLogic, AFileThatWouldBeItsOwnOutputOrAnEarliersFailsBeforeAnyJobStarts) {
+  ScratchDirectory dir;
+  const std::vector<std::string> files = WriteCaptures(dir, {"run1.bin", "x.npz", "run1.BIN", "run2.bin"});
+  const std::string original = testing_support::ReadFileText(files[1]);
+  BatchInDialog dialog;
+  dialog.values = {{"format", "npz"}, {"overwrite", "1"}};
+  dialog::StartBatch(dialog.view, dialog.batch, files, dialog.values, dialog.sink);
+  dialog.Drive();
+
+  ASSERT_EQ(dialog.view.summaries, 1);
+  EXPECT_EQ(dialog.view.summarised.codes, (std::vector<ResultCode>{RC_OK, RC_WRITE_FAILED, RC_WRITE_FAILED, RC_OK}));
+  EXPECT_NE(dialog.view.summarised.messages[1].find("x.npz"), std::string::npos) << dialog.view.summarised.messages[1];
+  EXPECT_NE(dialog.view.summarised.messages[2].find("run1.bin"), std::string::npos) << dialog.view.summarised.messages[2];
+  EXPECT_EQ(testing_support::ReadFileText(files[1]), original);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "run2.npz"));
 }
 
 TEST(BatchLogic, CancelStopsTheRunningFileStartsNoOtherAndWithdrawsTheStop) {
