@@ -80,7 +80,7 @@ namespace capture::detail {
 inline constexpr std::size_t kFrameReadBytes = std::size_t{1} << 20;
 
 // The screen geometry the conversion job gives the legacy layout.
-inline ConversionOptions JobOptions() { return ConversionOptions{7, 25, {}, {}}; }
+inline ConversionOptions JobOptions() { return ConversionOptions{7, 25, {}, {}, {}}; }
 
 // Blocks per frame that the conversion reads: channelCount, when the
 // descriptors have that many columns; else none.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "export/export.h"
+#include "export/output_file.h"
 #include "options/export_settings.h"
 #include "platform/output_names.h"
 #include "job/job_request.h"
@@ -27,8 +28,9 @@ ResultCode ExportToFolder(const std::string& input, const std::string& outputFol
   return exports::ExportCapture(input, *directory, settings, picture, outputs, message);
 }
 
-// The classic output of the input's family.
-ResultCode ConvertClassic(const std::string& input, ConversionOptions& options) {
+// The classic output of the input's family; `written` receives the files it
+// wrote into.
+ResultCode ConvertClassic(const std::string& input, ConversionOptions& options, std::vector<std::string>& written) {
   const std::string& folder = options.outputFolder;
   MeasureLogHeader measureHeader;
   SampleLogHeader sampleHeader;
@@ -36,17 +38,25 @@ ResultCode ConvertClassic(const std::string& input, ConversionOptions& options) 
   InitSampleLogHeader(sampleHeader);
   std::string output;
   const InputKind kind = RecogniseInput(input.c_str());
+  ResultCode code = kind.code;
   switch (kind.family) {
     case FAMILY_MEASURE_LOG:
-      MakeOutputPath(output, input.c_str(), folder);
-      return ConvertMeasureLog(input.c_str(), measureHeader, output.c_str());
     case FAMILY_SAMPLE_LOG:
       MakeOutputPath(output, input.c_str(), folder);
-      return ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
-    case FAMILY_WAVEFORM: return ConvertRecognisedWaveform(options, input.c_str(), kind, nullptr);
+      code = kind.family == FAMILY_MEASURE_LOG ? ConvertMeasureLog(input.c_str(), measureHeader, output.c_str())
+                                               : ConvertSampleLog(input.c_str(), sampleHeader, output.c_str());
+      // A log's output is made only once its header is accepted.
+      if (code == RC_OK || code == RC_WRITE_FAILED || code == RC_STOPPED) {
+        if (exports::PathExists(output)) written.push_back(output);
+      }
+      break;
+    case FAMILY_WAVEFORM:
+      code = ConvertRecognisedWaveform(options, input.c_str(), kind, nullptr);
+      written.insert(written.end(), options.written.begin(), options.written.end());
+      break;
     case FAMILY_UNKNOWN: break;
   }
-  return kind.code;
+  return code;
 }
 
 // The job's steps between started and finished: resolve the options, then
@@ -65,7 +75,7 @@ ResultCode ConvertInput(const JobRequest& request, JobResult& result) {
   if (settings.format != options::OutputFormat::Classic) {
     return ExportToFolder(request.inputPath, request.outputFolder, settings, picture, result.outputs, result.message);
   }
-  const ResultCode code = ConvertClassic(request.inputPath, options);
+  const ResultCode code = ConvertClassic(request.inputPath, options, result.outputs);
   if (code != RC_OK || !picture.wanted()) return code;
   return ExportToFolder(request.inputPath, request.outputFolder, settings, picture, result.outputs, result.message);
 }

@@ -317,9 +317,8 @@ class IgnoredStatus : public ConversionStatusSink {
 };
 
 // Runs one conversion job on `input` into `folder` on the calling thread;
-// an export's files are those the job reports written.
-JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, const options::OptionValues& values,
-                           bool classic) {
+// its files are those the job reports written.
+JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, const options::OptionValues& values) {
   const std::lock_guard<std::mutex> lock(g_jobMutex);
   JobOutcome outcome;
   std::error_code error;
@@ -336,12 +335,6 @@ JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, con
   outcome.code = result.code;
   outcome.problem = std::move(result.message);
   outcome.paths = std::move(result.outputs);
-  if (classic && outcome.code == RC_OK) {
-    // The classic files are the model's outputs, appended to when they exist.
-    for (const std::string& name : capture::ReadCaptureInfo(input.c_str()).outputs) {
-      if (fs::is_regular_file(folder / name, error)) outcome.paths.push_back((folder / name).string());
-    }
-  }
   return outcome;
 }
 
@@ -360,7 +353,7 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
   JobOutcome outcome;
   {
     py::gil_scoped_release release;
-    outcome = ConvertInFolder(absolute, outDir, values, settings.format == options::OutputFormat::Classic);
+    outcome = ConvertInFolder(absolute, outDir, values);
   }
   if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
   py::list files;

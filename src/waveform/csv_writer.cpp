@@ -328,8 +328,10 @@ std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, cons
   // Appending keeps what earlier conversions wrote. The line ends are written
   // as "\r\n" explicitly, so the file is opened in binary on every platform.
   std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) return nullptr;
   // Each write goes to the file at once, so that a short write is seen there.
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  options.written.push_back(path);
   return file;
 }
 

@@ -164,7 +164,7 @@ ResultCode ConvertClassic(const std::string& path, InputFamily family, const std
     InitSampleLogHeader(header);
     return ConvertSampleLog(path.c_str(), header, output.c_str());
   }
-  ConversionOptions options{7, 25, {}, {}};
+  ConversionOptions options{7, 25, {}, {}, {}};
   return ConvertWaveform(options, path.c_str());
 }
 

@@ -68,7 +68,7 @@ Outcome Convert(const Bytes& capture, WaveformWriter writer) {
   const std::string input = directory.File("capture.bin");
   testing_support::WriteFileBytes(input, capture);
   SetDiagnosticStream(nullptr);
-  ConversionOptions options{7, 25, {}, {}};
+  ConversionOptions options{7, 25, {}, {}, {}};
   Outcome outcome;
   outcome.result = ConvertWaveformWith(options, input.c_str(), writer);
   SetDiagnosticStream(stdout);
