@@ -164,6 +164,10 @@ PathKind KindOfPath(const char* path) {
 
 std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::size_t size) {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  // A positioned ReadFile on a handle opened for plain reads moves the file
+  // pointer to the end of what it read: put it back for the stream's reads.
+  LARGE_INTEGER pointer{};
+  const bool kept = SetFilePointerEx(handle, LARGE_INTEGER{}, &pointer, FILE_CURRENT) != 0;
   std::size_t done = 0;
   while (done < size) {
     const std::uint64_t position = offset + done;
@@ -175,6 +179,7 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::siz
     if (ReadFile(handle, static_cast<char*>(target) + done, want, &got, &at) == 0 || got == 0) break;
     done += got;
   }
+  if (kept) SetFilePointerEx(handle, pointer, nullptr, FILE_BEGIN);
   return done;
 }
 

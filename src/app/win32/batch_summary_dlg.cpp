@@ -12,7 +12,8 @@
 namespace {
 
 // The text box, in dialog units: made in OnInitDialog, since the templates
-// know no box of several lines.
+// know no box of several lines. Long lines (a failure's reason naming a
+// path) wrap, so that the reason reads whole.
 constexpr RECT TEXT_BOX{7, 7, 267, 117};
 
 constexpr std::array SUMMARY_CONTROLS{
@@ -52,8 +53,8 @@ BOOL CBatchSummaryDlg::OnInitDialog() {
   RECT box = TEXT_BOX;
   MapDialogRect(Handle(), &box);
   HWND text = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", text_.c_str(),
-                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
-                                  ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
+                                  ES_AUTOVSCROLL,
                               box.left, box.top, box.right - box.left, box.bottom - box.top, Handle(),
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SUMMARY_TEXT)),
                               win::Application::Current().Instance(), nullptr);
