@@ -27,12 +27,12 @@ constexpr std::int32_t kNotStarted = -1;
 // the jobs. The job's message lands in `message` before its end is queued.
 class JobSink : public ConversionStatusSink {
  public:
-  JobSink(StatusQueue& queue, std::size_t job, const BatchPrinting& printing, bool numbered, std::string& message)
-      : queue_(queue), job_(job), printing_(printing), numbered_(numbered), message_(message) {}
+  JobSink(StatusQueue& queue, std::size_t job, const BatchPrinting& printing, bool numbered, JobResult& result)
+      : queue_(queue), job_(job), printing_(printing), numbered_(numbered), result_(result) {}
   void Post(std::int32_t kind, std::int32_t value) override {
     if (Shown(kind)) queue_.Push({kind, value, job_});
   }
-  void Finish(const JobResult& result) override { message_ = result.message; }
+  void Finish(const JobResult& result) override { result_ = result; }
 
  private:
   bool Shown(std::int32_t kind) const {
@@ -44,7 +44,7 @@ class JobSink : public ConversionStatusSink {
   std::size_t job_;
   const BatchPrinting& printing_;
   bool numbered_;
-  std::string& message_;
+  JobResult& result_;
 };
 
 void DrawProgressBar(int percent) {
@@ -116,7 +116,7 @@ class Batch {
         const BatchPrinting& printing, bool numbered, const exports::RunPlan& plan,
         const exports::PictureDrawer& drawPicture, const std::function<ResultCode(std::size_t)>& afterFile)
       : files_(files), outputFolder_(outputFolder), values_(values), printing_(printing), numbered_(numbered),
-        plan_(plan), drawPicture_(drawPicture), afterFile_(afterFile), codes_(files.size(), RC_OK), messages_(files.size()),
+        plan_(plan), drawPicture_(drawPicture), afterFile_(afterFile), codes_(files.size(), RC_OK), results_(files.size()),
         earlier_(EarlierNamesakes(files)), ended_(files.size(), false), finished_(files.size(), false),
         notStarted_(files.size(), false) {}
 
@@ -133,12 +133,12 @@ class Batch {
       queue_.Push({kNotStarted, RC_STOPPED, i});
     } else if (i < plan_.inputs.size() && plan_.inputs[i].code != RC_OK) {
       // Refused by the run's plan: it finishes at once, writing nothing.
-      JobSink sink(queue_, i, printing_, numbered_, messages_[i]);
+      JobSink sink(queue_, i, printing_, numbered_, results_[i]);
       sink.Post(STATUS_STARTED, 0);
-      messages_[i] = plan_.inputs[i].message;
+      results_[i].message = plan_.inputs[i].message;
       sink.Post(STATUS_FINISHED, plan_.inputs[i].code);
     } else {
-      JobSink sink(queue_, i, printing_, numbered_, messages_[i]);
+      JobSink sink(queue_, i, printing_, numbered_, results_[i]);
       JobRequest request{files_[i].absolute, outputFolder_, values_};
       request.drawPicture = drawPicture_;
       RunJob(request, sink);
@@ -160,7 +160,12 @@ class Batch {
     }
   }
 
-  std::vector<ResultCode> TakeCodes() { return std::move(codes_); }
+  // Every file's result: its code (the picture step's, when it failed), its
+  // message and the files it wrote.
+  std::vector<JobResult> TakeResults() {
+    for (std::size_t i = 0; i < results_.size(); ++i) results_[i].code = codes_[i];
+    return std::move(results_);
+  }
 
  private:
   void End(std::size_t i) {
@@ -190,7 +195,8 @@ class Batch {
   void ReportResult(std::size_t i) {
     if (notStarted_[i]) return;
     // What the code alone cannot say (the file that exists, the channel not there).
-    if (!messages_[i].empty()) std::fputs((files_[i].shown + ": " + messages_[i] + "\n").c_str(), stderr);
+    const std::string& message = results_[i].message;
+    if (!message.empty()) std::fputs((files_[i].shown + ": " + message + "\n").c_str(), stderr);
     PrintResult(printing_, files_[i].shown, codes_[i]);
     if (codes_[i] == RC_OK && afterFile_) codes_[i] = afterFile_(i);
   }
@@ -205,7 +211,7 @@ class Batch {
   const std::function<ResultCode(std::size_t)>& afterFile_;
   StatusQueue queue_;
   std::vector<ResultCode> codes_;
-  std::vector<std::string> messages_;  // each written by its job's worker before the job ends
+  std::vector<JobResult> results_;  // each written by its job's worker before the job ends
   const std::vector<std::size_t> earlier_;
   std::atomic<std::size_t> next_{0};
   std::vector<bool> ended_;  // guarded by endedMutex_
@@ -220,7 +226,7 @@ class Batch {
 
 }  // namespace
 
-std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
+std::vector<JobResult> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
                                  const BatchPrinting& printing, const exports::RunPlan& plan,
                                  const exports::PictureDrawer& drawPicture,
@@ -246,7 +252,7 @@ std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std:
   }
   batch.Report(true);
   for (std::thread& thread : threads) thread.join();
-  return batch.TakeCodes();
+  return batch.TakeResults();
 }
 
 bool ParseJobCount(const std::string& text, std::size_t& jobs) {

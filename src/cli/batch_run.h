@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/export.h"
+#include "job/job_request.h"
 #include "job/run_plan.h"
 #include "base/result_code.h"
 #include "options/option_table.h"
@@ -27,13 +28,14 @@ struct BatchFile {
 // at a time the notifications print as "started", "progress N", "finished
 // CODE"; with more, each line starts with the file's number (from 1): "3
 // progress 40". The bar shows the running file's percent, or with several at
-// once the share of files done. Returns every file's code, in input order;
+// once the share of files done. Returns every file's result (its code, message
+// and the files it wrote), in input order;
 // files a stop kept from starting are RC_STOPPED and print nothing.
 // A file that `plan` fails (PlanRun) does not run: it finishes with the
 // plan's code and message. `drawPicture` draws each file's picture in its job.
 // `afterFile` runs on the calling thread for each file that converted, in
 // input order, after its result line; its code replaces the file's.
-std::vector<ResultCode> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
+std::vector<JobResult> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
                                  const BatchPrinting& printing, const exports::RunPlan& plan,
                                  const exports::PictureDrawer& drawPicture,

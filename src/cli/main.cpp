@@ -202,20 +202,22 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < options.files.size(); ++i) files.push_back({options.files[i], absolutePaths[i]});
   const std::string outputFolder = platform::CurrentDirectory().value_or("");
   const exports::RunPlan plan = exports::PlanRun(absolutePaths, outputFolder, options.exportOptions, options.files);
-  for (const std::string& warning : plan.warnings) std::fprintf(stderr, "tarnwick-convert: warning: %s\n", warning.c_str());
   BatchPrinting printing;
   printing.events = options.events;
   printing.quiet = options.quiet;
   printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
   std::FILE* plotStream = options.events ? stderr : stdout;
-  const std::vector<ResultCode> codes =
+  const std::vector<JobResult> results =
       RunBatch(files, outputFolder, options.exportOptions, jobs, printing, plan, PlotDrawer(plotStep), [&](std::size_t i) {
         ReportPicture(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream);
         return RC_OK;
       });
+  for (const std::string& warning : exports::SharedClassicFiles(results, options.files)) {
+    std::fprintf(stderr, "tarnwick-convert: warning: %s\n", warning.c_str());
+  }
   if (JobStopRequested()) return kStoppedStatus;
-  for (const ResultCode code : codes) {
-    if (code != RC_OK) return code;
+  for (const JobResult& result : results) {
+    if (result.code != RC_OK) return result.code;
   }
   return 0;
 }

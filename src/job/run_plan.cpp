@@ -5,9 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "capture/capture.h"
 #include "export/export.h"
-#include "export/formats.h"
 #include "platform/output_names.h"
 #include "options/export_settings.h"
 #include "platform/platform.h"
@@ -24,12 +22,9 @@ std::vector<std::string> OutputNames(const std::string& input, const options::Ex
     std::string message;
     return ExportFileNames(input, settings, picture, code, message);
   }
-  // The classic files from the headers alone: no rows counted, no window.
-  ExportPlan plan;
-  plan.info = capture::ReadCaptureInfo(input.c_str());
-  std::vector<std::string> files = FormatEntry(options::OutputFormat::Classic).fileNames(plan);
-  if (!picture.empty()) files.push_back(names::WholeFileName(names::BaseName(input), picture));
-  return files;
+  // Beside the classic files: the picture alone.
+  if (picture.empty()) return {};
+  return {names::WholeFileName(names::BaseName(input), picture)};
 }
 
 // The key two outputs share when they are one file: its path, in one case
@@ -45,10 +40,8 @@ std::string NameKey(std::string path) {
 struct Planner {
   const std::vector<std::string>& inputs;
   const std::vector<std::string>& shown;
-  bool classic = false;
   std::map<platform::FileId, std::size_t> inputIds = {};  // each input file, and the first input that is it
   std::map<std::string, std::size_t> writerOf = {};       // an output's key, and the first input that writes it
-  std::map<std::string, bool> warned = {};
   RunPlan plan = {};
 
   std::string NameOf(std::size_t i) const { return i < shown.size() ? shown[i] : inputs[i]; }
@@ -69,24 +62,17 @@ struct Planner {
     return false;
   }
 
-  // Claims the names of input i's outputs: a name claimed before fails it
-  // (a new format), or gives a warning (classic files, appended to).
+  // Claims the names of input i's outputs: a name claimed before fails it.
   void ClaimNames(std::size_t i) {
     PlannedInput& planned = plan.inputs[i];
     for (const std::string& path : planned.outputs) {
       const std::string key = NameKey(path);
       const auto [first, isNew] = writerOf.try_emplace(key, i);
       if (isNew || first->second == i) continue;
-      if (!classic) {
-        planned.code = RC_WRITE_FAILED;
-        planned.message = path + " is an output of " + NameOf(first->second) +
-                          " as well, given before this file; convert them into different output folders";
-        break;
-      }
-      if (!std::exchange(warned[key], true)) {
-        plan.warnings.push_back(path + " receives the rows of " + NameOf(first->second) + " and of " + NameOf(i) +
-                                " (classic files are appended to)");
-      }
+      planned.code = RC_WRITE_FAILED;
+      planned.message = path + " is an output of " + NameOf(first->second) +
+                        " as well, given before this file; convert them into different output folders";
+      break;
     }
     // A failed input writes nothing: the names it claimed are free again.
     if (planned.code == RC_OK) return;
@@ -105,8 +91,9 @@ RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outpu
   const std::optional<std::string> folder = platform::OutputFolderOr(outputFolder);
   // Options that cannot be used, or no folder: every job fails alike on its own.
   if (!options::ResolveSettings(values, settings, error) || !folder) return planner.plan;
-  planner.classic = settings.format == options::OutputFormat::Classic;
   const std::string picture = PictureExtension(settings);
+  // Nothing to plan: classic files alone.
+  if (settings.format == options::OutputFormat::Classic && picture.empty()) return planner.plan;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (const auto id = platform::IdentifyFile(inputs[i].c_str())) planner.inputIds.try_emplace(*id, i);
   }
@@ -117,6 +104,23 @@ RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outpu
     if (!planner.RefuseAnInputAsOutput(i)) planner.ClaimNames(i);
   }
   return planner.plan;
+}
+
+std::vector<std::string> SharedClassicFiles(const std::vector<JobResult>& results,
+                                            const std::vector<std::string>& shown) {
+  std::map<std::string, std::size_t> writerOf;
+  std::map<std::string, bool> warned;
+  std::vector<std::string> warnings;
+  const auto nameOf = [&](std::size_t i) { return i < shown.size() ? shown[i] : std::to_string(i + 1); };
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    for (const std::string& path : results[i].outputs) {
+      const auto [first, isNew] = writerOf.try_emplace(NameKey(path), i);
+      if (isNew || first->second == i || std::exchange(warned[first->first], true)) continue;
+      warnings.push_back(path + " was written by " + nameOf(first->second) + " and then by " + nameOf(i) +
+                         " (a capture's trace files are appended to, a log's CSV replaced)");
+    }
+  }
+  return warnings;
 }
 
 }  // namespace exports

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result_code.h"
+#include "job/job_request.h"
 #include "options/option_table.h"
 
 namespace exports {
@@ -20,9 +21,6 @@ struct PlannedInput {
 
 struct RunPlan {
   std::vector<PlannedInput> inputs;  // one per input, in their order
-  // Classic files that more than one input writes into (they append): one
-  // line for each, naming the inputs.
-  std::vector<std::string> warnings;
 };
 
 // Plans the inputs (absolute paths) of one run into `outputFolder` (empty:
@@ -33,9 +31,17 @@ struct RunPlan {
 //    name or link) fails that input, even with --overwrite.
 //  - Two inputs whose new-format outputs share a name: the later one fails
 //    (in input order, whatever runs at once), its message naming the earlier.
-//  - Classic files are appended to as ever; a file that two inputs write
-//    into gives a warning.
+//  - Classic files are appended to as ever, and each classic writer refuses
+//    to write into its own input: a classic run is not planned (no header is
+//    read twice); SharedClassicFiles tells afterwards what two inputs wrote.
 RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outputFolder,
                 const options::OptionValues& values, const std::vector<std::string>& shown = {});
+
+// The classic files that more than one input of a run wrote into (they
+// append): one line for each, naming the first two inputs (`shown`, as
+// typed). Only classic files are ever shared: the new formats' names are
+// planned apart.
+std::vector<std::string> SharedClassicFiles(const std::vector<JobResult>& results,
+                                            const std::vector<std::string>& shown);
 
 }  // namespace exports

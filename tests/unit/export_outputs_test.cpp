@@ -68,7 +68,7 @@ TEST(RunPlan, AnOutputThatIsAnInputFailsThatInputEvenWithOverwrite) {
   }
 }
 
-TEST(RunPlan, TheLaterOfTwoInputsSharingANameFailsAndClassicOnlyWarns) {
+TEST(RunPlan, TheLaterOfTwoInputsSharingANameFailsAndClassicIsLeftToItsWriters) {
   ScratchDirectory dir;
   fs::create_directories("a");
   fs::create_directories("b");
@@ -83,12 +83,22 @@ TEST(RunPlan, TheLaterOfTwoInputsSharingANameFailsAndClassicOnlyWarns) {
   EXPECT_EQ(csv.inputs[1].code, RC_OK);
   EXPECT_EQ(csv.inputs[2].code, RC_WRITE_FAILED);
   EXPECT_NE(csv.inputs[2].message.find("a/run.bin"), std::string::npos) << csv.inputs[2].message;
-  EXPECT_TRUE(csv.warnings.empty());
 
   const exports::RunPlan classic = exports::PlanRun(inputs, dir.File("out"), {}, shown);
   for (const exports::PlannedInput& input : classic.inputs) EXPECT_EQ(input.code, RC_OK);
-  ASSERT_FALSE(classic.warnings.empty());
-  EXPECT_NE(classic.warnings[0].find("run_Analog_Trace.csv"), std::string::npos) << classic.warnings[0];
+}
+
+// After a run: each classic file that two inputs wrote into, once, naming
+// the first two.
+TEST(RunPlan, SharedClassicFilesNameTheFirstTwoWriters) {
+  const std::vector<JobResult> results = {{RC_OK, "", {"out/run_Analog_Trace.csv", "out/run_Math_Trace.csv"}},
+                                          {RC_OK, "", {"out/c_Analog_Trace.csv"}},
+                                          {RC_OK, "", {"out/run_Analog_Trace.csv"}},
+                                          {RC_OK, "", {"out/run_Analog_Trace.csv"}}};
+  const std::vector<std::string> warnings = exports::SharedClassicFiles(results, {"a/run.bin", "c.bin", "b/run.bin", "d/run.bin"});
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "out/run_Analog_Trace.csv was written by a/run.bin and then by b/run.bin (a capture's trace "
+                         "files are appended to, a log's CSV replaced)");
 }
 
 // The files of one input are renamed together or not at all: a full disk
@@ -296,7 +306,7 @@ TEST(OutputsCli, TwoInputsOfOneNameNeverMergeIntoOneFolder) {
   fs::create_directories("classic");
   const auto classic = RunConverter("--quiet -C classic in/a/run.bin in/b/run.bin");
   EXPECT_EQ(classic.status, 0);
-  EXPECT_NE(classic.errors.find("receives the rows of in/a/run.bin and of in/b/run.bin"), std::string::npos)
+  EXPECT_NE(classic.errors.find("was written by in/a/run.bin and then by in/b/run.bin"), std::string::npos)
       << classic.errors;
 }
 
