@@ -1,10 +1,11 @@
 # Sourced by the Linux screenshot scripts, on an Xvfb display
 # (scripts/with-xvfb.sh): a small window manager for the frames, and a
-# picture of one window with its frame.
+# picture of windows with their frames.
 #
 #   shot_begin               # starts openbox; the caller kills "${pids[@]}" on exit
 #   wait_for COMMAND...      # polls every 20 ms until it succeeds; fails after 10 s
-#   shot_window WINDOW PNG   # the window and the frame the manager drew
+#   shot_window WINDOW... PNG  # the windows and the frames the manager drew
+#                              # (the smallest rectangle holding them all)
 
 pids=()
 
@@ -32,11 +33,16 @@ window_geometry() {
 }
 
 shot_window() {
-  local window=$1 png=$2 left right top bottom
-  window_geometry "$window"
-  read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+  local png=${*: -1} window left right top bottom x0=100000 y0=100000 x1=0 y1=0
+  for window in "${@:1:$#-1}"; do
+    window_geometry "$window"
+    read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -d ',' | awk '{print $3, $4, $5, $6}')
+    x0=$((X - left < x0 ? X - left : x0))
+    y0=$((Y - top < y0 ? Y - top : y0))
+    x1=$((X + WIDTH + right > x1 ? X + WIDTH + right : x1))
+    y1=$((Y + HEIGHT + bottom > y1 ? Y + HEIGHT + bottom : y1))
+  done
   mkdir -p "$(dirname "$png")"
-  import -window root -crop "$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))" \
-    +repage -strip "$png"
+  import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage -strip "$png"
   echo "Wrote $png"
 }

@@ -51,6 +51,7 @@ struct CaptureReader {
   // Reads up to `size` bytes at `offset` into `target`; returns how many
   // were read (fewer at the end of the file).
   std::size_t ReadAt(std::uint64_t offset, void* target, std::size_t size) const {
+    if (size == 0) return 0;  // an empty target may have no storage at all
     if (!holdsFile) return platform::ReadAt(input.file, offset, target, size);
     if (offset >= held.size()) return 0;
     const std::size_t got = static_cast<std::size_t>(std::min<std::uint64_t>(size, held.size() - offset));

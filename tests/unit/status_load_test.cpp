@@ -36,11 +36,11 @@ class TaggingSink : public ConversionStatusSink {
   explicit TaggingSink(StatusQueue& queue) : queue_(queue) {}
   void Post(std::int32_t kind, std::int32_t value) override {
     thread_local int job = -1;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (job < 0) job = jobs_++;
-      posted_.push_back({job, {kind, value}});
-    }
+    // Recorded and queued under one lock: the order of posting is the
+    // queue's, also when jobs on other threads post in between.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (job < 0) job = jobs_++;
+    posted_.push_back({job, {kind, value}});
     queue_.Post(kind, value);
   }
   // Every notification in the order it was posted.
