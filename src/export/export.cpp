@@ -216,7 +216,9 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
     for (const ExportTable& table : plan.tables) {
       if (table.group == g && group.output.empty() && plan.settings.format != options::OutputFormat::Npz &&
           plan.settings.format != options::OutputFormat::Mat) {
-        group.output = names::TableFileName(plan.baseName, table.tag, FormatEntry(plan.settings.format).name);
+        group.output = plan.settings.format == options::OutputFormat::Parquet
+                           ? ParquetFileName(plan, table)
+                           : names::TableFileName(plan.baseName, table.tag, FormatEntry(plan.settings.format).name);
       }
     }
     if (!group.channels.empty()) exported.groups.push_back(std::move(group));

@@ -95,6 +95,7 @@ ResultCode WriteCsvFiles(const ExportPlan& plan, Progress& progress, std::string
 ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteWavFiles(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteParquetFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message);
 
 // The final names each writer gives; the classic writers' are the capture
@@ -104,5 +105,8 @@ std::vector<std::string> CsvFileNames(const ExportPlan& plan);
 std::vector<std::string> WavFileNames(const ExportPlan& plan);
 std::vector<std::string> NpzFileNames(const ExportPlan& plan);
 std::vector<std::string> MatFileNames(const ExportPlan& plan);
+std::vector<std::string> ParquetFileNames(const ExportPlan& plan);
+// The parquet file of one table: NAME_<tag>.parquet, a log's NAME.parquet.
+std::string ParquetFileName(const ExportPlan& plan, const ExportTable& table);
 
 }  // namespace exports

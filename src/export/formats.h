@@ -38,6 +38,8 @@ inline constexpr std::array kExportFormats = {
     ExportFormat{options::OutputFormat::Npz, "npz", "numpy", NpzFileNames, WriteNpzFile, true, false},
     ExportFormat{options::OutputFormat::Mat, "mat", "MATLAB", MatFileNames, WriteMatFile, true, false},
     ExportFormat{options::OutputFormat::Wav, "wav", "32-bit float", WavFileNames, WriteWavFiles, false, true},
+    ExportFormat{options::OutputFormat::Parquet, "parquet", "one Apache Parquet file per group", ParquetFileNames,
+                 WriteParquetFiles, true, false},
     ExportFormat{options::OutputFormat::None, "none", "no data files", nullptr, nullptr, false, false},
 };
 

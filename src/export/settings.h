@@ -11,7 +11,7 @@
 
 namespace options {
 
-enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, None };
+enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, None, Parquet };
 
 struct ExportSettings {
   OutputFormat format = OutputFormat::Classic;
@@ -26,6 +26,7 @@ struct ExportSettings {
   std::string replaceHint = "add --overwrite";         // what a message about an existing file suggests
   std::string plot = "none";        // the picture's kind as the table spells it; "none": no picture
   std::string plotSize = "1200x800";  // as typed, read by the picture (options/picture_settings.h)
+  std::string compression = "none";   // as the table spells it: "none" or "gzip"
 
   bool Picture() const { return plot != "none"; }
 };
