@@ -20,8 +20,9 @@ for group in "$@"; do
                             libglib2.0-bin man-db pybind11-dev python3-dev python3-numpy) ;;&
     # ImageMagick's SVG reader, for scripts/make-icon.sh.
     icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
-    # The independent readers of the exports' end-to-end tests.
-    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave) ;;&
+    # The independent readers of the exports' end-to-end tests; Node.js and
+    # npm for the parquet readers (DuckDB, hyparquet), which the test installs.
+    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave nodejs npm) ;;&
     # The Python module, its tests and `pip install .` (offline, for Debian's python3).
     python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-setuptools
                            python3-pip python3-wheel) ;;&
@@ -30,9 +31,13 @@ for group in "$@"; do
   esac
 done
 
+# A package counts as installed when an installed package provides it too
+# (a Node.js build that carries its own npm).
+provided=$(dpkg-query -W -f='${Status} ${Provides}\n' 2>/dev/null | sed -n 's/^install ok installed //p' | tr ',' '\n' | awk '{print $1}')
 missing=()
 for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+    grep -qx "$package" <<<"$provided" || missing+=("$package")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()

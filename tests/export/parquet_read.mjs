@@ -43,7 +43,7 @@ async function readWithDuckDB(connection, file, prefix) {
   const result = await connection.runAndReadAll(`SELECT * FROM read_parquet(${quoted})`)
   const names = result.columnNames()
   const columns = result.getColumnsJS()
-  names.forEach((name, c) => writeColumn(prefix, name, columns[c], schema[c].type === 'BOOLEAN'))
+  names.forEach((name, c) => writeColumn(prefix, name, columns[c] ?? [], schema[c].type === 'BOOLEAN'))
   const count = (await rows(`SELECT count(*) AS n FROM read_parquet(${quoted})`))[0].n
   return { schema, rows: Number(count), rowGroups: groups, kv }
 }

@@ -369,7 +369,7 @@ def test_an_existing_output_is_replaced_only_with_overwrite(samples, tmp_path):
 
 def test_a_full_disk_leaves_no_file_under_a_final_name(samples, tmp_path):
     for fmt, name in [("csv", "version2_math_F1.csv"), ("npz", "version2.npz"), ("mat", "version2.mat"),
-                      ("wav", "version2_analog.wav")]:
+                      ("wav", "version2_analog.wav"), ("parquet", "version2_math_F1.parquet")]:
         out = tmp_path / fmt
         out.mkdir()
         (out / ("." + name + ".part")).symlink_to("/dev/full")
@@ -385,7 +385,7 @@ def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):
     data = (samples / "version3.bin").read_bytes()
     cut = tmp_path / "cut.bin"
     cut.write_bytes(data[: len(data) - 1000])
-    for fmt in ["csv", "npz", "mat", "wav"]:
+    for fmt in ["csv", "npz", "mat", "wav", "parquet"]:
         result = subprocess.run([CONVERT, "--quiet", "--format", fmt, str(cut)], cwd=tmp_path, capture_output=True)
         assert result.returncode == 5, fmt
         assert sorted(p.name for p in tmp_path.iterdir()) == ["cut.bin"]
@@ -396,6 +396,8 @@ def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):
     (["--format", "csv", "--from", "soon"], ["--from"]),
     (["--format", "csv", "--max-rows", "0"], ["--max-rows"]),
     (["--format", "npz", "--delimiter", ";"], ["--delimiter does not apply to --format npz"]),
+    (["--format", "npz", "--compression", "gzip"], ["--compression does not apply to --format npz"]),
+    (["--format", "parquet", "--compression", "zip"], ["--compression", "zip"]),
     (["--channels", "CH1"], ["--channels does not apply to --format classic"]),
 ])
 def test_options_that_cannot_be_used_are_refused(samples, tmp_path, flags, words):

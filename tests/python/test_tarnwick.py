@@ -279,6 +279,16 @@ def test_convert_to_an_export_format(sample_dir, tmp_path):
         "marked_analog_part1.csv", "marked_analog_part2.csv", "marked_analog_part3.csv", "marked_info.json"]
 
 
+def test_convert_to_parquet_compressed(sample_dir, tmp_path):
+    files = tarnwick.convert(sample_dir / "measure.mlg", tmp_path, format="parquet", compression="gzip")
+    assert files == [str(tmp_path / "measure.parquet")]
+    data = pathlib.Path(files[0]).read_bytes()
+    footer = data[-8 - int.from_bytes(data[-8:-4], "little"):-8]
+    assert data[:4] == data[-4:] == b"PAR1" and b"tarnwick.units" in footer
+    # The pages are gzip members (codec GZIP in the footer): each starts with gzip's magic.
+    assert data.count(b"\x1f\x8b\x08") >= 5
+
+
 def test_convert_lists_the_files_the_job_wrote_whatever_their_names(sample_dir, tmp_path):
     hidden = tmp_path / ".hidden.bin"
     shutil.copyfile(sample_dir / "version2.bin", hidden)
@@ -323,6 +333,7 @@ def test_convert_refuses_options_without_meaning(sample_dir, tmp_path):
         (ValueError, dict(channels="CH1"), 'channels= does not apply to format="classic"'),
         (ValueError, dict(overwrite=True), 'overwrite= does not apply to format="classic"'),
         (ValueError, dict(format="npz", max_rows=10), 'max_rows= does not apply to format="npz"'),
+        (ValueError, dict(format="npz", compression="gzip"), 'compression= does not apply to format="npz"'),
         (ValueError, dict(format="csv", max_rows=10, excel=True), "excel= and max_rows= contradict"),
         (ValueError, dict(format="none"), 'format="none" needs plot='),
         (ValueError, dict(plot_size="800x600"), "plot_size= needs plot="),
