@@ -81,7 +81,8 @@ bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const fs::path& 
   const fs::path exportFolder = work / "export";
   const fs::path rawFolder = work / "raw";
   for (const options::OutputFormat format :
-       {options::OutputFormat::Csv, options::OutputFormat::Npz, options::OutputFormat::Mat}) {
+       {options::OutputFormat::Csv, options::OutputFormat::Npz, options::OutputFormat::Mat,
+        options::OutputFormat::Parquet}) {
     ExportBenchRow row{name, info.what, size, std::string(options::FormatName(format)), {}, {}, 0, 0, 0};
     options::ExportSettings settings;
     settings.format = format;
@@ -134,6 +135,16 @@ void PrintExportTables(const std::vector<ExportBenchRow>& rows) {
     std::printf("%-3s %-4s export/raw %.2f <= 1.5 %s; peak %.1f MiB <= %.1f MiB %s\n", row.workload.c_str(),
                 row.format.c_str(), ratio, ratio <= 1.5 ? "bar met" : "bar NOT met", row.peakMiB,
                 row.inputMiB + 64, row.peakMiB <= row.inputMiB + 64 ? "bar met" : "bar NOT met");
+  }
+  // parquet against npz of the same capture: at most 1.3 times its time.
+  for (const ExportBenchRow& row : rows) {
+    if (row.format != "parquet") continue;
+    for (const ExportBenchRow& npz : rows) {
+      if (npz.workload != row.workload || npz.format != "npz") continue;
+      const double ratio = Median(row.exportSeconds) / Median(npz.exportSeconds);
+      std::printf("%-3s parquet/npz %.2f <= 1.3 %s\n", row.workload.c_str(), ratio,
+                  ratio <= 1.3 ? "bar met" : "bar NOT met");
+    }
   }
   std::printf("\n| Workload | Format | Output MB | MB/s | × raw write | Peak memory |\n");
   std::printf("|---|---|---:|---:|---:|---:|\n");

@@ -1,4 +1,4 @@
-// The exports' workloads of the benchmark: csv, npz and mat of W1 and W2,
+// The exports' workloads of the benchmark: csv, npz, mat and parquet of W1 and W2,
 // each against a raw write of the same bytes in 1 MiB pieces.
 #pragma once
 
@@ -26,8 +26,8 @@ struct ExportBenchRow {
 bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const std::filesystem::path& work, int runs,
                   bool verbose, std::vector<ExportBenchRow>& rows);
 
-// The table of the rows, the bars (export at most 1.5 times the raw write;
-// peak at most the input plus 64 MiB) and the markdown rows of docs/performance.md.
+// The table of the rows, the bars (export at most 1.5 times the raw write,
+// parquet at most 1.3 times npz; peak at most the input plus 64 MiB) and the markdown rows of docs/performance.md.
 void PrintExportTables(const std::vector<ExportBenchRow>& rows);
 
 // Many small captures, each converted by the job's own step (ConvertInput)

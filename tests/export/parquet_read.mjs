@@ -11,8 +11,8 @@ import path from 'node:path'
 import zlib from 'node:zlib'
 
 const [modules, out, ...files] = process.argv.slice(2)
-const { DuckDBInstance } = await import(path.join(modules, 'node_modules/@duckdb/node-api/lib/index.js'))
-const hyparquet = await import(path.join(modules, 'node_modules/hyparquet/src/index.js'))
+const { DuckDBInstance } = await import(path.resolve(modules, 'node_modules/@duckdb/node-api/lib/index.js'))
+const hyparquet = await import(path.resolve(modules, 'node_modules/hyparquet/src/index.js'))
 
 const json = value => JSON.stringify(value, (_, v) => (typeof v === 'bigint' ? Number(v) : v))
 
