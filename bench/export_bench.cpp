@@ -121,18 +121,18 @@ bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const fs::path& 
 void PrintExportTables(const std::vector<ExportBenchRow>& rows) {
   if (rows.empty()) return;
   std::printf("\nExports (raw: the same bytes in 1 MiB pieces)\n");
-  std::printf("%-4s %-6s %10s %8s %9s %8s %8s %8s %8s\n", "", "format", "size", "out MB", "export s", "raw s",
+  std::printf("%-4s %-7s %10s %8s %9s %8s %8s %8s %8s\n", "", "format", "size", "out MB", "export s", "raw s",
               "exp/raw", "peak MiB", "in MiB");
   for (const ExportBenchRow& row : rows) {
     const double ratio = Median(row.exportSeconds) / Median(row.rawSeconds);
-    std::printf("%-4s %-6s %10u %8.1f %9.3f %8.3f %8.2f %8.1f %8.1f\n", row.workload.c_str(), row.format.c_str(),
+    std::printf("%-4s %-7s %10u %8.1f %9.3f %8.3f %8.2f %8.1f %8.1f\n", row.workload.c_str(), row.format.c_str(),
                 row.size, static_cast<double>(row.bytes) / 1e6, Median(row.exportSeconds), Median(row.rawSeconds),
                 ratio, row.peakMiB, row.inputMiB);
   }
   std::printf("\n");
   for (const ExportBenchRow& row : rows) {
     const double ratio = Median(row.exportSeconds) / Median(row.rawSeconds);
-    std::printf("%-3s %-4s export/raw %.2f <= 1.5 %s; peak %.1f MiB <= %.1f MiB %s\n", row.workload.c_str(),
+    std::printf("%-3s %-7s export/raw %.2f <= 1.5 %s; peak %.1f MiB <= %.1f MiB %s\n", row.workload.c_str(),
                 row.format.c_str(), ratio, ratio <= 1.5 ? "bar met" : "bar NOT met", row.peakMiB,
                 row.inputMiB + 64, row.peakMiB <= row.inputMiB + 64 ? "bar met" : "bar NOT met");
   }
