@@ -83,11 +83,14 @@ TEST(OptionTable, RefusesAnOptionWhereItDoesNotApply) {
       {{{"format", "none"}}, false, "--format none needs --plot"},
       {{{"format", "none"}, {"plot", "svg"}, {"channels", "CH1"}}, true, ""},
       {{{"plot-size", "800x600"}}, false, "--plot-size needs --plot"},
+      // Compression is parquet's.
+      {{{"format", "parquet"}, {"compression", "gzip"}, {"channels", "CH1"}}, true, ""},
+      {{{"format", "csv"}, {"compression", "gzip"}}, false, "--compression does not apply to --format csv"},
       {{{"plot", "png"}, {"plot-size", "800x600"}}, true, ""},
       // Every option at its default is nothing given.
       {{{"format", "classic"}, {"delimiter", ","}, {"decimal", "."}, {"channels", ""}, {"from", ""}, {"to", ""},
         {"max-rows", ""}, {"excel", "0"}, {"overwrite", "0"}, {"plot", "none"}, {"plot-size", "1200x800"},
-        {"recurse", "0"}, {"jobs", "1"}},
+        {"recurse", "0"}, {"jobs", "1"}, {"compression", "none"}},
        true, ""},
       {{{"recurse", "1"}, {"jobs", "4"}}, true, ""},
   };
@@ -128,6 +131,8 @@ TEST(OptionTable, HelpSaysWhatAnOptionAppliesTo) {
   EXPECT_EQ(options::HelpWithDefault(*options::FindOption("max-rows")),
             "Split each csv file into parts of at most N data rows (csv only)");
   EXPECT_NE(options::HelpWithDefault(*options::FindOption("channels")).find("not classic"), std::string::npos);
+  EXPECT_NE(options::HelpWithDefault(*options::FindOption("compression")).find("(parquet only; default: none)"),
+            std::string::npos);
   EXPECT_NE(options::HelpWithDefault(*options::FindOption("plot-size")).find("needs --plot; default: 1200x800"),
             std::string::npos);
   EXPECT_NE(options::HelpWithDefault(*options::FindOption("format")).find("none needs --plot"), std::string::npos);

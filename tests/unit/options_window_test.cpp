@@ -147,6 +147,8 @@ TEST(OptionsWindow, OkAcceptsWhatResolvesAndNamesTheOptionItRefuses) {
       {{{"format", "none"}, {"plot", "none"}}, "Format none needs Picture: set Picture in Options"},
       {{{"format", "none"}, {"plot", "png"}, {"channels", "CH1"}}, ""},
       {{{"plot", "png"}, {"plot-size", "10x10"}}, "Picture size (px) takes WIDTHxHEIGHT"},
+      {{{"format", "parquet"}, {"compression", "gzip"}}, ""},
+      {{{"format", "npz"}, {"compression", "gzip"}}, "Compression does not apply to Format npz"},
   };
   for (const auto& [values, refusal] : cases) {
     std::u16string message;
