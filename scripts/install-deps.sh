@@ -20,8 +20,8 @@ for group in "$@"; do
                             libglib2.0-bin man-db pybind11-dev python3-dev python3-numpy) ;;&
     # ImageMagick's SVG reader, for scripts/make-icon.sh.
     icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
-    # The independent readers of the exports' end-to-end tests.
-    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave) ;;&
+    # The independent readers of the exports' end-to-end tests (h5py and h5dump: the HDF5 files).
+    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave python3-h5py hdf5-tools) ;;&
     # The Python module, its tests and `pip install .` (offline, for Debian's python3).
     python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-setuptools
                            python3-pip python3-wheel) ;;&

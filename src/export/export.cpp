@@ -214,8 +214,8 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
       group.channels.push_back(channel);
     }
     for (const ExportTable& table : plan.tables) {
-      if (table.group == g && group.output.empty() && plan.settings.format != options::OutputFormat::Npz &&
-          plan.settings.format != options::OutputFormat::Mat) {
+      // A file per table; the formats of arrays write one file for all.
+      if (table.group == g && group.output.empty() && !FormatEntry(plan.settings.format).streamsArrays) {
         group.output = names::TableFileName(plan.baseName, table.tag, FormatEntry(plan.settings.format).name);
       }
     }

@@ -95,6 +95,7 @@ ResultCode WriteCsvFiles(const ExportPlan& plan, Progress& progress, std::string
 ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteWavFiles(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteHdf5File(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message);
 
 // The final names each writer gives; the classic writers' are the capture
@@ -104,5 +105,16 @@ std::vector<std::string> CsvFileNames(const ExportPlan& plan);
 std::vector<std::string> WavFileNames(const ExportPlan& plan);
 std::vector<std::string> NpzFileNames(const ExportPlan& plan);
 std::vector<std::string> MatFileNames(const ExportPlan& plan);
+std::vector<std::string> Hdf5FileNames(const ExportPlan& plan);
+
+// Where the HDF5 writer puts its data: by default right after the
+// superblock, in chunks of kArrayPieceBytes. The tests move the data past
+// 4 GiB (a hole of `skippedBytes`) and make the chunks small, so that a small
+// capture takes the paths of a large one.
+struct Hdf5Layout {
+  std::uint64_t skippedBytes = 0;
+  std::uint64_t chunkBytes = 0;  // 0: kArrayPieceBytes
+};
+ResultCode WriteHdf5File(const ExportPlan& plan, Progress& progress, std::string& message, const Hdf5Layout& layout);
 
 }  // namespace exports
