@@ -23,7 +23,7 @@ for group in "$@"; do
     # The independent readers of the exports' end-to-end tests (h5py and h5dump: the HDF5 files).
     test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave python3-h5py hdf5-tools) ;;&
     # The Python module, its tests and `pip install .` (offline, for Debian's python3).
-    python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-setuptools
+    python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-h5py python3-setuptools
                            python3-pip python3-wheel) ;;&
     core|dialog|windows|fuzz|package|icon|test|python|all) ;;
     *) echo "install-deps.sh: unknown group $group" >&2; exit 2 ;;

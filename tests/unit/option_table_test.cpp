@@ -79,6 +79,11 @@ TEST(OptionTable, RefusesAnOptionWhereItDoesNotApply) {
       {{{"format", "npz"}, {"channels", "CH1"}, {"overwrite", "1"}, {"to", "1"}}, true, ""},
       {{{"format", "csv"}, {"max-rows", "10"}, {"excel", "1"}}, false,
        "--excel and --max-rows contradict each other"},
+      // The compression applies to hdf5 alone, with the new formats' options.
+      {{{"format", "hdf5"}, {"compression", "gzip"}, {"channels", "CH1"}, {"from", "0"}, {"overwrite", "1"}}, true, ""},
+      {{{"format", "npz"}, {"compression", "gzip"}}, false, "--compression does not apply to --format npz"},
+      {{{"format", "hdf5"}, {"compression", "zip"}}, false, "--compression does not take \"zip\""},
+      {{{"format", "hdf5"}, {"delimiter", ";"}}, false, "--delimiter does not apply to --format hdf5"},
       // What needs a picture.
       {{{"format", "none"}}, false, "--format none needs --plot"},
       {{{"format", "none"}, {"plot", "svg"}, {"channels", "CH1"}}, true, ""},
@@ -131,6 +136,8 @@ TEST(OptionTable, HelpSaysWhatAnOptionAppliesTo) {
   EXPECT_NE(options::HelpWithDefault(*options::FindOption("plot-size")).find("needs --plot; default: 1200x800"),
             std::string::npos);
   EXPECT_NE(options::HelpWithDefault(*options::FindOption("format")).find("none needs --plot"), std::string::npos);
+  EXPECT_NE(options::HelpWithDefault(*options::FindOption("compression")).find("(hdf5 only; default: none)"),
+            std::string::npos);
 }
 
 TEST(OptionTable, ResolvedValues) {
@@ -152,6 +159,10 @@ TEST(OptionTable, ResolvedValues) {
   EXPECT_EQ(settings.plot, "svg");
   EXPECT_EQ(settings.plotSize, "640x480");
   EXPECT_EQ(options::FormatName(OutputFormat::Wav), "wav");
+  EXPECT_EQ(settings.compression, options::Compression::None);
+  ASSERT_TRUE(options::ResolveSettings({{"format", "hdf5"}, {"compression", "gzip"}}, settings, error));
+  EXPECT_EQ(settings.format, OutputFormat::Hdf5);
+  EXPECT_EQ(settings.compression, options::Compression::Gzip);
 }
 
 TEST(NumberText, ShortestTextReadsBackAsTheSameDouble) {
