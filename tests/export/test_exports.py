@@ -402,6 +402,12 @@ def test_hdf5_data_past_4_gib_and_many_chunks(samples, models, tmp_path, name, g
     check_hdf5(models[name], path, name, gzip=gzip, facts=False)
 
 
+def test_hdf5_of_a_window_without_rows(samples, models, tmp_path):
+    """Empty datasets (contiguous, nothing stored), the groups' first times the capture's."""
+    convert(samples, tmp_path, "version3.bin", "--format", "hdf5", "--compression", "gzip", "--from", "100", "--to", "200")
+    check_hdf5(models["version3.bin"], tmp_path / "version3.h5", "version3.bin", window=(100.0, 200.0), gzip=True)
+
+
 @pytest.mark.parametrize("name", ["version2.bin", "samples.slg"])
 def test_parts_at_a_small_max_rows(samples, models, tmp_path, name):
     convert(samples, tmp_path, name, "--format", "csv", "--max-rows", "9999")
@@ -458,7 +464,7 @@ def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):
     (["--format", "csv", "--max-rows", "0"], ["--max-rows"]),
     (["--format", "npz", "--delimiter", ";"], ["--delimiter does not apply to --format npz"]),
     (["--format", "npz", "--compression", "gzip"], ["--compression does not apply to --format npz"]),
-    (["--format", "hdf5", "--compression", "zip"], ["--compression does not take \"zip\""]),
+    (["--format", "hdf5", "--compression", "zip"], ["--compression", "zip", "none,gzip"]),
     (["--channels", "CH1"], ["--channels does not apply to --format classic"]),
 ])
 def test_options_that_cannot_be_used_are_refused(samples, tmp_path, flags, words):
