@@ -150,7 +150,8 @@ void PrintExportTables(const std::vector<ExportBenchRow>& rows) {
     for (const ExportBenchRow& npz : rows) {
       if (npz.workload != row.workload || npz.format != "npz") continue;
       const double ratio = Median(row.exportSeconds) / Median(npz.exportSeconds);
-      std::printf("%-3s hdf5 %.2f x npz <= 1.3 %s\n", row.workload.c_str(), ratio, ratio <= 1.3 ? "bar met" : "bar NOT met");
+      std::printf("%-3s hdf5 %.2f x npz <= 1.3 %s\n", row.workload.c_str(), ratio,
+                  ratio <= 1.3 ? "bar met" : "bar NOT met");
     }
   }
   std::printf("\n| Workload | Format | Output MB | MB/s | × raw write | Peak memory |\n");

@@ -233,63 +233,62 @@ struct Chunk {
 
 // The version-1 B-tree of a dataset's chunks (node type 1). Every node has
 // room for 64 entries (2K, with the K of 32 that a version 2 superblock
-// implies) and takes that room whole; its keys are a chunk's stored size,
-// its filter mask and its offset in rows (and 0 for the element), the last
-// key of a node the offset past its last chunk.
-class ChunkIndex {
- public:
-  static constexpr std::size_t kEntries = 64;
-  static constexpr std::size_t kKeyBytes = 4 + 4 + 2 * 8;
-  static constexpr std::size_t kNodeBytes = 24 + kEntries * 8 + (kEntries + 1) * kKeyBytes;
+// implies) and takes that room whole.
+constexpr std::size_t kNodeEntries = 64;
+constexpr std::size_t kKeyBytes = 4 + 4 + 2 * 8;
+constexpr std::size_t kNodeBytes = 24 + kNodeEntries * 8 + (kNodeEntries + 1) * kKeyBytes;
 
-  static std::string Key(std::uint32_t size, std::uint64_t row) {
+// A key: a chunk's stored size, its filter mask and its offset in rows (and
+// 0 for the element); a node's last key is the offset past its last chunk.
+std::string ChunkKey(std::uint32_t size, std::uint64_t row) {
+  std::string key;
+  PutU32(key, size);
+  PutU32(key, 0);  // every filter applied
+  PutU64(key, row);
+  PutU64(key, 0);
+  return key;
+}
+
+// Writes the nodes, leaves first; returns the root's address, or kUndefined
+// when a write failed.
+std::uint64_t WriteChunkIndex(OutputFile& file, const std::vector<Chunk>& chunks, std::uint64_t chunkRows) {
+  struct Entry {
     std::string key;
-    PutU32(key, size);
-    PutU32(key, 0);  // every filter applied
-    PutU64(key, row);
-    PutU64(key, 0);
-    return key;
+    std::uint64_t child;
+  };
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    entries.push_back({ChunkKey(chunks[i].size, i * chunkRows), chunks[i].address});
   }
-
-  // Writes the nodes, leaves first; returns the root's address, or kUndefined
-  // when a write failed.
-  static std::uint64_t Write(OutputFile& file, const std::vector<Chunk>& chunks, std::uint64_t chunkRows) {
-    struct Entry {
-      std::string key;
-      std::uint64_t child;
-    };
-    std::vector<Entry> entries;
-    for (std::size_t i = 0; i < chunks.size(); ++i) entries.push_back({Key(chunks[i].size, i * chunkRows), chunks[i].address});
-    const std::string end = Key(0, chunks.size() * chunkRows);
-    for (unsigned level = 0;; ++level) {
-      const std::size_t nodes = (entries.size() + kEntries - 1) / kEntries;
-      const std::uint64_t first = file.Position();
-      const auto at = [&](std::size_t n) { return n < nodes ? first + n * kNodeBytes : kUndefined; };
-      std::string out;
-      std::vector<Entry> parents;
-      for (std::size_t n = 0; n < nodes; ++n) {
-        const std::size_t begin = n * kEntries, last = std::min(begin + kEntries, entries.size());
-        const std::size_t start = out.size();
-        out += "TREE";
-        PutByte(out, 1);  // chunks
-        PutByte(out, level);
-        PutU16(out, static_cast<std::uint16_t>(last - begin));
-        PutU64(out, n > 0 ? at(n - 1) : kUndefined);
-        PutU64(out, at(n + 1));
-        for (std::size_t i = begin; i < last; ++i) {
-          out += entries[i].key;
-          PutU64(out, entries[i].child);
-        }
-        out += last < entries.size() ? entries[last].key : end;
-        out.resize(start + kNodeBytes, '\0');
-        parents.push_back({entries[begin].key, at(n)});
+  const std::string end = ChunkKey(0, chunks.size() * chunkRows);
+  for (unsigned level = 0;; ++level) {
+    const std::size_t nodes = (entries.size() + kNodeEntries - 1) / kNodeEntries;
+    const std::uint64_t first = file.Position();
+    const auto at = [&](std::size_t n) { return n < nodes ? first + n * kNodeBytes : kUndefined; };
+    std::string out;
+    std::vector<Entry> parents;
+    for (std::size_t n = 0; n < nodes; ++n) {
+      const std::size_t begin = n * kNodeEntries, last = std::min(begin + kNodeEntries, entries.size());
+      const std::size_t start = out.size();
+      out += "TREE";
+      PutByte(out, 1);  // chunks
+      PutByte(out, level);
+      PutU16(out, static_cast<std::uint16_t>(last - begin));
+      PutU64(out, n > 0 ? at(n - 1) : kUndefined);
+      PutU64(out, at(n + 1));
+      for (std::size_t i = begin; i < last; ++i) {
+        out += entries[i].key;
+        PutU64(out, entries[i].child);
       }
-      if (!file.Write(out)) return kUndefined;
-      if (nodes == 1) return first;
-      entries = std::move(parents);
+      out += last < entries.size() ? entries[last].key : end;
+      out.resize(start + kNodeBytes, '\0');
+      parents.push_back({entries[begin].key, at(n)});
     }
+    if (!file.Write(out)) return kUndefined;
+    if (nodes == 1) return first;
+    entries = std::move(parents);
   }
-};
+}
 
 // A zlib stream of `size` bytes, as the deflate filter stores a chunk.
 bool Deflate(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& out) {
@@ -381,7 +380,7 @@ ResultCode WriteData(const ExportPlan& plan, const ExportArray& array, OutputFil
         return chunks.Put(piece);
       });
   if (code != RC_OK) return code;
-  place.address = ChunkIndex::Write(file, chunks.Chunks(), place.chunkRows);
+  place.address = WriteChunkIndex(file, chunks.Chunks(), place.chunkRows);
   return place.address == kUndefined ? RC_WRITE_FAILED : RC_OK;
 }
 
@@ -510,7 +509,8 @@ ResultCode WriteHdf5File(const ExportPlan& plan, Progress& progress, std::string
   if (!file.Open() || !file.Write(Superblock(kUndefined, kUndefined)) || !file.Skip(layout.skippedBytes)) {
     return failed();
   }
-  const std::uint64_t chunkBytes = layout.chunkBytes > 0 ? std::max<std::uint64_t>(layout.chunkBytes, 8) : kArrayPieceBytes;
+  const std::uint64_t chunkBytes =
+      layout.chunkBytes > 0 ? std::max<std::uint64_t>(layout.chunkBytes, 8) : kArrayPieceBytes;
   ArrayPieces pieces;
   std::vector<DatasetPlace> places(plan.arrays.size());
   for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
