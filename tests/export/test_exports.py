@@ -402,6 +402,30 @@ def test_hdf5_data_past_4_gib_and_many_chunks(samples, models, tmp_path, name, g
     check_hdf5(models[name], path, name, gzip=gzip, facts=False)
 
 
+@pytest.mark.parametrize("workload,size,suffix", [("W2", 300001, ".bin"), ("W4", 200, ".slg")])
+@pytest.mark.parametrize("gzip", [False, True])
+def test_hdf5_of_a_long_capture_equals_its_npz(tmp_path, workload, size, suffix, gzip):
+    """Datasets of several pieces: a capture's each a whole chunk of 1 MiB
+    deflated on the thread that read it, a sample log's gathered into chunks
+    as they come."""
+    path = tmp_path / ("long" + suffix)
+    subprocess.run([SAMPLEGEN, "workload", workload, str(size), str(path)], check=True, stdout=subprocess.DEVNULL)
+    convert(tmp_path, tmp_path, path.name, "--format", "npz")
+    convert(tmp_path, tmp_path, path.name, "--format", "hdf5", *(["--compression", "gzip"] if gzip else []))
+    with np.load(tmp_path / "long.npz") as archive, h5py.File(tmp_path / "long.h5", "r") as f:
+        names = [n for n in archive.files if n != "info"]
+        assert sorted(names) == sorted(f"{g}_{d}" for g in f for d in f[g])
+        for name in names:
+            group, _, dataset = name.partition("_")
+            values = archive[name]
+            assert len(values) * values.itemsize > 2 << 20 or group == "math", name
+            stored = f[group][dataset]
+            assert stored.dtype == values.dtype, name
+            assert stored.chunks == ((min(len(values), (1 << 20) // values.itemsize),) if gzip else None), name
+            np.testing.assert_array_equal(stored[()], values, err_msg=name)
+    h5dump_reads(tmp_path / "long.h5")
+
+
 def test_hdf5_of_a_window_without_rows(samples, models, tmp_path):
     """Empty datasets (contiguous, nothing stored), the groups' first times the capture's."""
     convert(samples, tmp_path, "version3.bin", "--format", "hdf5", "--compression", "gzip", "--from", "100", "--to", "200")
