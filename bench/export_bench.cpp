@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "child_run.h"
 #include "export/export.h"
@@ -80,12 +81,19 @@ bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const fs::path& 
   }
   const fs::path exportFolder = work / "export";
   const fs::path rawFolder = work / "raw";
-  for (const options::OutputFormat format :
-       {options::OutputFormat::Csv, options::OutputFormat::Npz, options::OutputFormat::Mat,
-        options::OutputFormat::Parquet}) {
-    ExportBenchRow row{name, info.what, size, std::string(options::FormatName(format)), {}, {}, 0, 0, 0};
+  using options::Compression;
+  using options::OutputFormat;
+  const std::pair<OutputFormat, Compression> formats[] = {
+      {OutputFormat::Csv, Compression::None},     {OutputFormat::Npz, Compression::None},
+      {OutputFormat::Mat, Compression::None},     {OutputFormat::Parquet, Compression::None},
+      {OutputFormat::Hdf5, Compression::None},    {OutputFormat::Hdf5, Compression::Gzip}};
+  for (const auto& [format, compression] : formats) {
+    const std::string formatName =
+        std::string(options::FormatName(format)) + (compression == Compression::Gzip ? " gzip" : "");
+    ExportBenchRow row{name, info.what, size, formatName, {}, {}, 0, 0, 0};
     options::ExportSettings settings;
     settings.format = format;
+    settings.compression = compression;
     std::vector<OutputFileSize> files;
     std::vector<char> piece;
     for (int run = 0; run < runs; ++run) {
@@ -121,28 +129,28 @@ bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const fs::path& 
 void PrintExportTables(const std::vector<ExportBenchRow>& rows) {
   if (rows.empty()) return;
   std::printf("\nExports (raw: the same bytes in 1 MiB pieces)\n");
-  std::printf("%-4s %-7s %10s %8s %9s %8s %8s %8s %8s\n", "", "format", "size", "out MB", "export s", "raw s",
+  std::printf("%-4s %-9s %10s %8s %9s %8s %8s %8s %8s\n", "", "format", "size", "out MB", "export s", "raw s",
               "exp/raw", "peak MiB", "in MiB");
   for (const ExportBenchRow& row : rows) {
     const double ratio = Median(row.exportSeconds) / Median(row.rawSeconds);
-    std::printf("%-4s %-7s %10u %8.1f %9.3f %8.3f %8.2f %8.1f %8.1f\n", row.workload.c_str(), row.format.c_str(),
+    std::printf("%-4s %-9s %10u %8.1f %9.3f %8.3f %8.2f %8.1f %8.1f\n", row.workload.c_str(), row.format.c_str(),
                 row.size, static_cast<double>(row.bytes) / 1e6, Median(row.exportSeconds), Median(row.rawSeconds),
                 ratio, row.peakMiB, row.inputMiB);
   }
   std::printf("\n");
   for (const ExportBenchRow& row : rows) {
     const double ratio = Median(row.exportSeconds) / Median(row.rawSeconds);
-    std::printf("%-3s %-7s export/raw %.2f <= 1.5 %s; peak %.1f MiB <= %.1f MiB %s\n", row.workload.c_str(),
+    std::printf("%-3s %-9s export/raw %.2f <= 1.5 %s; peak %.1f MiB <= %.1f MiB %s\n", row.workload.c_str(),
                 row.format.c_str(), ratio, ratio <= 1.5 ? "bar met" : "bar NOT met", row.peakMiB,
                 row.inputMiB + 64, row.peakMiB <= row.inputMiB + 64 ? "bar met" : "bar NOT met");
   }
-  // parquet against npz of the same capture: at most 1.3 times its time.
+  // parquet and hdf5 against npz of the same capture: the same arrays in another frame.
   for (const ExportBenchRow& row : rows) {
-    if (row.format != "parquet") continue;
+    if (row.format != "parquet" && row.format != "hdf5") continue;
     for (const ExportBenchRow& npz : rows) {
       if (npz.workload != row.workload || npz.format != "npz") continue;
       const double ratio = Median(row.exportSeconds) / Median(npz.exportSeconds);
-      std::printf("%-3s parquet/npz %.2f <= 1.3 %s\n", row.workload.c_str(), ratio,
+      std::printf("%-3s %s %.2f x npz <= 1.3 %s\n", row.workload.c_str(), row.format.c_str(), ratio,
                   ratio <= 1.3 ? "bar met" : "bar NOT met");
     }
   }
@@ -170,7 +178,7 @@ bool BenchSmallFiles(std::uint32_t files, std::uint32_t points, const fs::path& 
   });
   if (!made.ok) return Fail("cannot write the small captures into " + inputs.string());
   rows.clear();
-  for (const char* format : {"classic", "csv", "npz", "mat"}) rows.push_back({format, {}, {}});
+  for (const char* format : {"classic", "csv", "npz", "mat", "hdf5"}) rows.push_back({format, {}, {}});
   for (int run = 0; run < runs; ++run) {
     for (SmallFilesRow& row : rows) {
       const options::OptionValues values{{"format", row.format}};

@@ -1,5 +1,6 @@
-// The exports' workloads of the benchmark: csv, npz, mat and parquet of W1 and W2,
-// each against a raw write of the same bytes in 1 MiB pieces.
+// The exports' workloads of the benchmark: csv, npz, mat, parquet and hdf5
+// (also with gzip) of W1 and W2, each against a raw write of the same bytes
+// in 1 MiB pieces, and parquet and hdf5 against npz.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,7 @@ struct ExportBenchRow {
   std::string workload;  // "W1"
   std::string what;
   std::uint32_t size = 0;
-  std::string format;    // "csv"
+  std::string format;    // "csv", "hdf5 gzip"
   std::vector<double> exportSeconds, rawSeconds;
   double peakMiB = 0;
   double inputMiB = 0;
@@ -26,14 +27,15 @@ struct ExportBenchRow {
 bool BenchExports(const WorkloadInfo& info, std::uint32_t size, const std::filesystem::path& work, int runs,
                   bool verbose, std::vector<ExportBenchRow>& rows);
 
-// The table of the rows, the bars (export at most 1.5 times the raw write,
-// parquet at most 1.3 times npz; peak at most the input plus 64 MiB) and the markdown rows of docs/performance.md.
+// The table of the rows, the bars (export at most 1.5 times the raw write;
+// peak at most the input plus 64 MiB; parquet and hdf5 at most 1.3 times
+// npz) and the markdown rows of docs/performance.md.
 void PrintExportTables(const std::vector<ExportBenchRow>& rows);
 
 // Many small captures, each converted by the job's own step (ConvertInput)
 // in one process: the cost per file of each format against the classic one.
 struct SmallFilesRow {
-  std::string format;  // "classic", "csv", "npz", "mat"
+  std::string format;  // "classic", "csv", "npz", "mat", "hdf5"
   std::vector<double> seconds;
   std::vector<double> cpuSeconds;  // processor time (user and system) of the same runs
 };

@@ -55,7 +55,7 @@ struct Settings {
   fs::path converter;             // tarnwick-convert; beside the benchmark unless given
   std::vector<std::string> convertArgs;  // given to every run of the command
   std::vector<std::string> alsoArgs;     // W6 is also run with these (e.g. "-j 2"), when given
-  bool exportsOnly = false;              // only the exports' table (csv, npz, mat of W1 and W2)
+  bool exportsOnly = false;              // only the exports' table (csv, npz, mat, hdf5 of W1 and W2)
 };
 
 // Splits "-j 2" into its words.
@@ -539,7 +539,7 @@ void PrintBars(const std::vector<Row>& rows) {
   }
 }
 
-// The exports of W1 and W2 (csv, npz, mat), each against a raw write of its bytes.
+// The exports of W1 and W2 (csv, npz, mat, hdf5), each against a raw write of its bytes.
 bool MeasureExports(const std::vector<Workload>& workloads, const Settings& settings, const fs::path& work) {
   std::vector<ExportBenchRow> exportRows;
   for (const Workload& w : workloads) {

@@ -32,8 +32,6 @@ ResultCode StreamArray(const ExportPlan& plan, const ExportArray& array, Progres
 
 namespace {
 
-constexpr std::size_t kArrayPieceBytes = std::size_t{1} << 20;
-
 void Append(ArrayPiece& piece, std::span<const double> values, std::span<const std::uint8_t> levels) {
   const auto* bytes = values.empty() ? levels.data() : reinterpret_cast<const std::uint8_t*>(values.data());
   piece.bytes.insert(piece.bytes.end(), bytes, bytes + (values.empty() ? levels.size() : values.size_bytes()));

@@ -15,6 +15,10 @@ namespace exports {
 using ArrayConsumer = std::function<bool(std::span<const double> values, std::span<const std::uint8_t> levels)>;
 ResultCode StreamArray(const ExportPlan& plan, const ExportArray& array, Progress& progress, const ArrayConsumer& take);
 
+// The bytes of a piece: a uniformly timed array's pieces hold this many
+// bytes each but the last (whole rows), a sample log's at least this many.
+inline constexpr std::size_t kArrayPieceBytes = std::size_t{1} << 20;
+
 // Bytes per element: 8 for doubles, 1 for digital lines.
 inline std::uint64_t ElementBytes(const ExportArray& array) { return array.isLevels ? 1 : 8; }
 
@@ -27,7 +31,7 @@ struct ArrayPiece {
   std::size_t slot = 0;               // which of the room's pieces this is (0 or 1)
 };
 
-// Streams the array's bytes in pieces of about 1 MiB: `make` runs on the
+// Streams the array's bytes in pieces of about kArrayPieceBytes: `make` runs on the
 // thread that filled the piece, `write` in the array's order. A uniformly
 // timed group's pieces are read and made on two threads
 // (platform/piece_pipeline.h), the other rows (a sample log's, found by

@@ -214,11 +214,11 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
       group.channels.push_back(channel);
     }
     for (const ExportTable& table : plan.tables) {
-      if (table.group == g && group.output.empty() && plan.settings.format != options::OutputFormat::Npz &&
-          plan.settings.format != options::OutputFormat::Mat) {
-        group.output = plan.settings.format == options::OutputFormat::Parquet
-                           ? ParquetFileName(plan, table)
-                           : names::TableFileName(plan.baseName, table.tag, FormatEntry(plan.settings.format).name);
+      // A file per table; the other formats of arrays write one file for all.
+      const bool parquet = plan.settings.format == options::OutputFormat::Parquet;
+      if (table.group == g && group.output.empty() && (parquet || !FormatEntry(plan.settings.format).streamsArrays)) {
+        group.output = parquet ? ParquetFileName(plan, table)
+                               : names::TableFileName(plan.baseName, table.tag, FormatEntry(plan.settings.format).name);
       }
     }
     if (!group.channels.empty()) exported.groups.push_back(std::move(group));

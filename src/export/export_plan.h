@@ -96,6 +96,7 @@ ResultCode WriteNpzFile(const ExportPlan& plan, Progress& progress, std::string&
 ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteWavFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteParquetFiles(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteHdf5File(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message);
 
 // The final names each writer gives; the classic writers' are the capture
@@ -108,5 +109,16 @@ std::vector<std::string> MatFileNames(const ExportPlan& plan);
 std::vector<std::string> ParquetFileNames(const ExportPlan& plan);
 // The parquet file of one table: NAME_<tag>.parquet, a log's NAME.parquet.
 std::string ParquetFileName(const ExportPlan& plan, const ExportTable& table);
+std::vector<std::string> Hdf5FileNames(const ExportPlan& plan);
+
+// Where the HDF5 writer puts its data: by default right after the
+// superblock, in chunks of kArrayPieceBytes. The tests move the data past
+// 4 GiB (a hole of `skippedBytes`) and make the chunks small, so that a small
+// capture takes the paths of a large one.
+struct Hdf5Layout {
+  std::uint64_t skippedBytes = 0;
+  std::uint64_t chunkBytes = 0;  // 0: kArrayPieceBytes
+};
+ResultCode WriteHdf5File(const ExportPlan& plan, Progress& progress, std::string& message, const Hdf5Layout& layout);
 
 }  // namespace exports

@@ -40,6 +40,8 @@ inline constexpr std::array kExportFormats = {
     ExportFormat{options::OutputFormat::Wav, "wav", "32-bit float", WavFileNames, WriteWavFiles, false, true},
     ExportFormat{options::OutputFormat::Parquet, "parquet", "one Apache Parquet file per group", ParquetFileNames,
                  WriteParquetFiles, true, false},
+    ExportFormat{options::OutputFormat::Hdf5, "hdf5", "HDF5: one group per capture group", Hdf5FileNames,
+                 WriteHdf5File, true, false},
     ExportFormat{options::OutputFormat::None, "none", "no data files", nullptr, nullptr, false, false},
 };
 

@@ -96,6 +96,14 @@ bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t si
   return !failed_;
 }
 
+bool OutputFile::Skip(std::uint64_t bytes) {
+  if (failed_ || file_ == nullptr) return false;
+  errno = 0;
+  if (!SeekTo(file_, position_ + bytes)) Fail(SystemReason());
+  position_ += bytes;
+  return !failed_;
+}
+
 bool OutputFile::Close() {
   if (file_ == nullptr) return false;
   errno = 0;

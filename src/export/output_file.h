@@ -36,6 +36,9 @@ class OutputFile {
   bool Write(const std::string& text) { return Write(text.data(), text.size()); }
   // Rewrites bytes already written at `offset`, then carries on at the end.
   bool WriteAt(std::uint64_t offset, const void* bytes, std::size_t size);
+  // Carries on `bytes` further, leaving them unwritten (zeros; a hole where
+  // the file system makes one) once something is written after them.
+  bool Skip(std::uint64_t bytes);
   std::uint64_t Position() const { return position_; }
   // Closes the file; false when any write (or the close) failed.
   bool Close();

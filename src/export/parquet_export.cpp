@@ -402,7 +402,7 @@ ResultCode WriteTable(const ExportPlan& plan, const ExportTable& table, Progress
     message = file.FailureText();
     return RC_WRITE_FAILED;
   };
-  const bool gzip = plan.settings.compression == "gzip";
+  const bool gzip = plan.settings.compression == options::Compression::Gzip;
   std::vector<Column> columns = TableColumns(plan, table);
   std::vector<TimeBase> bases;
   if (const ResultCode code = RowGroups(plan, table, bases); code != RC_OK) return code;

@@ -1,6 +1,6 @@
 // What an export writes, resolved from the options (options/export_settings.h
 // reads them from their text): the format, the csv's dialect, the channels,
-// the window, the parts, and whether existing files are replaced.
+// the window, the parts, the compression, and whether existing files are replaced.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,10 @@
 
 namespace options {
 
-enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, None, Parquet };
+enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, None, Parquet, Hdf5 };
+
+// How the formats that can compress their data do (--compression).
+enum class Compression { None, Gzip };
 
 struct ExportSettings {
   OutputFormat format = OutputFormat::Classic;
@@ -21,12 +24,12 @@ struct ExportSettings {
   std::optional<double> from;       // seconds
   std::optional<double> to;         // seconds
   std::uint64_t maxRows = 0;        // data rows per csv part; 0: no parts
+  Compression compression = Compression::None;
   bool overwrite = false;
   OptionWording wording = OptionWording::CommandLine;  // how messages name an option
   std::string replaceHint = "add --overwrite";         // what a message about an existing file suggests
   std::string plot = "none";        // the picture's kind as the table spells it; "none": no picture
   std::string plotSize = "1200x800";  // as typed, read by the picture (options/picture_settings.h)
-  std::string compression = "none";   // as the table spells it: "none" or "gzip"
 
   bool Picture() const { return plot != "none"; }
 };

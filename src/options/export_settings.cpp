@@ -70,10 +70,10 @@ bool ResolveValues(const OptionValues& values, ExportSettings& resolved, std::st
   resolved.delimiter = delimiter == "tab" ? '\t' : delimiter.front();
   resolved.decimalMark = OptionValue(values, "decimal").front();
   resolved.channels = std::string(OptionValue(values, "channels"));
+  resolved.compression = OptionValue(values, "compression") == "gzip" ? Compression::Gzip : Compression::None;
   resolved.overwrite = OptionValue(values, "overwrite") == "1";
   resolved.plot = std::string(OptionValue(values, "plot"));
   resolved.plotSize = std::string(OptionValue(values, "plot-size"));
-  resolved.compression = std::string(OptionValue(values, "compression"));
   return ResolveTime(values, "from", resolved.from, error, wording) &&
          ResolveTime(values, "to", resolved.to, error, wording) &&
          ResolveMaxRows(values, resolved, error, wording);

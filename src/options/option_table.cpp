@@ -38,8 +38,8 @@ constexpr std::array kTable = {
                "Split each csv file into parts that Excel opens whole (--max-rows 1048575)", EVERYWHERE, FOR_CSV,
                {}, "max-rows"},
     OptionSpec{"compression", "", "Compression", OptionKind::Choice, kCompressions, "none", "KIND",
-               "Compress the data of the parquet files with gzip: smaller files, written more slowly", EVERYWHERE,
-               FOR_PARQUET},
+               "Compress the data: none, or gzip (deflate); smaller files, written more slowly", EVERYWHERE,
+               FOR_PARQUET | FOR_HDF5},
     OptionSpec{"overwrite", "", "Replace existing files", OptionKind::Flag, {}, "0", "",
                "Replace output files that exist already; classic files are appended to", EVERYWHERE,
                FOR_NEW_FORMATS | FOR_PICTURE},
@@ -54,12 +54,18 @@ constexpr std::array kTable = {
                "Run up to N jobs at once (0: one per processor)", IN_COMMAND_LINE, FOR_EVERY_FORMAT, {}, "", true},
 };
 
-// The name of the one format `formats` holds, or empty.
-std::string_view OnlyFormat(unsigned formats) {
+// The names of the formats in `formats`: "csv", "npz and mat", "csv, npz and mat".
+std::string FormatsNamed(unsigned formats) {
+  std::vector<std::string_view> named;
   for (const exports::ExportFormat& entry : exports::kExportFormats) {
-    if (formats == 1u << static_cast<unsigned>(entry.format)) return entry.name;
+    if ((formats & (1u << static_cast<unsigned>(entry.format))) != 0) named.push_back(entry.name);
   }
-  return {};
+  std::string text;
+  for (std::size_t i = 0; i < named.size(); ++i) {
+    if (i > 0) text += i + 1 == named.size() ? " and " : ", ";
+    text += named[i];
+  }
+  return text;
 }
 
 }  // namespace
@@ -93,11 +99,11 @@ std::string OptionCalled(std::string_view name, OptionWording wording) {
 std::string HelpWithDefault(const OptionSpec& tableEntry) {
   std::vector<std::string> notes;
   const unsigned formats = tableEntry.formats & FOR_EVERY_FORMAT;
-  if (const std::string_view only = OnlyFormat(formats); !only.empty()) {
-    notes.push_back(std::string(only) + " only");
-  } else if (formats == FOR_NEW_FORMATS) {
+  if (formats == FOR_NEW_FORMATS) {
     notes.push_back((tableEntry.formats & FOR_PICTURE) != 0 ? "new formats and pictures, not classic"
                                                              : "new formats only");
+  } else if (formats != FOR_EVERY_FORMAT) {
+    notes.push_back(FormatsNamed(formats) + " only");  // "csv only", "parquet and hdf5 only"
   }
   if (!tableEntry.needs.option.empty()) {
     const std::string needs = "needs --" + std::string(tableEntry.needs.option);

@@ -1,6 +1,6 @@
 """The exports end to end: tarnwick-convert writes every format from the
-sample generator's files; numpy, scipy, pandas, Python's csv and json and GNU
-Octave read them back, and the values must equal what the capture model
+sample generator's files; numpy, scipy, pandas, Python's csv and json, GNU
+Octave, h5py and h5dump read them back, and the values must equal what the capture model
 streams (dumped by capture_dump) bit for bit (WAV: as 32-bit floats; the
 tidy csv: within a thousandth of the sample interval and of the code's step,
 a measurement log's values as the same 32-bit floats, each number with no
@@ -15,6 +15,7 @@ import subprocess
 from decimal import Decimal
 from pathlib import Path
 
+import h5py
 import numpy as np
 import pandas as pd
 import pytest
@@ -24,6 +25,7 @@ import scipy.io.wavfile
 CONVERT = os.environ["TARNWICK_CONVERT"]
 SAMPLEGEN = os.environ["TARNWICK_SAMPLEGEN"]
 DUMP = os.environ["TARNWICK_CAPTURE_DUMP"]
+HDF5_LAYOUT = os.environ["TARNWICK_HDF5_LAYOUT"]
 # More rows than the capture model's piece, so that pieces meet inside a file.
 POINTS = 70000
 SAMPLES = ["legacy.bin", "version2.bin", "version3.bin", "marked.bin", "measure.mlg", "samples.slg"]
@@ -278,6 +280,45 @@ def check_mat(model, path, channels=None, window=None):
     assert same_facts(json.loads(str(mat["info"][0])), model.info, channels, window)
 
 
+def h5dump_reads(path):
+    """h5dump reads every object and value of the file without a word on stderr."""
+    result = subprocess.run(["h5dump", str(path)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    assert result.returncode == 0 and result.stderr == b"", result.stderr.decode(errors="replace")
+
+
+def check_hdf5(model, path, source, channels=None, window=None, gzip=False, facts=True):
+    """The npz arrays as /GROUP/NAME datasets (the group's prefix dropped), each
+    with its units, contiguous or deflated in chunks; each group's interval and
+    first time; the root's facts and source."""
+    expected = expected_binary(model, channels, window)
+    units = {}
+    for group, chosen in selected(model, channels, window):
+        for c in chosen:
+            units[f"{group['name']}_{c['export']}"] = c["unit"]
+    with h5py.File(path, "r") as f:
+        found = {}
+        for g in f:
+            for d in f[g]:
+                found[f"{g}_{d}"] = f[g][d]
+        assert sorted(found) == sorted(expected)
+        for name, values in expected.items():
+            dataset = found[name]
+            assert dataset.dtype == values.dtype and dataset.shape == values.shape, name
+            np.testing.assert_array_equal(dataset[()], values, err_msg=name)
+            assert dataset.attrs["units"] == ("s" if name.endswith("_time") else units[name]), name
+            assert dataset.compression == ("gzip" if gzip and len(values) else None), name
+        for group, _ in selected(model, channels, window):
+            attrs = f[group["name"]].attrs
+            times = expected[group["name"] + "_time"]
+            info_group = next(g for g in model.info["groups"] if g["name"] == group["name"])
+            assert attrs["sample_interval"] == info_group["sampleInterval"]
+            assert attrs["first_time"] == (times[0] if len(times) else info_group["firstTime"])
+        assert f.attrs["source"] == source
+        if facts:
+            assert same_facts(json.loads(f.attrs["tarnwick_info"]), model.info, channels, window)
+    h5dump_reads(path)
+
+
 def check_wav(model, out, base, channels=None, window=None):
     expected_files = {base + "_info.json"}
     for group, chosen in selected(model, channels, window):
@@ -308,6 +349,10 @@ def test_every_format_holds_the_models_values(samples, models, tmp_path, name):
     check_mat(model, tmp_path / "mat" / (base + ".mat"))
     convert(samples, tmp_path / "wav", name, "--format", "wav")
     check_wav(model, tmp_path / "wav", base)
+    convert(samples, tmp_path / "hdf5", name, "--format", "hdf5")
+    check_hdf5(model, tmp_path / "hdf5" / (base + ".h5"), name)
+    convert(samples, tmp_path / "gzip", name, "--format", "hdf5", "--compression", "gzip")
+    check_hdf5(model, tmp_path / "gzip" / (base + ".h5"), name, gzip=True)
 
 
 # Selections with a window, a dialect and parts, per file.
@@ -339,6 +384,52 @@ def test_selection_window_and_dialect(samples, models, tmp_path, name, channels,
     check_npz(model, tmp_path / "npz" / (base + ".npz"), names, window)
     convert(samples, tmp_path / "mat", name, "--format", "mat", *flags)
     check_mat(model, tmp_path / "mat" / (base + ".mat"), names, window)
+    gzip = delimiter == ";"  # half the cases compressed
+    convert(samples, tmp_path / "hdf5", name, "--format", "hdf5", *flags, *(["--compression", "gzip"] if gzip else []))
+    check_hdf5(model, tmp_path / "hdf5" / (base + ".h5"), name, names, window, gzip)
+
+
+@pytest.mark.parametrize("name", ["version3.bin", "samples.slg"])
+@pytest.mark.parametrize("gzip", [False, True])
+def test_hdf5_data_past_4_gib_and_many_chunks(samples, models, tmp_path, name, gzip):
+    """The data 5 GiB in (a hole) and in chunks of 16 rows: every address takes
+    more than 32 bits, and a column's 4375 chunks take a B-tree of three
+    levels (64 entries a node)."""
+    subprocess.run([HDF5_LAYOUT, str(samples / name), str(tmp_path), str(5 << 30), "128", *(["gzip"] if gzip else [])],
+                   check=True)
+    path = tmp_path / (stem(name) + ".h5")
+    assert path.stat().st_size > 5 << 30
+    check_hdf5(models[name], path, name, gzip=gzip, facts=False)
+
+
+@pytest.mark.parametrize("workload,size,suffix", [("W2", 300001, ".bin"), ("W4", 200, ".slg")])
+@pytest.mark.parametrize("gzip", [False, True])
+def test_hdf5_of_a_long_capture_equals_its_npz(tmp_path, workload, size, suffix, gzip):
+    """Datasets of several pieces: a capture's each a whole chunk of 1 MiB
+    deflated on the thread that read it, a sample log's gathered into chunks
+    as they come."""
+    path = tmp_path / ("long" + suffix)
+    subprocess.run([SAMPLEGEN, "workload", workload, str(size), str(path)], check=True, stdout=subprocess.DEVNULL)
+    convert(tmp_path, tmp_path, path.name, "--format", "npz")
+    convert(tmp_path, tmp_path, path.name, "--format", "hdf5", *(["--compression", "gzip"] if gzip else []))
+    with np.load(tmp_path / "long.npz") as archive, h5py.File(tmp_path / "long.h5", "r") as f:
+        names = [n for n in archive.files if n != "info"]
+        assert sorted(names) == sorted(f"{g}_{d}" for g in f for d in f[g])
+        for name in names:
+            group, _, dataset = name.partition("_")
+            values = archive[name]
+            assert len(values) * values.itemsize > 2 << 20 or group == "math", name
+            stored = f[group][dataset]
+            assert stored.dtype == values.dtype, name
+            assert stored.chunks == ((min(len(values), (1 << 20) // values.itemsize),) if gzip else None), name
+            np.testing.assert_array_equal(stored[()], values, err_msg=name)
+    h5dump_reads(tmp_path / "long.h5")
+
+
+def test_hdf5_of_a_window_without_rows(samples, models, tmp_path):
+    """Empty datasets (contiguous, nothing stored), the groups' first times the capture's."""
+    convert(samples, tmp_path, "version3.bin", "--format", "hdf5", "--compression", "gzip", "--from", "100", "--to", "200")
+    check_hdf5(models["version3.bin"], tmp_path / "version3.h5", "version3.bin", window=(100.0, 200.0), gzip=True)
 
 
 @pytest.mark.parametrize("name", ["version2.bin", "samples.slg"])
@@ -369,7 +460,8 @@ def test_an_existing_output_is_replaced_only_with_overwrite(samples, tmp_path):
 
 def test_a_full_disk_leaves_no_file_under_a_final_name(samples, tmp_path):
     for fmt, name in [("csv", "version2_math_F1.csv"), ("npz", "version2.npz"), ("mat", "version2.mat"),
-                      ("wav", "version2_analog.wav"), ("parquet", "version2_math_F1.parquet")]:
+                      ("wav", "version2_analog.wav"), ("parquet", "version2_math_F1.parquet"),
+                      ("hdf5", "version2.h5")]:
         out = tmp_path / fmt
         out.mkdir()
         (out / ("." + name + ".part")).symlink_to("/dev/full")
@@ -385,7 +477,7 @@ def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):
     data = (samples / "version3.bin").read_bytes()
     cut = tmp_path / "cut.bin"
     cut.write_bytes(data[: len(data) - 1000])
-    for fmt in ["csv", "npz", "mat", "wav", "parquet"]:
+    for fmt in ["csv", "npz", "mat", "wav", "parquet", "hdf5"]:
         result = subprocess.run([CONVERT, "--quiet", "--format", fmt, str(cut)], cwd=tmp_path, capture_output=True)
         assert result.returncode == 5, fmt
         assert sorted(p.name for p in tmp_path.iterdir()) == ["cut.bin"]
@@ -398,6 +490,7 @@ def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):
     (["--format", "npz", "--delimiter", ";"], ["--delimiter does not apply to --format npz"]),
     (["--format", "npz", "--compression", "gzip"], ["--compression does not apply to --format npz"]),
     (["--format", "parquet", "--compression", "zip"], ["--compression", "zip"]),
+    (["--format", "hdf5", "--compression", "zip"], ["--compression", "zip", "none,gzip"]),
     (["--channels", "CH1"], ["--channels does not apply to --format classic"]),
 ])
 def test_options_that_cannot_be_used_are_refused(samples, tmp_path, flags, words):

@@ -289,6 +289,24 @@ def test_convert_to_parquet_compressed(sample_dir, tmp_path):
     assert data.count(b"\x1f\x8b\x08") >= 5
 
 
+def test_convert_to_hdf5_with_the_tables_options(sample_dir, tmp_path):
+    """format="hdf5" and compression= come from the tables: the file holds read()'s arrays."""
+    import h5py
+    path = sample_dir / "version2.bin"
+    files = tarnwick.convert(path, tmp_path, format="hdf5", compression="gzip", channels="CH2,F2,D3")
+    assert files == [str(tmp_path / "version2.h5")]
+    capture = tarnwick.read(path, channels="CH2,F2,D3")
+    with h5py.File(files[0], "r") as f:
+        assert sorted(f) == ["analog", "digital", "math"]
+        numpy.testing.assert_array_equal(f["analog/time"][()], capture.groups["analog"].time)
+        numpy.testing.assert_array_equal(f["analog/CH2"][()], capture.groups["analog"].channels["CH2"])
+        numpy.testing.assert_array_equal(f["math/F2_time"][()], capture.groups["math"].channel_times["F2"])
+        assert f["digital/D3"].dtype == numpy.uint8 and f["digital/D3"].compression == "gzip"
+        numpy.testing.assert_array_equal(f["digital/D3"][()], capture.groups["digital"].channels["D3"])
+    with pytest.raises(ValueError, match=re.escape('compression= does not apply to format="npz"')):
+        tarnwick.convert(path, tmp_path, format="npz", compression="gzip")
+
+
 def test_convert_lists_the_files_the_job_wrote_whatever_their_names(sample_dir, tmp_path):
     hidden = tmp_path / ".hidden.bin"
     shutil.copyfile(sample_dir / "version2.bin", hidden)

@@ -48,4 +48,14 @@ TEST(Checksums, KnownValuesAndTheLargestSums) {
   EXPECT_EQ(exports::Crc32(0, full.data(), full.size()), ZlibCrc(0, full.data(), full.size()));
 }
 
+// lookup3's own published values: no bytes, and a sentence of 30 bytes
+// (two rounds and a tail of six) with two seeds.
+TEST(Checksums, Lookup3KnownValues) {
+  const std::string text = "Four score and seven years ago";
+  EXPECT_EQ(exports::Lookup3(text.data(), 0), 0xdeadbeefu);
+  EXPECT_EQ(exports::Lookup3(text.data(), 0, 0xdeadbeef), 0xbd5b7ddeu);
+  EXPECT_EQ(exports::Lookup3(text.data(), text.size()), 0x17770551u);
+  EXPECT_EQ(exports::Lookup3(text.data(), text.size(), 1), 0xcd628161u);
+}
+
 }  // namespace

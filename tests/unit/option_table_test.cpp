@@ -79,11 +79,15 @@ TEST(OptionTable, RefusesAnOptionWhereItDoesNotApply) {
       {{{"format", "npz"}, {"channels", "CH1"}, {"overwrite", "1"}, {"to", "1"}}, true, ""},
       {{{"format", "csv"}, {"max-rows", "10"}, {"excel", "1"}}, false,
        "--excel and --max-rows contradict each other"},
+      // The compression applies to parquet and hdf5, with the new formats' options.
+      {{{"format", "hdf5"}, {"compression", "gzip"}, {"channels", "CH1"}, {"from", "0"}, {"overwrite", "1"}}, true, ""},
+      {{{"format", "npz"}, {"compression", "gzip"}}, false, "--compression does not apply to --format npz"},
+      {{{"format", "hdf5"}, {"compression", "zip"}}, false, "--compression does not take \"zip\""},
+      {{{"format", "hdf5"}, {"delimiter", ";"}}, false, "--delimiter does not apply to --format hdf5"},
       // What needs a picture.
       {{{"format", "none"}}, false, "--format none needs --plot"},
       {{{"format", "none"}, {"plot", "svg"}, {"channels", "CH1"}}, true, ""},
       {{{"plot-size", "800x600"}}, false, "--plot-size needs --plot"},
-      // Compression is parquet's.
       {{{"format", "parquet"}, {"compression", "gzip"}, {"channels", "CH1"}}, true, ""},
       {{{"format", "csv"}, {"compression", "gzip"}}, false, "--compression does not apply to --format csv"},
       {{{"plot", "png"}, {"plot-size", "800x600"}}, true, ""},
@@ -131,7 +135,7 @@ TEST(OptionTable, HelpSaysWhatAnOptionAppliesTo) {
   EXPECT_EQ(options::HelpWithDefault(*options::FindOption("max-rows")),
             "Split each csv file into parts of at most N data rows (csv only)");
   EXPECT_NE(options::HelpWithDefault(*options::FindOption("channels")).find("not classic"), std::string::npos);
-  EXPECT_NE(options::HelpWithDefault(*options::FindOption("compression")).find("(parquet only; default: none)"),
+  EXPECT_NE(options::HelpWithDefault(*options::FindOption("compression")).find("(parquet and hdf5 only; default: none)"),
             std::string::npos);
   EXPECT_NE(options::HelpWithDefault(*options::FindOption("plot-size")).find("needs --plot; default: 1200x800"),
             std::string::npos);
@@ -157,6 +161,10 @@ TEST(OptionTable, ResolvedValues) {
   EXPECT_EQ(settings.plot, "svg");
   EXPECT_EQ(settings.plotSize, "640x480");
   EXPECT_EQ(options::FormatName(OutputFormat::Wav), "wav");
+  EXPECT_EQ(settings.compression, options::Compression::None);
+  ASSERT_TRUE(options::ResolveSettings({{"format", "hdf5"}, {"compression", "gzip"}}, settings, error));
+  EXPECT_EQ(settings.format, OutputFormat::Hdf5);
+  EXPECT_EQ(settings.compression, options::Compression::Gzip);
 }
 
 TEST(NumberText, ShortestTextReadsBackAsTheSameDouble) {

@@ -146,6 +146,8 @@ TEST(OptionsWindow, OkAcceptsWhatResolvesAndNamesTheOptionItRefuses) {
       {{{"format", "csv"}, {"max-rows", "10"}, {"excel", "1"}}, "Parts that fit Excel and Rows per file contradict"},
       {{{"format", "none"}, {"plot", "none"}}, "Format none needs Picture: set Picture in Options"},
       {{{"format", "none"}, {"plot", "png"}, {"channels", "CH1"}}, ""},
+      {{{"format", "hdf5"}, {"compression", "gzip"}}, ""},
+      {{{"format", "npz"}, {"compression", "gzip"}}, "Compression does not apply to Format npz"},
       {{{"plot", "png"}, {"plot-size", "10x10"}}, "Picture size (px) takes WIDTHxHEIGHT"},
       {{{"format", "parquet"}, {"compression", "gzip"}}, ""},
       {{{"format", "npz"}, {"compression", "gzip"}}, "Compression does not apply to Format npz"},
