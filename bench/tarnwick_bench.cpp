@@ -31,7 +31,6 @@
 #include "export_bench.h"
 #include "plot_bench.h"
 #include "waveform/conversion_options.h"
-#include "base/diagnostics.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "reference_logs.h"
@@ -574,7 +573,6 @@ int main(int argc, char** argv) {
                stderr);
     return 2;
   }
-  SetDiagnosticStream(nullptr);
   if (settings.converter.empty()) settings.converter = ConverterBesideUs();
   settings.converter = fs::absolute(settings.converter);
   if (access(settings.converter.c_str(), X_OK) != 0) {

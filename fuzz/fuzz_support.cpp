@@ -9,7 +9,6 @@
 #include <system_error>
 #include <vector>
 
-#include "base/diagnostics.h"
 #include "base/status.h"
 #include "platform/platform.h"
 
@@ -68,7 +67,6 @@ void PrepareScratch() {
   g_scratch = pattern;
   g_start = fs::current_path();
   std::atexit(RemoveScratch);
-  SetDiagnosticStream(nullptr);
   static ProgressCheck progressCheck;
   // The fuzzed converters run on this thread and post to it.
   static ThreadStatusSink progressSink(&progressCheck);

@@ -11,37 +11,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ "${1:-}" != "--on-display" ]; then
-  scripts/install-deps.sh dialog
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTARNWICK_BUILD_TESTS=ON >/dev/null
-  cmake --build build --target tarnwick tarnwick-convert tarnwick-write-capture tarnwick-samplegen
-  exec scripts/with-xvfb.sh "$0" --on-display
-fi
-
-root=$(pwd)
-work=$(mktemp -d)
-source scripts/lib/x-shot.sh
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Starts the dialog in folder $1 with the settings file $2; sets WINDOW and
-# DIALOG_PID.
-start_dialog() {
-  local folder=$1 settings=$2 config
-  config=$(mktemp -d "$work/config.XXXXXX")
-  mkdir -p "$config/tarnwick"
-  printf '%b' "$settings" >"$config/tarnwick/tarnwick.conf"
-  (cd "$folder" && XDG_CONFIG_HOME="$config" exec "$root/build/bin/tarnwick" >/dev/null) &
-  DIALOG_PID=$!
-  pids+=("$DIALOG_PID")
-  wait_for xdotool search --onlyvisible --name '^Tarnwick$'
-  WINDOW=$(xdotool search --onlyvisible --name '^Tarnwick$' | head -n1)
-  xdotool windowactivate --sync "$WINDOW"
-  sleep 0.3
-}
+source scripts/lib/screenshot.sh
+linux_shot_start "${1:-}" tarnwick tarnwick-convert tarnwick-write-capture tarnwick-samplegen
 
 stop_dialog() {
   kill "$DIALOG_PID" 2>/dev/null || true
@@ -52,10 +23,8 @@ stop_dialog() {
 # The one visible window titled $1 (a pattern).
 window_named() { xdotool search --onlyvisible --name "$1" | head -n1; }
 
-# Positions in the main dialog from its template: the path field at 57,17
-# (99 x 12), Browse at 162,17 (30 x 12), Convert at 84,61 (50 x 14), in a
-# client area of 217 x 84 dialog units.
-main_at() { window_geometry "$WINDOW" && echo $((X + $1 * WIDTH / 217)) $((Y + $2 * HEIGHT / 84)); }
+# Positions in the main dialog from its template (main_at): the path field
+# at 57,17 (99 x 12), Browse at 162,17 (30 x 12), Convert at 84,61 (50 x 14).
 
 shot_begin
 
@@ -66,7 +35,7 @@ shot_begin
 # format's choice at 83,7 (60 x 12), OK at 99 (50 x 14) beside Cancel, in
 # 210 x 223 dialog units.
 mkdir "$work/empty"
-start_dialog "$work/empty" ''
+shot_dialog "$work/empty" ''
 xdotool key F2
 wait_for xdotool search --onlyvisible --name '^Options$'
 options=$(window_named '^Options$')
@@ -86,7 +55,7 @@ stop_dialog
 mkdir "$work/scope"
 build/bin/tarnwick-write-capture "$work/scope/run1.bin" 20000
 (cd "$work/scope" && "$root/build/bin/tarnwick-convert" --format csv run1.bin >/dev/null)
-start_dialog "$work/scope" '[options]\nformat=csv\n'
+shot_dialog "$work/scope" '[options]\nformat=csv\n'
 xdotool mousemove $(main_at 106 23) click 1
 xdotool type --delay 5 "$work/scope/run1.bin"
 xdotool mousemove $(main_at 109 68) click 1
@@ -104,7 +73,7 @@ stop_dialog
 mkdir "$work/demo"
 build/bin/tarnwick-samplegen "$work/demo" >/dev/null
 (cd "$work/demo" && "$root/build/bin/tarnwick-convert" --format csv version3.bin >/dev/null)
-start_dialog "$work/demo" "[options]\nformat=csv\n[folders]\nlast=$work/demo\n"
+shot_dialog "$work/demo" "[options]\nformat=csv\n[folders]\nlast=$work/demo\n"
 xdotool mousemove $(main_at 177 23) click 1
 wait_for xdotool search --onlyvisible --name '^Select a file$'
 chooser=$(window_named '^Select a file$')

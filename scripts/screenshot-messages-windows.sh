@@ -9,23 +9,8 @@
 #     failing, with its reason.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-source scripts/lib/wine.sh
-source scripts/lib/wine-gui.sh
-
-scripts/build-windows.sh >/dev/null
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build build --target tarnwick-samplegen tarnwick-convert >/dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-screenshot.XXXXXX")
-cleanup() {
-  wine_prefix_end
-  gui_end
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/screenshot.sh
+windows_shot_start tarnwick-samplegen tarnwick-convert
 fail() {
   echo "screenshot-messages-windows.sh: $*" >&2
   exit 1
@@ -40,10 +25,7 @@ cp "$work/samples/version3.bin" "$work/batch/run3.bin"
 # run2's csv files are there already: it fails, the others convert.
 (cd "$work/batch" && "$root/build/bin/tarnwick-convert" --quiet --format csv run2.bin)
 
-gui_begin
-wine_prefix_begin
-wine_prefix_ready
-GUI_PROBE="$root/build-win/bin/window_probe.exe"
+windows_shot_gui
 appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")
 mkdir -p docs
 

@@ -5,24 +5,10 @@
 # made here in %APPDATA%\Tarnwick (csv with a decimal comma).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-source scripts/lib/wine.sh
-source scripts/lib/wine-gui.sh
+source scripts/lib/screenshot.sh
+windows_shot_start
 
-scripts/build-windows.sh >/dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-screenshot.XXXXXX")
-cleanup() {
-  wine_prefix_end
-  gui_end
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-gui_begin
-wine_prefix_begin
-wine_prefix_ready
-GUI_PROBE="$root/build-win/bin/window_probe.exe"
+windows_shot_gui
 appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% | tr -d '\r')")
 mkdir -p "$appdata/Tarnwick"
 printf '[options]\r\nformat=csv\r\ndelimiter=;\r\ndecimal=,\r\nchannels=CH1,CH3\r\nexcel=1\r\n' >"$appdata/Tarnwick/tarnwick.ini"

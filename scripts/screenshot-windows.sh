@@ -3,33 +3,15 @@
 # as scripts/screenshot-linux.sh does the Linux one: docs/tarnwick-windows.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-source scripts/lib/wine.sh
-source scripts/lib/wine-gui.sh
-
-scripts/build-windows.sh >/dev/null
-if [ ! -f build/CMakeCache.txt ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build build --target tarnwick-samplegen >/dev/null
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/tarnwick-screenshot.XXXXXX")
-cleanup() {
-  wine_prefix_end
-  gui_end
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/lib/screenshot.sh
+windows_shot_start tarnwick-samplegen
 
 # A capture large enough to catch the bar moving.
 mkdir "$work/samples" "$work/scope"
 build/bin/tarnwick-samplegen "$work/samples" 2000000 >/dev/null
 mv "$work/samples/legacy.bin" "$work/scope/run1.bin"
 
-gui_begin
-wine_prefix_begin
-wine_prefix_ready
-GUI_PROBE="$root/build-win/bin/window_probe.exe"
+windows_shot_gui
 gui_start "$work" "$root/build-win/bin/tarnwick.exe" Tarnwick
 gui_type Tarnwick 1001 "Z:${work//\//\\}\\scope\\run1.bin"
 gui_click 1003 "$(gui_window Tarnwick)"

@@ -5,7 +5,6 @@
 #include "app/dialog_logic.h"
 #include "job/batch_inputs.h"
 #include "job/job_request.h"
-#include "base/job_stop.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 
@@ -63,8 +62,8 @@ void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,
     sink->Post(STATUS_FINISHED, refused.code);
     return;
   }
-  const JobRequest request = DialogJobRequest(input, FolderOf(input), values);
-  if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
+  const JobRequest request = DialogJobRequest(input, FolderOf(input), values, batch.stop);
+  if (!StartTrackedJob([request, sink] { RunJob(request, *sink); }, batch.stop)) {
     sink->Post(STATUS_FINISHED, RC_MALLOC_FAILED);
   }
 }
@@ -101,8 +100,6 @@ void StartNextBatchFileOrFinish(BatchView& view, Batch& batch, const options::Op
     StartNextBatchJob(batch, values, sink);
     return;
   }
-  // The stop was the batch's: later jobs run to their end again.
-  if (batch.cancelled) WithdrawJobStop();
   view.RestoreTitle();
   view.ShowProgress(false);
   view.EnableInputs(true);
@@ -114,7 +111,7 @@ void StartNextBatchFileOrFinish(BatchView& view, Batch& batch, const options::Op
 
 void StartBatch(BatchView& view, Batch& batch, const std::vector<std::string>& files,
                 const options::OptionValues& values, const std::shared_ptr<DetachableSink>& sink) {
-  batch = Batch{files, {}, {}, PlanBatch(files, values), false, false};
+  batch = Batch{files, {}, {}, PlanBatch(files, values), std::make_shared<JobStopFlag>(false), false, false};
   view.EnableInputs(false);
   view.SetProgressRange(0, 100);
   view.SetProgressPosition(0);
@@ -139,7 +136,7 @@ void OnBatchStatus(BatchView& view, Batch& batch, std::int32_t kind, std::int32_
 
 void CancelBatch(Batch& batch) {
   batch.cancelled = true;
-  RequestJobStop();
+  if (batch.stop != nullptr) batch.stop->store(true);
 }
 
 std::string BatchSummaryText(const Batch& batch) {

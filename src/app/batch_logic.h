@@ -53,6 +53,8 @@ struct Batch {
   // be one of the batch's inputs, or share a name with an earlier file's)
   // finishes at once with the plan's code and message, writing nothing.
   std::vector<exports::PlannedInput> plan;
+  // The batch's own stop, set by Cancel; the next batch has a new one.
+  SharedJobStop stop;
   bool cancelled = false;         // no further file starts
   bool jobRunning = false;        // a file's job has started and not finished
   bool HasNext() const { return !cancelled && codes.size() < files.size(); }

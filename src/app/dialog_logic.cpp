@@ -1,14 +1,15 @@
 #include "app/dialog_logic.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/options_window_logic.h"
-#include "base/job_stop.h"
 #include "platform/platform.h"
 #include "plot/plot_file.h"
 #include "tarnwick_version.h"
@@ -37,8 +38,23 @@ constexpr std::array ABOUT_CONTROLS{
     ControlTemplate{BUTTON_OK, CONTROL_DEFAULT_BUTTON, u"OK", 113, 41, 50, 14, true, true},
 };
 
-// Jobs started here and not yet returned.
+// Jobs started here and not yet returned, and the stops of those that have one.
 std::atomic<int> g_runningJobs{0};
+platform::Mutex g_runningStopsMutex;
+std::vector<SharedJobStop> g_runningStops;
+
+void TrackStop(const SharedJobStop& stop) {
+  if (stop == nullptr) return;
+  platform::Lock lock(g_runningStopsMutex);
+  g_runningStops.push_back(stop);
+}
+
+void UntrackStop(const SharedJobStop& stop) {
+  if (stop == nullptr) return;
+  platform::Lock lock(g_runningStopsMutex);
+  const auto at = std::find(g_runningStops.begin(), g_runningStops.end(), stop);
+  if (at != g_runningStops.end()) g_runningStops.erase(at);
+}
 
 JobThreadStarter g_startJobThread = platform::StartDetachedThread;
 
@@ -76,9 +92,10 @@ std::string DetachableSink::TakeMessage() {
 }
 
 JobRequest DialogJobRequest(const std::string& input, const std::string& outputFolder,
-                            const options::OptionValues& values) {
+                            const options::OptionValues& values, const SharedJobStop& stop) {
   JobRequest request{input, outputFolder, values, options::OptionWording::Dialog};
   request.drawPicture = plot::PictureDrawerFor(values);
+  request.context = JobContext{stop.get(), stdout};
   return request;
 }
 
@@ -91,21 +108,26 @@ void OnConvert(DialogView& view, const std::string& path, const options::OptionV
   // Only the dialog's thread starts jobs: no second one can slip in between.
   if (g_runningJobs.load() > 0) return;
   // One file writes where the classic dialog wrote: the current directory.
-  const JobRequest request = DialogJobRequest(platform::AbsolutePath(path), std::string(), values);
-  if (!StartTrackedJob([request, sink] { RunJob(request, *sink); })) {
+  // One file is a job of its own, with a stop of its own.
+  const auto stop = std::make_shared<JobStopFlag>(false);
+  const JobRequest request = DialogJobRequest(platform::AbsolutePath(path), std::string(), values, stop);
+  if (!StartTrackedJob([request, sink] { RunJob(request, *sink); }, stop)) {
     view.EnableInputs(true);
     view.ShowError(ResultCodeText(RC_MALLOC_FAILED), ERROR_CAPTION);
   }
 }
 
-bool StartTrackedJob(std::function<void()> body) {
+bool StartTrackedJob(std::function<void()> body, SharedJobStop stop) {
   ++g_runningJobs;
   try {
-    g_startJobThread([body = std::move(body)] {
+    TrackStop(stop);
+    g_startJobThread([body = std::move(body), stop] {
       body();
+      UntrackStop(stop);
       --g_runningJobs;
     });
   } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+    UntrackStop(stop);
     --g_runningJobs;
     return false;
   }
@@ -158,7 +180,10 @@ int RunningJobs() { return g_runningJobs.load(); }
 
 bool StopRunningJobs(int waitMilliseconds) {
   if (g_runningJobs.load() == 0) return true;
-  RequestJobStop();
+  {
+    platform::Lock lock(g_runningStopsMutex);
+    for (const SharedJobStop& stop : g_runningStops) stop->store(true);
+  }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
   while (g_runningJobs.load() > 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

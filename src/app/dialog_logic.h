@@ -108,11 +108,16 @@ class DetachableSink : public ConversionStatusSink {
   std::string message_;
 };
 
+// The stop of the dialog's jobs: shared with the job's thread, which may
+// outlive the dialog.
+using SharedJobStop = std::shared_ptr<JobStopFlag>;
+
 // The request of a job started from the dialog: `input` into `outputFolder`
 // (empty: the current directory) with the dialog's options, its messages
-// naming the options as the dialog's controls.
+// naming the options as the dialog's controls, stopped by `stop`; its
+// diagnostics go to standard output.
 JobRequest DialogJobRequest(const std::string& input, const std::string& outputFolder,
-                            const options::OptionValues& values);
+                            const options::OptionValues& values, const SharedJobStop& stop);
 
 // The Convert step: makes `path` (the path field's text in the system's
 // narrow encoding) absolute against the current directory and runs it as a
@@ -145,8 +150,9 @@ void ShowConversionResult(DialogView& view, ResultCode code, const std::string& 
 std::u16string ErrorText(ResultCode code, const std::string& message);
 
 // Runs `body` on a new thread (started as OnConvert starts its own), counted
-// among RunningJobs until it returns; false when no thread could be had.
-bool StartTrackedJob(std::function<void()> body);
+// among RunningJobs until it returns; `stop` (when given) is the job's, set
+// by StopRunningJobs. False when no thread could be had.
+bool StartTrackedJob(std::function<void()> body, SharedJobStop stop = nullptr);
 
 // Jobs started by OnConvert or StartTrackedJob that have not yet returned. A front end that ends
 // the process while one runs must not run the static destructors under it.
@@ -156,9 +162,9 @@ int RunningJobs();
 // piece takes; a disk that hangs longer is not waited for.
 inline constexpr int kJobStopWaitMilliseconds = 5000;
 
-// The dialog is closing: asks the running jobs to stop after their current
-// write (job/job_stop.h) and waits for them up to `waitMilliseconds`; true
-// when none runs any more.
+// The dialog is closing: sets the stops of the running jobs, which stop after
+// their current write (base/job_stop.h), and waits for them up to
+// `waitMilliseconds`; true when none runs any more.
 bool StopRunningJobs(int waitMilliseconds);
 
 }  // namespace dialog

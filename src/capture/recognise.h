@@ -40,6 +40,8 @@ bool HasFamilyExtension(const char* path, const char* extension);
 // family (a log's magic) is never read as a capture.
 ResultCode ConvertWaveform(ConversionOptions& options, const char* inputPath);
 ResultCode ConvertWaveformWith(ConversionOptions& options, const char* inputPath, WaveformWriter writer);
-// The same for an input RecogniseInput has already looked at.
+// The same for an input RecogniseInput has already looked at. Options without
+// the screen geometry (a zero field) end in RC_BAD_WAVEFORM_PARAMETER once the
+// input has opened, before its family is looked at.
 ResultCode ConvertRecognisedWaveform(ConversionOptions& options, const char* inputPath, const InputKind& kind,
                                      WaveformWriter writer);

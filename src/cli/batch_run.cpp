@@ -12,7 +12,6 @@
 
 #include "cli/status_queue.h"
 #include "job/job_request.h"
-#include "base/job_stop.h"
 #include "base/status.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
@@ -114,9 +113,10 @@ class Batch {
  public:
   Batch(const std::vector<BatchFile>& files, const std::string& outputFolder, const options::OptionValues& values,
         const BatchPrinting& printing, bool numbered, const exports::RunPlan& plan,
-        const exports::PictureDrawer& drawPicture, const std::function<ResultCode(std::size_t)>& afterFile)
+        const exports::PictureDrawer& drawPicture, const JobContext& context,
+        const std::function<ResultCode(std::size_t)>& afterFile)
       : files_(files), outputFolder_(outputFolder), values_(values), printing_(printing), numbered_(numbered),
-        plan_(plan), drawPicture_(drawPicture), afterFile_(afterFile), codes_(files.size(), RC_OK), results_(files.size()),
+        plan_(plan), drawPicture_(drawPicture), context_(context), afterFile_(afterFile), codes_(files.size(), RC_OK), results_(files.size()),
         earlier_(EarlierNamesakes(files)), ended_(files.size(), false), finished_(files.size(), false),
         notStarted_(files.size(), false) {}
 
@@ -129,7 +129,7 @@ class Batch {
       std::unique_lock lock(endedMutex_);
       endedChanged_.wait(lock, [&] { return ended_[earlier_[i]]; });
     }
-    if (JobStopRequested()) {
+    if (StopSet(context_)) {
       queue_.Push({kNotStarted, RC_STOPPED, i});
     } else if (i < plan_.inputs.size() && plan_.inputs[i].code != RC_OK) {
       // Refused by the run's plan: it finishes at once, writing nothing.
@@ -141,6 +141,7 @@ class Batch {
       JobSink sink(queue_, i, printing_, numbered_, results_[i]);
       JobRequest request{files_[i].absolute, outputFolder_, values_};
       request.drawPicture = drawPicture_;
+      request.context = context_;
       RunJob(request, sink);
     }
     End(i);
@@ -208,6 +209,7 @@ class Batch {
   const bool numbered_;
   const exports::RunPlan& plan_;
   const exports::PictureDrawer& drawPicture_;
+  const JobContext& context_;
   const std::function<ResultCode(std::size_t)>& afterFile_;
   StatusQueue queue_;
   std::vector<ResultCode> codes_;
@@ -229,11 +231,11 @@ class Batch {
 std::vector<JobResult> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
                                  const BatchPrinting& printing, const exports::RunPlan& plan,
-                                 const exports::PictureDrawer& drawPicture,
+                                 const exports::PictureDrawer& drawPicture, const JobContext& context,
                                  const std::function<ResultCode(std::size_t file)>& afterFile) {
   if (files.empty()) return {};
   const std::size_t workers = std::min(std::max<std::size_t>(jobs, 1), files.size());
-  Batch batch(files, outputFolder, values, printing, workers > 1, plan, drawPicture, afterFile);
+  Batch batch(files, outputFolder, values, printing, workers > 1, plan, drawPicture, context, afterFile);
   // With nothing to show while a job runs, the main thread is one of the
   // workers and reports between its jobs; else it only shows.
   const bool mainWorks = !printing.events && !printing.showBar;

@@ -33,12 +33,13 @@ struct BatchFile {
 // files a stop kept from starting are RC_STOPPED and print nothing.
 // A file that `plan` fails (PlanRun) does not run: it finishes with the
 // plan's code and message. `drawPicture` draws each file's picture in its job.
+// Every job runs in `context`: once its stop is set, no further file starts.
 // `afterFile` runs on the calling thread for each file that converted, in
 // input order, after its result line; its code replaces the file's.
 std::vector<JobResult> RunBatch(const std::vector<BatchFile>& files, const std::string& outputFolder,
                                  const options::OptionValues& values, std::size_t jobs,
                                  const BatchPrinting& printing, const exports::RunPlan& plan,
-                                 const exports::PictureDrawer& drawPicture,
+                                 const exports::PictureDrawer& drawPicture, const JobContext& context,
                                  const std::function<ResultCode(std::size_t file)>& afterFile);
 
 // The -j value: a count, 0 for one per processor; false when it is no count.

@@ -26,8 +26,7 @@
 #include "cli/wildcards.h"
 #include "job/run_plan.h"
 #include "job/batch_inputs.h"
-#include "base/diagnostics.h"
-#include "base/job_stop.h"
+#include "base/job_context.h"
 #include "base/result_code.h"
 #include "options/export_settings.h"
 #include "platform/platform.h"
@@ -51,22 +50,26 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kStoppedStatus = 130;  // as a shell reports a program ended by Ctrl-C
 
-// The first Ctrl-C asks the running job to stop after its current write; a
-// second one ends the program at once.
+// The run's stop, shared by every job of its batch. The first Ctrl-C sets it:
+// the running jobs stop after their current write; a second one ends the
+// program at once.
+JobStopFlag g_runStop{false};
+
+void OnStopAsked() {
+  if (g_runStop.load()) _exit(kStoppedStatus);
+  g_runStop.store(true);
+}
+
 #ifdef _WIN32
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-  if (JobStopRequested()) _exit(kStoppedStatus);
-  RequestJobStop();
+  OnStopAsked();
   return TRUE;
 }
 
 void HandleStopSignals() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
 #else
-extern "C" void OnStopSignal(int) {
-  if (JobStopRequested()) _exit(kStoppedStatus);
-  RequestJobStop();
-}
+extern "C" void OnStopSignal(int) { OnStopAsked(); }
 
 void HandleStopSignals() {
   struct sigaction action {};
@@ -194,7 +197,9 @@ int main(int argc, char** argv) {
       return kUsageError;
     }
   }
-  SetDiagnosticStream(options.trace ? stderr : nullptr);
+  // The run's context, on the main thread too: --info reads headers here.
+  const JobContext context{&g_runStop, options.trace ? stderr : nullptr};
+  const ThreadJobContext runContext(context);
   if (options.info) return PrintCaptureInfo(options.files, absolutePaths, options.json, settings);
 
   HandleStopSignals();
@@ -208,14 +213,15 @@ int main(int argc, char** argv) {
   printing.showBar = !options.quiet && isatty(fileno(stderr)) != 0;
   std::FILE* plotStream = options.events ? stderr : stdout;
   const std::vector<JobResult> results =
-      RunBatch(files, outputFolder, options.exportOptions, jobs, printing, plan, PlotDrawer(plotStep), [&](std::size_t i) {
-        ReportPicture(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream);
-        return RC_OK;
-      });
+      RunBatch(files, outputFolder, options.exportOptions, jobs, printing, plan, PlotDrawer(plotStep), context,
+               [&](std::size_t i) {
+                 ReportPicture(plotStep, options.files[i], absolutePaths[i], options.quiet, plotStream);
+                 return RC_OK;
+               });
   for (const std::string& warning : exports::SharedClassicFiles(results, options.files)) {
     std::fprintf(stderr, "tarnwick-convert: warning: %s\n", warning.c_str());
   }
-  if (JobStopRequested()) return kStoppedStatus;
+  if (g_runStop.load()) return kStoppedStatus;
   for (const JobResult& result : results) {
     if (result.code != RC_OK) return result.code;
   }

@@ -29,7 +29,7 @@ struct ExportSettings {
   OptionWording wording = OptionWording::CommandLine;  // how messages name an option
   std::string replaceHint = "add --overwrite";         // what a message about an existing file suggests
   std::string plot = "none";        // the picture's kind as the table spells it; "none": no picture
-  std::string plotSize = "1200x800";  // as typed, read by the picture (options/picture_settings.h)
+  std::string plotSize = "1200x800";  // as typed, read by the picture (plot/picture_settings.h)
 
   bool Picture() const { return plot != "none"; }
 };

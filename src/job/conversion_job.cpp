@@ -83,6 +83,7 @@ ResultCode ConvertInput(const JobRequest& request, JobResult& result) {
 }  // namespace
 
 JobResult RunJob(const JobRequest& request, ConversionStatusSink& sink) {
+  const ThreadJobContext context(request.context);
   const ThreadStatusSink own(&sink);
   PostStatus(STATUS_STARTED, 0);
   JobResult result;

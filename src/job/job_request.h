@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "export/export.h"
+#include "base/job_context.h"
 #include "base/result_code.h"
 #include "base/status.h"
 #include "options/option_table.h"
@@ -20,6 +21,8 @@ struct JobRequest {
   // (--plot): the front end's drawing, so that the picture joins the input's
   // other files (written whole, or not at all).
   exports::PictureDrawer drawPicture = nullptr;
+  // The stop its front end owns and where its diagnostics go.
+  JobContext context{};
 };
 
 // What became of one job: its code, what the code alone cannot say (the file
@@ -31,9 +34,10 @@ struct JobResult {
   std::vector<std::string> outputs;
 };
 
-// Runs the job on the calling thread. Its notifications (started, progress,
-// finished) go to `sink` alone; the result is handed to sink.Finish just
-// before STATUS_FINISHED is posted, and returned. Its code is that of
+// Runs the job on the calling thread, in the request's context. Its
+// notifications (started, progress, finished) go to `sink` alone; the result
+// is handed to sink.Finish just before STATUS_FINISHED is posted, and
+// returned. Its code is that of
 // STATUS_FINISHED; its message words what the code cannot say as
 // request.wording names the options.
 JobResult RunJob(const JobRequest& request, ConversionStatusSink& sink);

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/job_context.h"
+
 #ifdef _WIN32
 #include <direct.h>
 #include <io.h>
@@ -275,7 +277,8 @@ void MoveOffProcessor([[maybe_unused]] int processor) {
 
 std::thread StartHelperThread(std::function<void()> body) {
   try {
-    return std::thread([body = std::move(body), processor = CurrentProcessor()] {
+    return std::thread([body = std::move(body), processor = CurrentProcessor(), context = CurrentJobContext()] {
+      const ThreadJobContext own(context);
       MoveOffProcessor(processor);
       body();
     });

@@ -113,7 +113,9 @@ std::size_t ReadAt(std::FILE* file, std::uint64_t offset, void* target, std::siz
 // when none can be had. The helper first moves off the processor of the
 // thread that made it: a new thread starts beside its maker and may share its
 // processor for milliseconds while another one is idle (Linux; elsewhere it
-// stays where the system puts it).
+// stays where the system puts it). The helper works in the job context of
+// the thread that made it (base/job_context.h): the same stop, the same
+// diagnostics.
 std::thread StartHelperThread(std::function<void()> body);
 
 // Starts `body` on a new thread at normal priority; the thread is never joined.

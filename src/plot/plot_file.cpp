@@ -6,6 +6,7 @@
 
 #include "platform/output_names.h"
 #include "options/export_settings.h"
+#include "plot/picture_settings.h"
 #include "platform/platform.h"
 
 namespace plot {
@@ -59,18 +60,15 @@ ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotForm
 }
 
 exports::PictureDrawer PictureDrawerFor(const options::OptionValues& values) {
-  PlotFormat format = PlotFormat::None;
-  PlotSize size;
   options::ExportSettings settings;
+  options::PictureSettings picture;
   std::string error;
-  if (!ParsePlotFormat(options::OptionValue(values, "plot"), format) || format == PlotFormat::None ||
-      !ParsePlotSize(options::OptionValue(values, "plot-size"), size) ||
-      !options::ResolveSettings(values, settings, error)) {
+  if (!options::ResolveSettings(values, settings, error) || !options::ResolvePicture(settings, picture, error) ||
+      picture.format == PlotFormat::None) {
     return {};
   }
-  const PlotSelection selection{settings.channels, settings.from, settings.to};
-  return [=](const std::string& inputPath, const std::string& picturePath, std::string& message) {
-    return DrawPlotFile(inputPath.c_str(), picturePath, format, size, selection, &message);
+  return [picture](const std::string& inputPath, const std::string& picturePath, std::string& message) {
+    return DrawPlotFile(inputPath.c_str(), picturePath, picture.format, picture.size, picture.selection, &message);
   };
 }
 

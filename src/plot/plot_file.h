@@ -62,8 +62,9 @@ std::string PlotExtension(PlotFormat format);
 
 // The drawing a front end linked with this library gives its jobs
 // (JobRequest::drawPicture): each input's picture as `values` ask for it
-// (--plot, --plot-size, --channels, --from, --to); empty without --plot or
-// for values that cannot be used (the job's options check reports those).
+// (--plot, --plot-size, --channels, --from, --to), read as every front end
+// reads them (options::ResolvePicture); empty without --plot or for values
+// that cannot be used (the front end's check of the options reports those).
 exports::PictureDrawer PictureDrawerFor(const options::OptionValues& values);
 
 // Reads `inputPath` and writes its picture into `outputFolder` (empty: the

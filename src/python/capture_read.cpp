@@ -6,6 +6,7 @@
 #include <new>
 #include <thread>
 
+#include "base/job_stop.h"
 #include "platform/platform.h"
 
 namespace capture_read {
@@ -44,14 +45,16 @@ std::vector<Stream> Streams(const exports::ExportPlan& plan, const std::vector<v
 }
 
 // Streams rows `part` of a stream's time base into its arrays, from row
-// `offset` of them on.
+// `offset` of them on; a stop of the job ends it after the current piece.
 ResultCode FillRows(const exports::ExportPlan& plan, const Stream& stream, const exports::TimeBase& part,
                     std::uint64_t offset, const std::vector<void*>& targets) {
   std::uint64_t filled = 0;
   bool overflow = false;
+  bool stopped = false;
   const ResultCode code = exports::StreamRows(
       plan, stream.group, stream.channels, part,
       [&](const capture::SamplePiece& piece, std::size_t first, std::size_t rows, std::span<const double> times) {
+        if (JobStopRequested()) return !(stopped = true);
         if (rows > part.count - filled) return !(overflow = true);
         const std::uint64_t row = offset + filled;
         std::size_t column = 0;
@@ -67,6 +70,7 @@ ResultCode FillRows(const exports::ExportPlan& plan, const Stream& stream, const
         filled += rows;
         return true;
       });
+  if (stopped) return RC_STOPPED;
   if (code != RC_OK) return code;
   return overflow || filled != part.count ? RC_READ_FAILED : RC_OK;
 }

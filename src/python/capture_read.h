@@ -19,7 +19,8 @@ bool SameTimes(const exports::TimeBase& a, const exports::TimeBase& b);
 // The arrays of one group and one time base come from one stream of the
 // model. Returns RC_OK, or the capture model's code for a file that cannot
 // be read as its headers say (RC_READ_FAILED too when it holds other rows
-// than the plan counted).
+// than the plan counted), or RC_STOPPED once the calling thread's job is
+// stopped.
 ResultCode FillArrays(const exports::ExportPlan& plan, const std::vector<void*>& targets);
 
 }  // namespace capture_read

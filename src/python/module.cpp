@@ -1,29 +1,34 @@
 // The Python module `tarnwick`: the capture model read straight into numpy
 // arrays, its facts as the JSON object of `tarnwick-convert --info --json`,
-// and the conversion job. The GIL is released while files are read or
-// converted; the arrays are filled here, never one sample at a time through
-// Python.
+// and the conversion job. Files are read and converted on a worker thread
+// with the GIL released, while the caller's thread answers Ctrl-C; the arrays
+// are filled here, never one sample at a time through Python.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "capture/capture.h"
 #include "capture/capture_json.h"
 #include "export/export.h"
 #include "export/export_plan.h"
-#include "base/diagnostics.h"
+#include "base/job_context.h"
 #include "job/job_request.h"
 #include "base/result_code.h"
 #include "base/status.h"
@@ -57,6 +62,52 @@ PyObject* g_errorType = nullptr;
   error.attr("path") = file;
   PyErr_SetObject(g_errorType, error.ptr());
   throw py::error_already_set();
+}
+
+// ---- Ctrl-C -------------------------------------------------------------
+
+// How often the caller's thread looks for a signal while the work runs.
+constexpr std::chrono::milliseconds kSignalPoll{100};
+
+// Runs `work` on a thread of its own, in a job context with the call's own
+// stop, while the caller's thread, without the GIL, looks for signals every
+// tenth of a second. On KeyboardInterrupt (or whatever a signal handler
+// raises) the stop is set, the work is waited for (a stopped job removes
+// its temporaries) and the exception is raised. Called with the GIL held.
+void RunAnsweringSignals(const std::function<void(const JobContext&)>& work) {
+  JobStopFlag stop{false};
+  const JobContext context{&stop, nullptr};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work(context);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    const std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+    ended.notify_all();
+  });
+  const auto waitForEnd = [&](std::chrono::milliseconds longest) {
+    const py::gil_scoped_release release;
+    std::unique_lock<std::mutex> lock(mutex);
+    return ended.wait_for(lock, longest, [&] { return done; });
+  };
+  while (!waitForEnd(kSignalPoll)) {
+    if (PyErr_CheckSignals() == 0) continue;
+    py::error_already_set interrupted;  // takes the raised exception
+    stop.store(true);
+    {
+      const py::gil_scoped_release release;
+      worker.join();
+    }
+    throw interrupted;
+  }
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 // ---- Paths --------------------------------------------------------------
@@ -200,23 +251,23 @@ Capture Read(const fs::path& path, const py::object& channels, std::optional<dou
   std::string infoJson;
   std::string message;
   ResultCode code = RC_OK;
-  {
-    py::gil_scoped_release release;
+  RunAnsweringSignals([&](const JobContext& context) {
+    const ThreadJobContext own(context);
     // The facts before the plan counts a sample log's rows; the plan keeps the input open.
     plan.info = capture::ReadCaptureInfo(plan.inputPath.c_str(), plan.reader);
     infoJson = capture::CaptureInfoJsonLine(plan.info, file);
     code = exports::MakePlan(plan, message);
-  }
+  });
   // A selection that names no channel is the caller's mistake, not the file's.
   if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) throw py::value_error(file + ": " + message);
   if (code != RC_OK) RaiseResult(code, file);
 
   std::vector<void*> targets;
   const std::vector<py::object> arrays = MakeArrays(plan, targets);
-  {
-    py::gil_scoped_release release;
+  RunAnsweringSignals([&](const JobContext& context) {
+    const ThreadJobContext own(context);
     code = capture_read::FillArrays(plan, targets);
-  }
+  });
   if (code != RC_OK) RaiseResult(code, file);
   return Capture{JsonObject(infoJson), MakeGroups(plan, arrays)};
 }
@@ -257,9 +308,10 @@ std::string GroupRepr(const Group& group) {
 
 // ---- convert ------------------------------------------------------------
 
-// One job at a time: the job's state is shared, and the current directory
-// is the job's output folder while it runs.
-std::mutex g_jobMutex;
+// One job at a time: two calls into one folder would otherwise append to the
+// same classic files at once. A call whose stop is set while it waits for its
+// turn writes nothing.
+std::timed_mutex g_jobMutex;
 
 // An option's value as the options table takes it: flags as "1" or "0",
 // lists joined with commas, everything else as Python prints it.
@@ -316,11 +368,18 @@ class IgnoredStatus : public ConversionStatusSink {
   void Post(std::int32_t, std::int32_t) override {}
 };
 
-// Runs one conversion job on `input` into `folder` on the calling thread;
-// its files are those the job reports written.
-JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, const options::OptionValues& values) {
-  const std::lock_guard<std::mutex> lock(g_jobMutex);
+// Runs one conversion job on `input` into `folder` on the calling thread, in
+// `context`; its files are those the job reports written.
+JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, const options::OptionValues& values,
+                           const JobContext& context) {
   JobOutcome outcome;
+  std::unique_lock<std::timed_mutex> turn(g_jobMutex, std::defer_lock);
+  while (!turn.try_lock_for(std::chrono::milliseconds(10))) {
+    if (StopSet(context)) {
+      outcome.code = RC_STOPPED;
+      return outcome;
+    }
+  }
   std::error_code error;
   if (!fs::is_directory(folder, error)) {
     outcome.code = RC_PATH_ERROR;
@@ -331,6 +390,7 @@ JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, con
   JobRequest request{input, folder.string(), values};
   request.wording = options::OptionWording::Python;
   request.drawPicture = plot::PictureDrawerFor(values);
+  request.context = context;
   JobResult result = RunJob(request, status);
   outcome.code = result.code;
   outcome.problem = std::move(result.message);
@@ -351,10 +411,8 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
   const std::string file = path.string();
   const std::string absolute = AbsolutePathText(path);
   JobOutcome outcome;
-  {
-    py::gil_scoped_release release;
-    outcome = ConvertInFolder(absolute, outDir, values);
-  }
+  RunAnsweringSignals(
+      [&](const JobContext& context) { outcome = ConvertInFolder(absolute, outDir, values, context); });
   if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
   py::list files;
   for (const std::string& written : outcome.paths) files.append(written);
@@ -370,7 +428,6 @@ PYBIND11_MODULE(tarnwick, module) {
       "    import tarnwick\n"
       "    capture = tarnwick.read(\"scope.bin\")\n"
       "    capture.groups[\"analog\"].channels[\"CH1\"]   # numpy.ndarray of volts\n";
-  SetDiagnosticStream(nullptr);
   py::module_::import("numpy");
 
   g_errorType = PyErr_NewExceptionWithDoc(
@@ -420,12 +477,14 @@ PYBIND11_MODULE(tarnwick, module) {
              "CH1 is CH1_2) and ranges of numbered names (a list, or one string \"CH1,CH3,D0-D7\"); None for "
              "all. start, stop: seconds, inclusive (a sample within a millionth of the interval of an end "
              "too); None for open. Raises tarnwick.Error "
-             "with .code for a file that cannot be read, ValueError for a channel that is not there.");
+             "with .code for a file that cannot be read, ValueError for a channel that is not there; Ctrl-C "
+             "stops the reading and raises KeyboardInterrupt.");
   module.def("convert", &Convert, py::arg("path"), py::arg("out_dir") = ".", py::arg("format") = "classic",
              "Converts a capture with the conversion job into out_dir and returns the paths of the files written. "
              "Options as the command line's, \"_\" for \"-\" and from_ for --from (max_rows=100000, overwrite=True, "
              "channels=\"CH1,D0-D7\", from_=0.001, to=0.002, plot=\"png\", plot_size=\"1600x900\"; "
              "format=\"none\", plot=\"png\": the picture alone). Raises tarnwick.Error with "
              ".code when the job fails, ValueError for an option's bad value or one that does not apply to the "
-             "format, TypeError for an unknown option or one about many files (jobs, recurse).");
+             "format, TypeError for an unknown option or one about many files (jobs, recurse). Ctrl-C stops the job (an "
+             "export leaves none of its files) and raises KeyboardInterrupt.");
 }

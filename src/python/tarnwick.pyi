@@ -84,7 +84,8 @@ def read(
     None for all. start, stop: seconds, inclusive (a sample within a
     millionth of the interval of an end too); None for open ends.
     Raises Error (with .code) for a file that cannot be read, ValueError for
-    a channel that is not there."""
+    a channel that is not there; Ctrl-C stops the reading and raises
+    KeyboardInterrupt."""
 
 def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **options: Any) -> list[str]:
     """Converts a capture with the conversion job into out_dir and returns
@@ -94,4 +95,6 @@ def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **option
     plot="png" and plot_size="1600x900" (format="none" with plot: the picture
     alone). Raises Error (with .code) when the job fails, ValueError for an
     option that cannot be used or does not apply to the format, TypeError for
-    an unknown option or one about many files (jobs, recurse)."""
+    an unknown option or one about many files (jobs, recurse). Ctrl-C stops
+    the job (an export leaves none of its files) and raises
+    KeyboardInterrupt."""

@@ -8,7 +8,6 @@
 
 ResultCode ReadWaveformOfLayout(ConversionOptions& options, const char* inputPath, WaveformLayout layout,
                                 WaveformWriter writer) {
-  if (options.horizontalHalfDivisions == 0 || options.codesPerDivision == 0) return RC_BAD_WAVEFORM_PARAMETER;
   return LayoutInfo(layout).read(inputPath, options, writer);
 }
 

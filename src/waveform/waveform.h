@@ -20,8 +20,9 @@ using WaveformWriter = ResultCode (*)(DecodedWaveform& waveform, ConversionOptio
 // (`probe` holds them, bytes past the end of a short file as 0): the marker
 // word at byte 36 first, then the version word at byte 0, else legacy.
 WaveformLayout WaveformLayoutOf(const std::uint8_t* probe);
-// Reads a capture of `layout` (recognised by the caller: capture/recognise.h
-// has the entries that recognise a path first) and hands it to `writer`.
+// Reads a capture of `layout` and hands it to `writer`. The caller has
+// recognised the layout and checked the options' screen geometry: the entries
+// of capture/recognise.h do both, and are the only way here.
 ResultCode ReadWaveformOfLayout(ConversionOptions& options, const char* inputPath, WaveformLayout layout,
                                 WaveformWriter writer);
 

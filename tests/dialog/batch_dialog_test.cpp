@@ -31,7 +31,6 @@
 #include "app/wx/preview_window.h"
 #include "app/wx/quandel_app.h"
 #include "app/wx/quandel_dlg.h"
-#include "base/diagnostics.h"
 #include "samples.h"
 
 namespace fs = std::filesystem;
@@ -360,7 +359,6 @@ int main(int argc, char** argv) {
   fs::current_path(g_root);
   // Settings of the test's own.
   setenv("XDG_CONFIG_HOME", (g_root / "config").c_str(), 1);
-  SetDiagnosticStream(nullptr);
 
   wxApp::SetInstance(new BatchTestApp(paths));
   const int status = wxEntry(argc, argv);

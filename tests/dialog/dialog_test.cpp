@@ -41,7 +41,6 @@
 #include "app/wx/quandel_dlg.h"
 #include "app/wx/template_layout.h"
 #include "app/wx/tip_dlg.h"
-#include "base/diagnostics.h"
 #include "samples.h"
 
 namespace fs = std::filesystem;
@@ -576,7 +575,6 @@ int main(int argc, char** argv) {
   std::ofstream(paths.capture, std::ios::binary)
       .write(reinterpret_cast<const char*>(capture.data()), static_cast<std::streamsize>(capture.size()));
   fs::current_path(paths.start);
-  SetDiagnosticStream(nullptr);
 
   wxApp::SetInstance(new DialogTestApp(paths));
   const int status = wxEntry(argc, argv);

@@ -7,7 +7,9 @@ import os
 import shutil
 import pathlib
 import re
+import signal
 import threading
+import time
 
 import numpy
 import pytest
@@ -382,3 +384,58 @@ def test_convert_draws_the_picture_as_the_command_line_does(sample_dir, tmp_path
     # Beside the data, after them.
     both = tarnwick.convert(path, module, format="npz", plot="png", overwrite=True)
     assert both == [str(module / "version2.npz"), str(module / "version2.png")]
+
+
+# Rows of the capture that Ctrl-C interrupts: its csv export and its reading
+# take well over a second.
+BIG_ROWS = 6000000
+
+
+@pytest.fixture(scope="module")
+def big_capture(tmp_path_factory):
+    path = tmp_path_factory.mktemp("big") / "big.bin"
+    run_tool("tarnwick-samplegen", "workload", "W2", BIG_ROWS, path)
+    return path
+
+
+def seconds_to_interrupt(call, delay=0.2):
+    """Runs call() and sends this process SIGINT `delay` seconds in: the
+    seconds from the signal to the KeyboardInterrupt out of call(), or None
+    when call() ended first (the signal is then taken here)."""
+    sent = []
+
+    def interrupt():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(delay, interrupt)
+    timer.start()
+    try:
+        call()
+    except KeyboardInterrupt:
+        answered = time.monotonic() - sent[0]
+        timer.join()
+        return answered
+    try:
+        timer.join()
+        time.sleep(1)
+    except KeyboardInterrupt:
+        pass
+    return None
+
+
+@pytest.mark.parametrize("call", ["convert", "read"])
+def test_ctrl_c_ends_the_call_within_half_a_second(big_capture, sample_dir, tmp_path, call):
+    out = tmp_path / "out"
+    out.mkdir()
+    work = {
+        "convert": lambda: tarnwick.convert(big_capture, out, format="csv"),
+        "read": lambda: tarnwick.read(big_capture),
+    }[call]
+    answered = seconds_to_interrupt(work)
+    assert answered is not None, "the call ended before the signal came"
+    assert answered < 0.5
+    # Neither a file of the call nor a temporary of one is left.
+    assert list(out.iterdir()) == []
+    # The stop was that call's own: the next one runs to its end.
+    assert tarnwick.convert(sample_dir / "legacy.bin", out, format="npz") == [str(out / "legacy.npz")]

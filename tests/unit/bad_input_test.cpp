@@ -25,7 +25,6 @@
 #include "capture/capture.h"
 #include "isolated_run.h"
 #include "job/job_request.h"
-#include "base/diagnostics.h"
 #include "base/status.h"
 #include "loggers/text_buffer.h"
 #include "samples.h"
@@ -100,7 +99,6 @@ class ProtocolSink : public ConversionStatusSink {
 };
 
 JobReport RunJobMetered(const std::string& path) {
-  SetDiagnosticStream(nullptr);
   ProtocolSink sink;
   testing_support::ResetHeapPeak();
   const ResultCode code = RunJob(JobRequest{path, "", {}}, sink).code;

@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "base/job_stop.h"
 #include "samples.h"
 #include "test_support.h"
 
@@ -160,7 +159,7 @@ TEST(BatchLogic, AFileThatWouldBeItsOwnOutputOrAnEarliersFailsBeforeAnyJobStarts
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "run2.npz"));
 }
 
-TEST(BatchLogic, CancelStopsTheRunningFileStartsNoOtherAndWithdrawsTheStop) {
+TEST(BatchLogic, CancelStopsTheRunningFileStartsNoOtherAndTheNextBatchRunsWhole) {
   ScratchDirectory dir;
   BatchInDialog dialog;
   dialog::StartBatch(dialog.view, dialog.batch, WriteCaptures(dir, {"a.bin", "b.bin", "c.bin"}), {}, dialog.sink);
@@ -175,8 +174,13 @@ TEST(BatchLogic, CancelStopsTheRunningFileStartsNoOtherAndWithdrawsTheStop) {
   EXPECT_NE(summary.find("  b.bin: Convert stopped.\n"), std::string::npos) << summary;
   EXPECT_NE(summary.find("Not converted (cancelled): 1\n  c.bin\n"), std::string::npos) << summary;
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "c_Analog_Trace.csv"));
-  EXPECT_FALSE(JobStopRequested());
   EXPECT_EQ(dialog.view.titles.back(), "(its own title)");
+
+  // The stop was the cancelled batch's: the next one converts every file.
+  dialog::StartBatch(dialog.view, dialog.batch, WriteCaptures(dir, {"d.bin", "e.bin"}), {}, dialog.sink);
+  dialog.Drive();
+  ASSERT_EQ(dialog.view.summaries, 2);
+  EXPECT_EQ(dialog.view.summarised.codes, (std::vector<ResultCode>{RC_OK, RC_OK}));
 }
 
 TEST(BatchLogic, ConvertRunsABatchOnlyWhileTheFieldShowsSeveralChosenFiles) {

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "capture/capture.h"
-#include "base/diagnostics.h"
 #include "loggers/measure_log.h"
 #include "loggers/sample_log.h"
 #include "samples.h"
@@ -178,7 +177,6 @@ std::vector<SampleFile> EverySample() {
 }
 
 TEST(CaptureModel, GivesEveryClassicRowOfEverySample) {
-  SetDiagnosticStream(nullptr);
   for (const SampleFile& file : EverySample()) {
     SCOPED_TRACE(file.name);
     ScratchDirectory dir;
@@ -205,7 +203,6 @@ TEST(CaptureModel, GivesEveryClassicRowOfEverySample) {
       ExpectClassicRows(path, info, g, csv);
     }
   }
-  SetDiagnosticStream(stdout);
 }
 
 // The legacy layout's rows count in the scale record's stored unit (500 per

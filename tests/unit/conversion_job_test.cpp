@@ -12,7 +12,7 @@
 #include "capture/channel_selection.h"
 #include "platform/output_names.h"
 #include "job/job_request.h"
-#include "base/job_stop.h"
+#include "base/job_context.h"
 #include "capture/recognise.h"
 #include "base/result_code.h"
 #include "base/status.h"
@@ -254,14 +254,15 @@ TEST(Truncation, FollowsTheX86ConversionInstructions) {
   EXPECT_EQ(platform::TruncateToInt64Low32(std::nan("")), 0);
 }
 
-// A sink that asks for the stop at the first progress past 0, as a user
+// A sink that sets its job's stop at the first progress past 0, as a user
 // pressing Ctrl-C while the files are being written.
 class StoppingSink : public RecordingSink {
  public:
   void Post(std::int32_t kind, std::int32_t value) override {
     RecordingSink::Post(kind, value);
-    if (kind == STATUS_PROGRESS && value > 0) RequestJobStop();
+    if (kind == STATUS_PROGRESS && value > 0) stop.store(true);
   }
+  JobStopFlag stop{false};
 };
 
 std::string LastBytes(const std::string& path, std::size_t count) {
@@ -286,10 +287,11 @@ TEST(JobStop, StopsAfterTheCurrentWriteLeavingWholeLines) {
     std::vector<Notification> posted;
     {
       StoppingSink sink;
-      EXPECT_EQ(RunJob(JobRequest{dir.File(c.input), "", {}}, sink).code, RC_STOPPED);
+      JobRequest request{dir.File(c.input), "", {}};
+      request.context.stop = &sink.stop;
+      EXPECT_EQ(RunJob(request, sink).code, RC_STOPPED);
       posted = sink.Notifications();
     }
-    WithdrawJobStop();
     ASSERT_FALSE(posted.empty()) << c.input;
     EXPECT_EQ(posted.back(), (Notification{STATUS_FINISHED, RC_STOPPED})) << c.input;
     EXPECT_EQ(LastBytes(c.output, c.lineEnd.size()), c.lineEnd) << c.input;
@@ -303,11 +305,15 @@ TEST(JobStop, StopsAfterTheCurrentWriteLeavingWholeLines) {
 TEST(JobStop, AskedBeforeTheStartWritesNothing) {
   ScratchDirectory dir;
   testing_support::WriteFileBytes("scope.bin", LegacyCaptureBytes(DemoLegacyCapture(1000)));
-  RequestJobStop();
-  const std::vector<Notification> posted = Posted(dir.File("scope.bin"));
-  WithdrawJobStop();
-  EXPECT_EQ(posted.back(), (Notification{STATUS_FINISHED, RC_STOPPED}));
+  const JobStopFlag stop{true};
+  RecordingSink sink;
+  JobRequest request{dir.File("scope.bin"), "", {}};
+  request.context.stop = &stop;
+  EXPECT_EQ(RunJob(request, sink).code, RC_STOPPED);
+  EXPECT_EQ(sink.Notifications().back(), (Notification{STATUS_FINISHED, RC_STOPPED}));
   EXPECT_FALSE(std::filesystem::exists("scope_Analog_Trace.csv"));
+  // The stop is the job's own: a job of another context runs to its end.
+  EXPECT_EQ(Posted(dir.File("scope.bin")).back(), (Notification{STATUS_FINISHED, RC_OK}));
 }
 
 }  // namespace

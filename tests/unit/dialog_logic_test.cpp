@@ -239,6 +239,25 @@ TEST(DialogLogic, ConvertWhileAJobIsPendingStartsNoSecondJob) {
   EXPECT_TRUE(view.calls.empty());
 }
 
+// Closing the dialog sets the stop of the job it started: held until then,
+// the job finishes stopped and writes nothing.
+TEST(DialogLogic, ClosingSetsTheStopOfTheRunningJob) {
+  ScratchDirectory dir;
+  testing_support::WriteFileBytes(dir.File("run1.bin"), LegacyCaptureBytes(DemoLegacyCapture(100)));
+  WaitingSink sink;
+  RecordingView view;
+  dialog::SetJobThreadStarter(HoldJob);
+  dialog::OnConvert(view, dir.File("run1.bin"), JobSinkTo(sink));
+  dialog::SetJobThreadStarter(nullptr);
+  ASSERT_EQ(g_heldJobs.size(), 1u);
+  EXPECT_FALSE(dialog::StopRunningJobs(0));
+  std::thread(g_heldJobs.front()).join();
+  g_heldJobs.clear();
+  EXPECT_EQ(sink.WaitForFinish().back(), (Notification{STATUS_FINISHED, RC_STOPPED}));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "run1_Analog_Trace.csv"));
+  EXPECT_TRUE(dialog::StopRunningJobs(0));
+}
+
 TEST(DialogLogic, AThreadThatCannotStartShowsTheMallocErrorWithTheInputsEnabled) {
   WaitingSink sink;
   RecordingView view;
@@ -266,11 +285,14 @@ TEST(DialogLogic, ATypedBarePathConvertsAgainstTheCurrentDirectory) {
 // controls.
 TEST(DialogLogic, TheSingleFilesRequestWritesIntoTheCurrentDirectory) {
   const options::OptionValues chosen{{"format", "csv"}, {"delimiter", ";"}};
-  const JobRequest request = dialog::DialogJobRequest("/data/run1.bin", "", chosen);
+  const auto stop = std::make_shared<JobStopFlag>(false);
+  const JobRequest request = dialog::DialogJobRequest("/data/run1.bin", "", chosen, stop);
   EXPECT_EQ(request.inputPath, "/data/run1.bin");
   EXPECT_EQ(request.outputFolder, "");
   EXPECT_EQ(request.options, chosen);
   EXPECT_EQ(request.wording, options::OptionWording::Dialog);
+  EXPECT_EQ(request.context.stop, stop.get());
+  EXPECT_EQ(request.context.diagnostics, stdout);
 }
 
 // Convert hands its options to the job, and the Error box says why the job

@@ -14,8 +14,7 @@
 #include "export/export.h"
 #include "platform/output_names.h"
 #include "job/run_plan.h"
-#include "base/diagnostics.h"
-#include "base/job_stop.h"
+#include "base/job_context.h"
 #include "plot/plot_file.h"
 #include "samples.h"
 #include "test_support.h"
@@ -177,14 +176,15 @@ TEST(ExportOutputs, AFailedPictureOrAStopLeavesNothingOfTheInput) {
   EXPECT_EQ(message, "the drawing failed");
   EXPECT_TRUE(NamesIn("out").empty());
 
-  const exports::PictureDrawer stopping = [](const std::string&, const std::string& path, std::string&) {
+  JobStopFlag stop{false};
+  const ThreadJobContext context(JobContext{&stop, nullptr});
+  const exports::PictureDrawer stopping = [&stop](const std::string&, const std::string& path, std::string&) {
     testing_support::WriteFileText(path, "picture");
-    RequestJobStop();
+    stop.store(true);
     return RC_OK;
   };
   const ResultCode stopped =
       exports::ExportCapture(dir.File("version2.bin"), dir.File("out"), CsvSettings(), {"png", stopping}, outputs, message);
-  WithdrawJobStop();
   EXPECT_EQ(stopped, RC_STOPPED);
   EXPECT_TRUE(NamesIn("out").empty());
 }

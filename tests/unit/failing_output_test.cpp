@@ -20,7 +20,6 @@
 #include "export/output_file.h"
 #include "job/job_request.h"
 #include "platform/platform.h"
-#include "base/diagnostics.h"
 #include "base/status.h"
 #include "samples.h"
 #include "test_support.h"
@@ -41,7 +40,6 @@ const std::string kEarlier = "an earlier conversion\r\n";
 // What the job on `path` ends with, writing into the current directory; its
 // last notification carries the same code.
 JobResult Convert(const std::string& path) {
-  SetDiagnosticStream(nullptr);
   testing_support::RecordingSink sink;
   const JobResult result = RunJob(JobRequest{path, "", {}}, sink);
   const auto posted = sink.Notifications();

@@ -2,13 +2,13 @@
 
 #include <set>
 #include <string>
-#include <tuple>
 
 #include "options/export_settings.h"
 #include "options/option_table.h"
 #include "text/number_text.h"
 
 using options::OptionValues;
+using options::OptionWording;
 using options::OutputFormat;
 
 TEST(OptionTable, NamesAreUniqueAndDefaultsAccepted) {
@@ -29,10 +29,17 @@ struct ResolveCase {
   OptionValues values;
   bool accepted;
   std::string errorPart;  // a part of the message when refused
+  OptionWording wording = OptionWording::CommandLine;
 };
 
+// What each option applies to, what it needs and what it contradicts, as the
+// table says; "given" is a value other than the default, so a set that names
+// every option at its default (as the dialog stores them) is accepted. A
+// refusal names the option as the user sets it: a flag, a control of the
+// dialog, a keyword of Python.
 TEST(OptionTable, ResolvesOrRefusesWithTheOptionsName) {
   const ResolveCase cases[] = {
+      // Values.
       {{{"format", "csv"}, {"delimiter", ";"}, {"decimal", ","}}, true, ""},
       {{{"format", "csv"}, {"delimiter", "tab"}, {"decimal", ","}}, true, ""},
       {{{"format", "csv"}, {"decimal", ","}}, false, "--decimal , needs another delimiter"},
@@ -46,22 +53,6 @@ TEST(OptionTable, ResolvesOrRefusesWithTheOptionsName) {
       {{{"format", "csv"}, {"max-rows", "12x"}}, false, "--max-rows"},
       {{{"excel", "yes"}}, false, "--excel"},
       {{{"colour", "red"}}, false, "--colour"},
-  };
-  for (const ResolveCase& c : cases) {
-    options::ExportSettings settings;
-    std::string error;
-    EXPECT_EQ(options::ResolveSettings(c.values, settings, error), c.accepted) << error;
-    if (!c.accepted) {
-      EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
-    }
-  }
-}
-
-// What each option applies to, what it needs and what it contradicts, as the
-// table says; "given" is a value other than the default, so a set that names
-// every option at its default (as the dialog stores them) is accepted.
-TEST(OptionTable, RefusesAnOptionWhereItDoesNotApply) {
-  const ResolveCase cases[] = {
       // Classic files take none of the new formats' options...
       {{{"channels", "CH1"}}, false, "--channels does not apply to --format classic"},
       {{{"from", "0"}}, false, "--from does not apply to --format classic"},
@@ -97,37 +88,25 @@ TEST(OptionTable, RefusesAnOptionWhereItDoesNotApply) {
         {"recurse", "0"}, {"jobs", "1"}, {"compression", "none"}},
        true, ""},
       {{{"recurse", "1"}, {"jobs", "4"}}, true, ""},
+      // The same refusals in the words of the dialog and of Python.
+      {{{"channels", "CH1"}}, false, "Channels does not apply to Format classic", OptionWording::Dialog},
+      {{{"format", "none"}}, false, "Format none needs Picture: set Picture in Options", OptionWording::Dialog},
+      {{{"format", "csv"}, {"max-rows", "5"}, {"excel", "1"}}, false,
+       "Parts that fit Excel and Rows per file contradict each other", OptionWording::Dialog},
+      {{{"format", "csv"}, {"decimal", ","}}, false,
+       "Decimal mark , needs another delimiter than the comma: set Delimiter to ; or tab", OptionWording::Dialog},
+      {{{"format", "csv"}, {"from", "soon"}}, false, "From (s) takes a time in seconds", OptionWording::Dialog},
+      {{{"format", "npz"}, {"max-rows", "5"}}, false, "max_rows= does not apply to format=\"npz\"",
+       OptionWording::Python},
+      {{{"format", "csv"}, {"from", "2"}, {"to", "1"}}, false, "from_= must not come after to=", OptionWording::Python},
   };
   for (const ResolveCase& c : cases) {
     options::ExportSettings settings;
     std::string error;
-    EXPECT_EQ(options::ResolveSettings(c.values, settings, error), c.accepted) << error;
+    EXPECT_EQ(options::ResolveSettings(c.values, settings, error, c.wording), c.accepted) << error;
     if (!c.accepted) {
       EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
     }
-  }
-}
-
-// The same refusals in the words of the dialog and of Python.
-TEST(OptionTable, MessagesNameTheOptionAsTheUserSetsIt) {
-  const std::tuple<OptionValues, options::OptionWording, std::string> cases[] = {
-      {{{"channels", "CH1"}}, options::OptionWording::Dialog, "Channels does not apply to Format classic"},
-      {{{"format", "none"}}, options::OptionWording::Dialog, "Format none needs Picture: set Picture in Options"},
-      {{{"format", "csv"}, {"max-rows", "5"}, {"excel", "1"}}, options::OptionWording::Dialog,
-       "Parts that fit Excel and Rows per file contradict each other"},
-      {{{"format", "csv"}, {"decimal", ","}}, options::OptionWording::Dialog,
-       "Decimal mark , needs another delimiter than the comma: set Delimiter to ; or tab"},
-      {{{"format", "csv"}, {"from", "soon"}}, options::OptionWording::Dialog, "From (s) takes a time in seconds"},
-      {{{"format", "npz"}, {"max-rows", "5"}}, options::OptionWording::Python,
-       "max_rows= does not apply to format=\"npz\""},
-      {{{"format", "csv"}, {"from", "2"}, {"to", "1"}}, options::OptionWording::Python,
-       "from_= must not come after to="},
-  };
-  for (const auto& [values, wording, message] : cases) {
-    options::ExportSettings settings;
-    std::string error;
-    EXPECT_FALSE(options::ResolveSettings(values, settings, error, wording));
-    EXPECT_NE(error.find(message), std::string::npos) << error;
   }
 }
 

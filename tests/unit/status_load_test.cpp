@@ -17,7 +17,6 @@
 #include "app/dialog_logic.h"
 #include "cli/status_queue.h"
 #include "job/job_request.h"
-#include "base/diagnostics.h"
 #include "base/status.h"
 #include "samples.h"
 #include "test_support.h"
@@ -134,7 +133,6 @@ std::vector<std::string> WriteInputs(const ScratchDirectory& dir, std::uint32_t 
 
 TEST(StatusUnderLoad, JobsBackToBackEachPostTheirWholeSequence) {
   ScratchDirectory dir;
-  SetDiagnosticStream(nullptr);
   const std::vector<std::string> inputs = WriteInputs(dir, 3000);
   std::vector<Sequence> alone;
   for (const std::string& path : inputs) alone.push_back(RunAlone(path));
@@ -166,7 +164,6 @@ TEST(StatusUnderLoad, JobsBackToBackEachPostTheirWholeSequence) {
 
 TEST(StatusUnderLoad, JobsAtOnceKeepTheirOwnOrder) {
   ScratchDirectory dir;
-  SetDiagnosticStream(nullptr);
   const std::vector<std::string> inputs = WriteInputs(dir, 40000);
   std::vector<Sequence> alone;
   for (const std::string& path : inputs) alone.push_back(RunAlone(path));

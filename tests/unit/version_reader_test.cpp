@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/diagnostics.h"
+#include "base/job_context.h"
 #include "samples.h"
 #include "test_support.h"
 #include "waveform/decoded_waveform.h"
@@ -164,14 +164,11 @@ TEST_P(BothVersions, ExtremeScreenValuesGiveDefinedTimes) {
   }
 }
 
-// Captures the reader's developer traces while alive.
+// Captures the reader's developer traces on this thread while alive.
 class DiagnosticCapture {
  public:
-  DiagnosticCapture() : file_(std::tmpfile()) { SetDiagnosticStream(file_); }
-  ~DiagnosticCapture() {
-    SetDiagnosticStream(stdout);
-    std::fclose(file_);
-  }
+  DiagnosticCapture() : file_(std::tmpfile()), context_(JobContext{nullptr, file_}) {}
+  ~DiagnosticCapture() { std::fclose(file_); }
   std::string Text() {
     std::rewind(file_);
     std::string text;
@@ -181,6 +178,7 @@ class DiagnosticCapture {
 
  private:
   std::FILE* file_;
+  ThreadJobContext context_;
 };
 
 TEST_P(BothVersions, BlocksOfTheEnabledChannelsFollowTheHeader) {

@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include "base/diagnostics.h"
 #include "base/status.h"
 #include "reference_waveform.h"
 #include "samples.h"
@@ -67,11 +66,9 @@ Outcome Convert(const Bytes& capture, WaveformWriter writer) {
   PostRecorder recorder(directory.path(), "capture.bin");
   const std::string input = directory.File("capture.bin");
   testing_support::WriteFileBytes(input, capture);
-  SetDiagnosticStream(nullptr);
   ConversionOptions options{7, 25, {}, {}, {}};
   Outcome outcome;
   outcome.result = ConvertWaveformWith(options, input.c_str(), writer);
-  SetDiagnosticStream(stdout);
   outcome.posts = recorder.posts;
   for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
     const std::string name = entry.path().filename().string();
