@@ -236,11 +236,18 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
   return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// Every final name is looked at once before anything is written (a link
-// there, a file there without --overwrite, the input itself, a name the
-// system refuses): a run that must fail spares its work. The rename itself
-// refuses too, for a file that appears in between.
-ResultCode CheckFinalNames(const ExportPlan& plan, const std::vector<std::string>& files, std::string& message) {
+// Rows beyond which a look at the final names before writing spares work.
+constexpr std::uint64_t kRowsWorthALook = 65536;
+
+// The final names are looked at before anything is written (a link there, a
+// file there without --overwrite, the input itself, a name the system
+// refuses) when that spares work: a large input, or --overwrite, whose
+// rename would replace a link. Otherwise the rename alone refuses (it never
+// replaces without --overwrite), with the same message, and a small input
+// costs no look per file.
+ResultCode CheckFinalNames(const ExportPlan& plan, const std::vector<std::string>& files, std::uint64_t rows,
+                           std::string& message) {
+  if (!plan.settings.overwrite && rows <= kRowsWorthALook) return RC_OK;
   const std::optional<platform::FileId> input = platform::IdentifyFile(plan.inputPath.c_str());
   for (const std::string& name : files) {
     message = RefuseOutputPath(OutputPath(plan, name), plan.settings.overwrite, plan.settings.replaceHint, input);
@@ -391,13 +398,14 @@ ResultCode ExportCapture(const std::string& inputPath, const std::string& output
     ReportProgress(0.0f);
     if (const ResultCode code = MakePlan(plan, message); code != RC_OK) return code;
     const std::vector<std::string> files = FinalNames(plan, picture.wanted() ? picture.extension : std::string());
-    if (const ResultCode code = CheckFinalNames(plan, files, message); code != RC_OK) return code;
+    const std::uint64_t rows = RowsToStream(plan);
+    if (const ResultCode code = CheckFinalNames(plan, files, rows, message); code != RC_OK) return code;
     plan.infoJson = ExportInfoJson(plan, files);
-    OutputSet set(plan.settings.overwrite, plan.settings.replaceHint);
+    OutputSet set(plan.settings.overwrite, plan.settings.replaceHint, inputPath);
     set.RemoveAfterCommit(EarlierLeftovers(plan, files));
     plan.outputs = &set;
     Progress progress;
-    progress.total = RowsToStream(plan);
+    progress.total = rows;
     ResultCode code = WriteFormat(plan, progress, message);
     if (code == RC_OK && picture.wanted()) code = DrawPicture(inputPath, plan.folder, plan.baseName, picture, set, message);
     // A stop refuses the writes after it: the files in the making are dropped.
@@ -426,7 +434,7 @@ ResultCode WritePictureAlone(const std::string& inputPath, const std::string& ou
   const std::string path = names::InFolder(outputFolder, names::WholeFileName(baseName, picture.extension));
   message = RefuseOutputPath(path, settings.overwrite, settings.replaceHint, platform::IdentifyFile(inputPath.c_str()));
   if (!message.empty()) return RC_WRITE_FAILED;
-  OutputSet set(settings.overwrite, settings.replaceHint);
+  OutputSet set(settings.overwrite, settings.replaceHint, inputPath);
   ResultCode code = DrawPicture(inputPath, outputFolder, baseName, picture, set, message);
   if (code == RC_OK && !set.Commit(message)) code = RC_WRITE_FAILED;
   if (code != RC_OK) return code;

@@ -151,7 +151,12 @@ bool OutputSet::Commit(std::string& message) {
       committed_.push_back(file.final);
       continue;
     }
-    message = error == EEXIST ? ExistsAlreadyMessage(file.final, replaceHint_) : WriteFailureMessage(file.final, error);
+    if (error == EEXIST) {
+      const std::optional<platform::FileId> input =
+          inputPath_.empty() ? std::nullopt : platform::IdentifyFile(inputPath_.c_str());
+      message = RefuseOutputPath(file.final, false, replaceHint_, input);
+    }
+    if (error != EEXIST || message.empty()) message = WriteFailureMessage(file.final, error);
     // All or nothing: the files renamed go again; the temporaries go with the set.
     for (const std::string& path : committed_) platform::RemoveOutput(path);
     committed_.clear();

@@ -80,7 +80,10 @@ class OutputFile {
 // all renamed together. What is not renamed when the set ends is removed.
 class OutputSet {
  public:
-  OutputSet(bool replace, std::string replaceHint) : replace_(replace), replaceHint_(std::move(replaceHint)) {}
+  // `inputPath`: the input whose files these are, named when a final name
+  // turns out to be the input itself.
+  OutputSet(bool replace, std::string replaceHint, std::string inputPath = {})
+      : replace_(replace), replaceHint_(std::move(replaceHint)), inputPath_(std::move(inputPath)) {}
   ~OutputSet();
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
@@ -97,7 +100,8 @@ class OutputSet {
   void RemoveAfterCommit(std::vector<std::string> paths) { leftovers_ = std::move(paths); }
   // Renames every temporary to its final name: one that exists already fails
   // the set unless the set replaces (the rename itself refuses, so that of
-  // two runs racing for a name one wins whole and the other fails). On a
+  // two runs racing for a name one wins whole and the other fails; the
+  // message tells a link or the input itself from a file). On a
   // failure the files already renamed are removed again, the rest are
   // dropped, and `message` says why.
   bool Commit(std::string& message);
@@ -111,6 +115,7 @@ class OutputSet {
   };
   bool replace_;
   std::string replaceHint_;
+  std::string inputPath_;
   std::vector<Pending> pending_;
   std::vector<std::string> committed_;
   std::vector<std::string> leftovers_;

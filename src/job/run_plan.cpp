@@ -3,12 +3,14 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "capture/recognise.h"
 #include "export/export.h"
 #include "platform/output_names.h"
 #include "options/export_settings.h"
+#include "platform/output_files.h"
 #include "platform/platform.h"
 
 namespace exports {
@@ -43,6 +45,7 @@ struct Planner {
   const std::vector<std::string>& shown;
   std::map<platform::FileId, std::size_t> inputIds = {};  // each input file, and the first input that is it
   std::map<std::string, std::size_t> writerOf = {};       // an output's key, and the first input that writes it
+  std::optional<std::set<std::string>> existing = {};     // the output folder's names, where a listing tells
   RunPlan plan = {};
 
   std::string NameOf(std::size_t i) const { return i < shown.size() ? shown[i] : inputs[i]; }
@@ -51,6 +54,8 @@ struct Planner {
   bool RefuseAnInputAsOutput(std::size_t i) {
     PlannedInput& planned = plan.inputs[i];
     for (const std::string& path : planned.outputs) {
+      // Only a name the folder holds can be an input (one listing spares a look per output).
+      if (existing && !existing->contains(path.substr(platform::LastFolderSeparator(path) + 1))) continue;
       const auto id = platform::IdentifyFile(path.c_str());
       const auto input = id ? inputIds.find(*id) : inputIds.end();
       if (input == inputIds.end()) continue;
@@ -132,6 +137,7 @@ RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outpu
   for (std::size_t i = 0; i < inputs.size() && newFiles; ++i) {
     if (const auto id = platform::IdentifyFile(inputs[i].c_str())) planner.inputIds.try_emplace(*id, i);
   }
+  if (newFiles) planner.existing = platform::NamesInFolder(*folder);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (newFiles) {
       for (const std::string& name : OutputNames(inputs[i], settings, picture)) {

@@ -294,6 +294,8 @@ void RemoveStaleTemporaries(const std::string& folder) {
   FindClose(search);
 }
 
+std::optional<std::set<std::string>> NamesInFolder(const std::string&) { return std::nullopt; }
+
 bool RemoveOutput(const std::string& path) {
   return DeleteFileW(Wide(path).c_str()) != 0 || ErrnoOf(GetLastError()) == ENOENT;
 }
@@ -428,6 +430,15 @@ void RemoveStaleTemporaries(const std::string& folder) {
     close(file);
   }
   closedir(directory);
+}
+
+std::optional<std::set<std::string>> NamesInFolder(const std::string& folder) {
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return std::nullopt;
+  std::set<std::string> entries;
+  while (const dirent* entry = readdir(directory)) entries.insert(entry->d_name);
+  closedir(directory);
+  return entries;
 }
 
 bool RemoveOutput(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }

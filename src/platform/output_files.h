@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -71,6 +73,11 @@ class TemporaryFile {
 // their lock); those of live writers stay. Done by TemporaryFile::Create
 // once per folder and process.
 void RemoveStaleTemporaries(const std::string& folder);
+
+// The names of the entries of `folder`, for a plan that looks only at the
+// outputs that exist; nothing when the folder cannot be read, or where a
+// listing cannot tell (Windows matches names regardless of case).
+std::optional<std::set<std::string>> NamesInFolder(const std::string& folder);
 
 // Removes a file of that name (never what a link leads to); false when it
 // could not be removed (a missing file counts as removed).
