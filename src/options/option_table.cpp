@@ -37,7 +37,7 @@ constexpr std::array kTable = {
                "Split each csv file into parts that Excel opens whole (--max-rows 1048575)", EVERYWHERE, FOR_CSV,
                {}, "max-rows"},
     OptionSpec{"overwrite", "", "Replace existing files", OptionKind::Flag, {}, "0", "",
-               "Replace output files that exist already; classic files are appended to", EVERYWHERE,
+               "Replace output files that exist already; classic files: a capture's trace files are appended to, a log's NAME.csv is replaced", EVERYWHERE,
                FOR_NEW_FORMATS | FOR_PICTURE},
     OptionSpec{"plot", "", "Picture", OptionKind::Choice, kPlots, "none", "KIND",
                "Also draw the capture into NAME.png, NAME.svg or NAME.pdf beside the data; png only on Windows"},
