@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <random>
 #include <set>
 #include <vector>
@@ -21,6 +20,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -52,10 +52,10 @@ std::uint64_t NextRandom() {
 
 // Each folder's stale temporaries are looked for once per process.
 void RemoveStaleTemporariesOnce(const std::string& folder) {
-  static std::mutex mutex;
+  static Mutex mutex;
   static std::set<std::string> swept;
   {
-    const std::lock_guard<std::mutex> lock(mutex);
+    const Lock lock(mutex);
     if (!swept.insert(folder).second) return;
   }
   RemoveStaleTemporaries(folder);
@@ -156,6 +156,16 @@ int RenameWithoutReplacing(const char* from, const char* to) {
   struct stat status;
   if (lstat(to, &status) == 0) return EEXIST;
   return rename(from, to) == 0 ? 0 : errno;
+}
+
+// Each temporary stays open (locked) until its set is renamed: an export of
+// thousands of parts may need more descriptors than the soft limit gives.
+// Raises it to the hard limit; false when it was there already.
+bool RaiseOpenFileLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return false;
+  limit.rlim_cur = limit.rlim_max;
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
 }
 
 // A temporary just created and not yet locked by its writer: empty and new.
@@ -370,6 +380,7 @@ bool TemporaryFile::Create(const std::string& folder, const std::string& name, i
     const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (file < 0) {
       error = errno;
+      if (error == EMFILE && RaiseOpenFileLimit()) error = EEXIST;  // once more, under the new limit
       continue;
     }
     // Held until the file is closed: a later run removes only unlocked temporaries.
