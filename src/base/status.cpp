@@ -1,5 +1,7 @@
 #include "base/status.h"
 
+#include <cerrno>
+
 #include <system_error>
 
 #include "base/truncate.h"
@@ -28,6 +30,8 @@ void NoteJobMessage(std::string message) {
 }
 
 std::string WriteFailureMessage(const std::string& path, int error) {
+  // The writers open no output through a link: ELOOP is a link where the output would go.
+  if (error == ELOOP) return path + ": is a symbolic link; not written";
   std::string message = "cannot write " + path;
   if (error != 0) message += ": " + std::generic_category().message(error);
   return message;

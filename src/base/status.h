@@ -62,5 +62,5 @@ void ReportProgress(float fraction);
 void NoteJobMessage(std::string message);
 
 // "cannot write PATH: REASON", REASON the system's text for `error` (an errno
-// value; 0 leaves it out).
+// value; 0 leaves it out); for ELOOP "PATH: is a symbolic link; not written".
 std::string WriteFailureMessage(const std::string& path, int error);

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <cstdio>
 #include <new>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "capture/capture_json.h"
 #include "capture/channel_selection.h"
@@ -13,6 +17,7 @@
 #include "platform/output_names.h"
 #include "base/job_stop.h"
 #include "base/status.h"
+#include "platform/output_files.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
 #include "waveform/time_base.h"
@@ -233,32 +238,60 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
   return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-// An output that is the input itself (the same file, under its own name or a
-// link) fails the input, with this message.
-bool IsTheInput(const std::string& inputPath, const std::string& outputPath, std::string& message) {
-  if (!platform::IsSameFile(inputPath.c_str(), outputPath.c_str())) return false;
-  message = outputPath + " is this input itself: an output never replaces an input; choose another output folder";
-  return true;
-}
+// Rows beyond which a look at the final names before writing spares work.
+constexpr std::uint64_t kRowsWorthALook = 65536;
 
-ResultCode CheckFinalNames(const ExportPlan& plan, const std::vector<std::string>& files, std::string& message) {
+// The final names are looked at before anything is written (a link there, a
+// file there without --overwrite, the input itself, a name the system
+// refuses) when that spares work: a large input, or --overwrite, whose
+// rename would replace a link. Otherwise the rename alone refuses (it never
+// replaces without --overwrite), with the same message, and a small input
+// costs no look per file.
+ResultCode CheckFinalNames(const ExportPlan& plan, const std::vector<std::string>& files, std::uint64_t rows,
+                           std::string& message) {
+  if (!plan.settings.overwrite && rows <= kRowsWorthALook) return RC_OK;
+  const std::optional<platform::FileId> input = platform::IdentifyFile(plan.inputPath.c_str());
   for (const std::string& name : files) {
-    const std::string path = OutputPath(plan, name);
-    if (IsTheInput(plan.inputPath, path, message)) return RC_WRITE_FAILED;
-    if (!plan.settings.overwrite && PathExists(path)) {
-      message = ExistsAlreadyMessage(path, plan.settings.replaceHint);
-      return RC_WRITE_FAILED;
-    }
+    message = RefuseOutputPath(OutputPath(plan, name), plan.settings.overwrite, plan.settings.replaceHint, input);
+    if (!message.empty()) return RC_WRITE_FAILED;
   }
   return RC_OK;
+}
+
+// With --overwrite: the files an earlier export of this input listed in its
+// NAME_info.json that this one does not write again (csv parts beyond the
+// new last one), so that the folder holds one export's files. Only names of
+// this input's own exports count, whatever else the list holds.
+std::vector<std::string> EarlierLeftovers(const ExportPlan& plan, const std::vector<std::string>& files) {
+  if (!plan.settings.overwrite) return {};
+  const std::string infoPath = OutputPath(plan, names::InfoFileName(plan.baseName));
+  // Looked at after the final names: a link there has failed the input already.
+  std::FILE* info = std::fopen(infoPath.c_str(), "rb");
+  if (info == nullptr) return {};
+  constexpr std::uint64_t kLongestInfo = 16 << 20;  // ours are a few kilobytes
+  const nlohmann::json earlier = platform::FileBytes(info) <= kLongestInfo ? nlohmann::json::parse(info, nullptr, false)
+                                                                           : nlohmann::json();
+  std::fclose(info);
+  std::vector<std::string> leftovers;
+  if (!earlier.is_object() || !earlier.contains("outputs") || !earlier["outputs"].is_array()) return leftovers;
+  for (const nlohmann::json& listed : earlier["outputs"]) {
+    if (!listed.is_string()) continue;
+    const std::string name = listed.get<std::string>();
+    if (!names::IsExportFileName(plan.baseName, name) || std::find(files.begin(), files.end(), name) != files.end()) {
+      continue;
+    }
+    const platform::OutputPathState state = platform::LookAtOutputPath(OutputPath(plan, name));
+    if (state.exists && state.error == 0) leftovers.push_back(OutputPath(plan, name));
+  }
+  return leftovers;
 }
 
 ResultCode DrawPicture(const std::string& inputPath, const std::string& folder, const std::string& baseName,
                        const Picture& picture, OutputSet& set, std::string& message) {
   const std::string name = names::WholeFileName(baseName, picture.extension);
-  const std::string temporary = names::InFolder(folder, names::TemporaryName(name));
+  const std::string temporary = set.AddTemporary(folder, name, message);
+  if (temporary.empty()) return RC_WRITE_FAILED;
   const std::string final = names::InFolder(folder, name);
-  set.AddWritten(temporary, final);
   const ResultCode code = picture.draw(inputPath, temporary, message);
   // The user knows the picture by its final name.
   for (std::size_t at = message.find(temporary); at != std::string::npos; at = message.find(temporary, at)) {
@@ -367,12 +400,14 @@ ResultCode ExportCapture(const std::string& inputPath, const std::string& output
     ReportProgress(0.0f);
     if (const ResultCode code = MakePlan(plan, message); code != RC_OK) return code;
     const std::vector<std::string> files = FinalNames(plan, picture.wanted() ? picture.extension : std::string());
-    if (const ResultCode code = CheckFinalNames(plan, files, message); code != RC_OK) return code;
+    const std::uint64_t rows = RowsToStream(plan);
+    if (const ResultCode code = CheckFinalNames(plan, files, rows, message); code != RC_OK) return code;
     plan.infoJson = ExportInfoJson(plan, files);
-    OutputSet set(plan.settings.overwrite, plan.settings.replaceHint);
+    OutputSet set(plan.settings.overwrite, plan.settings.replaceHint, inputPath);
+    set.RemoveAfterCommit(EarlierLeftovers(plan, files));
     plan.outputs = &set;
     Progress progress;
-    progress.total = RowsToStream(plan);
+    progress.total = rows;
     ResultCode code = WriteFormat(plan, progress, message);
     if (code == RC_OK && picture.wanted()) code = DrawPicture(inputPath, plan.folder, plan.baseName, picture, set, message);
     // A stop refuses the writes after it: the files in the making are dropped.
@@ -399,12 +434,9 @@ ResultCode WritePictureAlone(const std::string& inputPath, const std::string& ou
   if (!picture.wanted()) return RC_OK;
   const std::string baseName = names::BaseName(inputPath);
   const std::string path = names::InFolder(outputFolder, names::WholeFileName(baseName, picture.extension));
-  if (IsTheInput(inputPath, path, message)) return RC_WRITE_FAILED;
-  if (!settings.overwrite && PathExists(path)) {
-    message = ExistsAlreadyMessage(path, settings.replaceHint);
-    return RC_WRITE_FAILED;
-  }
-  OutputSet set(settings.overwrite, settings.replaceHint);
+  message = RefuseOutputPath(path, settings.overwrite, settings.replaceHint, platform::IdentifyFile(inputPath.c_str()));
+  if (!message.empty()) return RC_WRITE_FAILED;
+  OutputSet set(settings.overwrite, settings.replaceHint, inputPath);
   ResultCode code = DrawPicture(inputPath, outputFolder, baseName, picture, set, message);
   if (code == RC_OK && !set.Commit(message)) code = RC_WRITE_FAILED;
   if (code != RC_OK) return code;

@@ -1,34 +1,24 @@
 #include "export/output_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/output_names.h"
 #include "base/job_stop.h"
+#include "base/status.h"
+#include "platform/output_names.h"
 
 namespace exports {
 
 namespace {
 
+// Writes of up to this size gather in memory first; a small file is one write.
 constexpr std::size_t kWriteBufferBytes = std::size_t{1} << 20;
 
 // Narrow paths are UTF-8 (on Windows the manifest makes UTF-8 the ANSI code page).
 std::filesystem::path Utf8Path(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-bool SeekTo(std::FILE* file, std::uint64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(file, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-  return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-void RemoveFile(const std::string& path) {
-  std::error_code error;
-  std::filesystem::remove(Utf8Path(path), error);
 }
 
 }  // namespace
@@ -43,21 +33,32 @@ bool PathExists(const std::string& path) {
          !error;
 }
 
+std::string RefuseOutputPath(const std::string& path, bool replace, const std::string& replaceHint,
+                             const std::optional<platform::FileId>& input) {
+  const platform::OutputPathState state = platform::LookAtOutputPath(path);
+  if (state.error != 0) return WriteFailureMessage(path, state.error);
+  if (!state.exists) return {};
+  if (state.link) return WriteFailureMessage(path, ELOOP);
+  if (input && state.id == *input) {
+    return path + " is this input itself: an output never replaces an input; choose another output folder";
+  }
+  return replace ? std::string() : ExistsAlreadyMessage(path, replaceHint);
+}
+
 std::string SystemReason() { return std::error_code(errno, std::generic_category()).message(); }
 
 OutputFile::OutputFile(const std::string& folder, const std::string& name)
-    : name_(name),
-      finalPath_(names::InFolder(folder, name)),
-      tempPath_(names::InFolder(folder, names::TemporaryName(name))) {}
+    : folder_(folder), name_(name), finalPath_(names::InFolder(folder, name)) {}
 
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) std::fclose(file_);
-  if (!released_) RemoveFile(tempPath_);
-}
+OutputFile::~OutputFile() = default;
 
 void OutputFile::Fail(std::string reason) {
   if (!failed_) reason_ = std::move(reason);
   failed_ = true;
+}
+
+void OutputFile::FailWith(int error) {
+  Fail(error == ELOOP ? std::string("is a symbolic link") : std::error_code(error, std::generic_category()).message());
 }
 
 std::string OutputFile::FailureText() const {
@@ -65,91 +66,111 @@ std::string OutputFile::FailureText() const {
 }
 
 bool OutputFile::Open() {
-  errno = 0;
-  file_ = std::fopen(tempPath_.c_str(), "wb");
-  if (file_ == nullptr) {
-    Fail(SystemReason());
+  temporary_ = std::make_unique<platform::TemporaryFile>();
+  int error = 0;
+  if (!temporary_->Create(folder_, name_, error)) {
+    FailWith(error);
+    temporary_.reset();
     return false;
   }
-  std::setvbuf(file_, nullptr, _IOFBF, kWriteBufferBytes);
   return true;
 }
 
+bool OutputFile::Flush() {
+  if (buffer_.empty() || failed_) return !failed_;
+  int error = 0;
+  if (!temporary_->Write(buffer_.data(), buffer_.size(), error)) FailWith(error);
+  buffer_.clear();
+  return !failed_;
+}
+
 bool OutputFile::Write(const void* bytes, std::size_t size) {
-  if (failed_ || file_ == nullptr) return false;
+  if (failed_ || !temporary_) return false;
   // The job's stop: nothing more is written, and the file is never committed.
   if (JobStopRequested()) Fail("the conversion was stopped");
   if (failed_) return false;
-  errno = 0;
-  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) Fail(SystemReason());
+  if (buffer_.size() + size > kWriteBufferBytes && !Flush()) return false;
+  if (size >= kWriteBufferBytes) {
+    int error = 0;
+    if (!temporary_->Write(bytes, size, error)) FailWith(error);
+  } else {
+    buffer_.append(static_cast<const char*>(bytes), size);
+  }
   position_ += size;
   return !failed_;
 }
 
 bool OutputFile::WriteAt(std::uint64_t offset, const void* bytes, std::size_t size) {
-  if (failed_ || file_ == nullptr) return false;
-  errno = 0;
-  if (std::fflush(file_) != 0 || !SeekTo(file_, offset) || std::fwrite(bytes, 1, size, file_) != size ||
-      !SeekTo(file_, position_)) {
-    Fail(SystemReason());
+  if (failed_ || !temporary_) return false;
+  const std::uint64_t flushed = position_ - buffer_.size();
+  if (offset >= flushed && offset + size <= position_) {
+    std::memcpy(buffer_.data() + (offset - flushed), bytes, size);
+    return true;
+  }
+  int error = 0;
+  if (!Flush() || !temporary_->WriteAt(offset, bytes, size, error)) {
+    if (error != 0) FailWith(error);
   }
   return !failed_;
 }
 
 bool OutputFile::Skip(std::uint64_t bytes) {
-  if (failed_ || file_ == nullptr) return false;
-  errno = 0;
-  if (!SeekTo(file_, position_ + bytes)) Fail(SystemReason());
+  if (!Flush() || !temporary_) return false;
+  temporary_->Skip(bytes);
   position_ += bytes;
-  return !failed_;
-}
-
-bool OutputFile::Close() {
-  if (file_ == nullptr) return false;
-  errno = 0;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (!closed) Fail(SystemReason());
-  return !failed_;
-}
-
-OutputSet::~OutputSet() {
-  for (const Pending& file : pending_) RemoveFile(file.temporary);
-}
-
-bool OutputSet::Add(OutputFile& file, std::string& message) {
-  if (!file.Close()) {
-    message = file.FailureText();
-    return false;
-  }
-  file.Release();
-  pending_.push_back({file.TemporaryPath(), file.FinalPath()});
   return true;
 }
 
-void OutputSet::AddWritten(const std::string& temporaryPath, const std::string& finalPath) {
-  pending_.push_back({temporaryPath, finalPath});
+bool OutputFile::Finish() {
+  if (!temporary_) return false;
+  return Flush();
+}
+
+OutputSet::~OutputSet() = default;
+
+bool OutputSet::Add(OutputFile& file, std::string& message) {
+  if (!file.Finish()) {
+    message = file.FailureText();
+    return false;
+  }
+  pending_.push_back({file.TakeTemporary(), file.FinalPath()});
+  return true;
+}
+
+std::string OutputSet::AddTemporary(const std::string& folder, const std::string& name, std::string& message) {
+  auto temporary = std::make_unique<platform::TemporaryFile>();
+  int error = 0;
+  const std::string final = names::InFolder(folder, name);
+  if (!temporary->Create(folder, name, error)) {
+    message = WriteFailureMessage(final, error);
+    return {};
+  }
+  temporary->ShareWithOtherWriters();
+  std::string path = temporary->Path();
+  pending_.push_back({std::move(temporary), final});
+  return path;
 }
 
 bool OutputSet::Commit(std::string& message) {
-  for (const Pending& file : pending_) {
-    std::error_code error;
-    if (!replace_ && PathExists(file.final)) {
-      message = ExistsAlreadyMessage(file.final, replaceHint_);
-    } else {
-      std::filesystem::rename(Utf8Path(file.temporary), Utf8Path(file.final), error);
-      if (!error) {
-        committed_.push_back(file.final);
-        continue;
-      }
-      message = "cannot write " + file.final + ": " + error.message();
+  for (Pending& file : pending_) {
+    int error = 0;
+    if (file.temporary->RenameTo(file.final, replace_, error)) {
+      committed_.push_back(file.final);
+      continue;
     }
+    if (error == EEXIST) {
+      const std::optional<platform::FileId> input =
+          inputPath_.empty() ? std::nullopt : platform::IdentifyFile(inputPath_.c_str());
+      message = RefuseOutputPath(file.final, false, replaceHint_, input);
+    }
+    if (error != EEXIST || message.empty()) message = WriteFailureMessage(file.final, error);
     // All or nothing: the files renamed go again; the temporaries go with the set.
-    for (const std::string& path : committed_) RemoveFile(path);
+    for (const std::string& path : committed_) platform::RemoveOutput(path);
     committed_.clear();
     return false;
   }
   pending_.clear();
+  for (const std::string& path : leftovers_) platform::RemoveOutput(path);
   return true;
 }
 

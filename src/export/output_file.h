@@ -1,15 +1,18 @@
-// A file of an export: written under a temporary name in its folder (the
-// final name after a dot, ".run_analog.csv.part") and handed, once whole, to
+// A file of an export: written under a temporary name of its run in its
+// folder (".run_analog.csv.tw<random>.part") and handed, once whole, to
 // the input's OutputSet, which renames every file of the input together, so
 // that a failure or a stop leaves nothing of that input under a final name.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/output_files.h"
 
 namespace exports {
 
@@ -20,14 +23,23 @@ std::string ExistsAlreadyMessage(const std::string& path, const std::string& rep
 // Whether anything (a file, a folder, a link) has that path.
 bool PathExists(const std::string& path);
 
+// Why nothing may be written at `path` before anything is: a link there
+// ("PATH: is a symbolic link; not written", even when replacing), a file
+// there when not `replace` (ExistsAlreadyMessage), the input itself (`input`:
+// its identity), or a path the system refuses ("File name too long"). Empty
+// when the path is free to take.
+std::string RefuseOutputPath(const std::string& path, bool replace, const std::string& replaceHint,
+                             const std::optional<platform::FileId>& input);
+
 // The system's words for the last failed call on this thread ("No space left on device").
 std::string SystemReason();
 
 class OutputFile {
  public:
-  // `folder` and `name` make the final path; the temporary one sits beside it.
+  // `folder` and `name` make the final path; the temporary sits beside it
+  // under a name of this run's own (platform/output_files.h).
   OutputFile(const std::string& folder, const std::string& name);
-  ~OutputFile();  // removes the temporary file unless handed over
+  ~OutputFile();  // removes the temporary file unless handed to a set
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -40,13 +52,13 @@ class OutputFile {
   // the file system makes one) once something is written after them.
   bool Skip(std::uint64_t bytes);
   std::uint64_t Position() const { return position_; }
-  // Closes the file; false when any write (or the close) failed.
-  bool Close();
-  // The temporary file is no longer this object's to remove.
-  void Release() { released_ = true; }
+  // Writes out what is buffered; false when any write failed. The file stays
+  // open (and locked) until its set renames or drops it.
+  bool Finish();
+  // The temporary, for the set that renames it.
+  std::unique_ptr<platform::TemporaryFile> TakeTemporary() { return std::move(temporary_); }
 
   const std::string& FinalPath() const { return finalPath_; }
-  const std::string& TemporaryPath() const { return tempPath_; }
   const std::string& Name() const { return name_; }
   // "cannot write PATH: REASON" for the first failure (the system's reason,
   // or that the job was stopped).
@@ -54,14 +66,16 @@ class OutputFile {
 
  private:
   void Fail(std::string reason);
+  void FailWith(int error);
+  bool Flush();
 
+  std::string folder_;
   std::string name_;
   std::string finalPath_;
-  std::string tempPath_;
-  std::FILE* file_ = nullptr;
-  std::uint64_t position_ = 0;
+  std::unique_ptr<platform::TemporaryFile> temporary_;
+  std::string buffer_;         // written bytes not yet in the file
+  std::uint64_t position_ = 0;  // bytes written, buffered ones included
   bool failed_ = false;
-  bool released_ = false;
   std::string reason_;
 };
 
@@ -69,32 +83,45 @@ class OutputFile {
 // all renamed together. What is not renamed when the set ends is removed.
 class OutputSet {
  public:
-  OutputSet(bool replace, std::string replaceHint) : replace_(replace), replaceHint_(std::move(replaceHint)) {}
+  // `inputPath`: the input whose files these are, named when a final name
+  // turns out to be the input itself.
+  OutputSet(bool replace, std::string replaceHint, std::string inputPath = {})
+      : replace_(replace), replaceHint_(std::move(replaceHint)), inputPath_(std::move(inputPath)) {}
   ~OutputSet();
   OutputSet(const OutputSet&) = delete;
   OutputSet& operator=(const OutputSet&) = delete;
 
-  // Closes `file` and keeps its temporary for the commit; false with
+  // Writes out `file` and keeps its temporary for the commit; false with
   // `message` when the file is not whole.
   bool Add(OutputFile& file, std::string& message);
-  // A temporary written by other means (a picture) for `finalPath`.
-  void AddWritten(const std::string& temporaryPath, const std::string& finalPath);
-  // Renames every temporary to its final name (replacing a file of that
-  // name only when the set replaces). On a failure the files already renamed
-  // are removed again, the rest are dropped, and `message` says why.
+  // A temporary for a file written by other means (a picture) under its
+  // path, to be renamed to `name` in `folder`; empty with `message` when
+  // none can be made.
+  std::string AddTemporary(const std::string& folder, const std::string& name, std::string& message);
+  // Files to remove once every file of the set is renamed (an earlier
+  // export's leftovers that this one does not write again).
+  void RemoveAfterCommit(std::vector<std::string> paths) { leftovers_ = std::move(paths); }
+  // Renames every temporary to its final name: one that exists already fails
+  // the set unless the set replaces (the rename itself refuses, so that of
+  // two runs racing for a name one wins whole and the other fails; the
+  // message tells a link or the input itself from a file). On a
+  // failure the files already renamed are removed again, the rest are
+  // dropped, and `message` says why.
   bool Commit(std::string& message);
   // The final paths renamed, in the order they were added.
   const std::vector<std::string>& Committed() const { return committed_; }
 
  private:
   struct Pending {
-    std::string temporary;
+    std::unique_ptr<platform::TemporaryFile> temporary;
     std::string final;
   };
   bool replace_;
   std::string replaceHint_;
+  std::string inputPath_;
   std::vector<Pending> pending_;
   std::vector<std::string> committed_;
+  std::vector<std::string> leftovers_;
 };
 
 }  // namespace exports

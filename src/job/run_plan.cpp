@@ -3,11 +3,14 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
+#include "capture/recognise.h"
 #include "export/export.h"
 #include "platform/output_names.h"
 #include "options/export_settings.h"
+#include "platform/output_files.h"
 #include "platform/platform.h"
 
 namespace exports {
@@ -42,6 +45,7 @@ struct Planner {
   const std::vector<std::string>& shown;
   std::map<platform::FileId, std::size_t> inputIds = {};  // each input file, and the first input that is it
   std::map<std::string, std::size_t> writerOf = {};       // an output's key, and the first input that writes it
+  std::optional<std::set<std::string>> existing = {};     // the output folder's names, where a listing tells
   RunPlan plan = {};
 
   std::string NameOf(std::size_t i) const { return i < shown.size() ? shown[i] : inputs[i]; }
@@ -50,6 +54,8 @@ struct Planner {
   bool RefuseAnInputAsOutput(std::size_t i) {
     PlannedInput& planned = plan.inputs[i];
     for (const std::string& path : planned.outputs) {
+      // Only a name the folder holds can be an input (one listing spares a look per output).
+      if (existing && !existing->contains(path.substr(platform::LastFolderSeparator(path) + 1))) continue;
       const auto id = platform::IdentifyFile(path.c_str());
       const auto input = id ? inputIds.find(*id) : inputIds.end();
       if (input == inputIds.end()) continue;
@@ -60,6 +66,40 @@ struct Planner {
       return true;
     }
     return false;
+  }
+
+  // Frees the names input i claimed (a failed input writes nothing).
+  void Unclaim(std::size_t i) {
+    for (auto at = writerOf.begin(); at != writerOf.end();) at = at->second == i ? writerOf.erase(at) : std::next(at);
+  }
+
+  // A log's classic CSV (NAME.csv, replaced when it exists) that an earlier
+  // input of the run writes too fails the later one, so that the first log's
+  // rows are not lost. Planned by the name's extension; a header is read only
+  // when two names meet, to tell that both inputs are logs.
+  void ClaimLogCsv(std::size_t i, const std::string& folder) {
+    const char* input = inputs[i].c_str();
+    if (!HasFamilyExtension(input, ".mlg") && !HasFamilyExtension(input, ".slg")) return;
+    const std::string name = names::LogCsvName(inputs[i]);
+    if (name.empty()) return;
+    const std::string path = names::InFolder(folder, name);
+    const auto [first, isNew] = writerOf.try_emplace(NameKey(path), i);
+    if (isNew || first->second == i || !IsLog(i)) return;
+    if (!IsLog(first->second)) {
+      first->second = i;
+      return;
+    }
+    PlannedInput& planned = plan.inputs[i];
+    planned.code = RC_WRITE_FAILED;
+    planned.message = path + " is the CSV of " + NameOf(first->second) +
+                      " as well, given before this file (a log's CSV is replaced, and its rows would be lost); "
+                      "convert them into different output folders";
+    Unclaim(i);
+  }
+
+  bool IsLog(std::size_t i) {
+    const InputFamily family = RecogniseInput(inputs[i].c_str()).family;
+    return family == FAMILY_MEASURE_LOG || family == FAMILY_SAMPLE_LOG;
   }
 
   // Claims the names of input i's outputs: a name claimed before fails it.
@@ -75,8 +115,7 @@ struct Planner {
       break;
     }
     // A failed input writes nothing: the names it claimed are free again.
-    if (planned.code == RC_OK) return;
-    for (auto at = writerOf.begin(); at != writerOf.end();) at = at->second == i ? writerOf.erase(at) : std::next(at);
+    if (planned.code != RC_OK) Unclaim(i);
   }
 };
 
@@ -92,16 +131,21 @@ RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outpu
   // Options that cannot be used, or no folder: every job fails alike on its own.
   if (!options::ResolveSettings(values, settings, error) || !folder) return planner.plan;
   const std::string picture = PictureExtension(settings);
-  // Nothing to plan: classic files alone.
-  if (settings.format == options::OutputFormat::Classic && picture.empty()) return planner.plan;
-  for (std::size_t i = 0; i < inputs.size(); ++i) {
+  const bool classic = settings.format == options::OutputFormat::Classic;
+  // Classic files alone: only the logs' CSVs are planned (trace files are appended to).
+  const bool newFiles = !classic || !picture.empty();
+  for (std::size_t i = 0; i < inputs.size() && newFiles; ++i) {
     if (const auto id = platform::IdentifyFile(inputs[i].c_str())) planner.inputIds.try_emplace(*id, i);
   }
+  if (newFiles) planner.existing = platform::NamesInFolder(*folder);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
-    for (const std::string& name : OutputNames(inputs[i], settings, picture)) {
-      planner.plan.inputs[i].outputs.push_back(names::InFolder(*folder, name));
+    if (newFiles) {
+      for (const std::string& name : OutputNames(inputs[i], settings, picture)) {
+        planner.plan.inputs[i].outputs.push_back(names::InFolder(*folder, name));
+      }
+      if (!planner.RefuseAnInputAsOutput(i)) planner.ClaimNames(i);
     }
-    if (!planner.RefuseAnInputAsOutput(i)) planner.ClaimNames(i);
+    if (classic && planner.plan.inputs[i].code == RC_OK) planner.ClaimLogCsv(i, *folder);
   }
   return planner.plan;
 }

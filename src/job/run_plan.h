@@ -31,9 +31,13 @@ struct RunPlan {
 //    name or link) fails that input, even with --overwrite.
 //  - Two inputs whose new-format outputs share a name: the later one fails
 //    (in input order, whatever runs at once), its message naming the earlier.
-//  - Classic files are appended to as ever, and each classic writer refuses
-//    to write into its own input: a classic run is not planned (no header is
-//    read twice); SharedClassicFiles tells afterwards what two inputs wrote.
+//  - A capture's classic trace files are appended to as ever, and each
+//    classic writer refuses to write into its own input (no header is read
+//    twice); SharedClassicFiles tells afterwards what two inputs wrote.
+//  - Two logs of one run whose classic CSV (NAME.csv, which a log replaces)
+//    is one file: the later fails with RC_WRITE_FAILED, naming the earlier,
+//    and the first log's file stays (run.mlg and run.slg). Separate runs
+//    replace it as ever.
 RunPlan PlanRun(const std::vector<std::string>& inputs, const std::string& outputFolder,
                 const options::OptionValues& values, const std::vector<std::string>& shown = {});
 

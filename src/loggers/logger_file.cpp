@@ -10,6 +10,7 @@
 
 #include "base/job_stop.h"
 #include "base/status.h"
+#include "platform/output_files.h"
 #include "platform/piece_pipeline.h"
 #include "platform/platform.h"
 
@@ -122,12 +123,15 @@ ResultCode ConvertLoggerFile(const char* in, const char* out, const LoggerHeader
   if (input == nullptr) return RC_OPEN_FAILED;
   ResultCode code = readHeader(input);
   if (code == RC_OK) {
-    std::FILE* output = std::fopen(out, "wb");
-    t_writeError = output == nullptr ? errno : 0;
+    // Created or emptied, never through a link (ELOOP: the link and what it
+    // leads to stay as they are).
+    int openError = 0;
+    std::FILE* output = platform::OpenClassicOutput(out, false, openError);
+    t_writeError = openError;
     // Everything goes out as whole texts (the header's, a chunk's, a piece's):
     // the stream's own buffer would only copy and split them.
     if (output != nullptr) std::setvbuf(output, nullptr, _IONBF, 0);
-    code = output != nullptr ? write(input, output) : RC_OPEN_FAILED;
+    code = output != nullptr ? write(input, output) : openError == ELOOP ? RC_WRITE_FAILED : RC_OPEN_FAILED;
     if (output != nullptr && std::fclose(output) != 0 && code == RC_OK) {
       t_writeError = errno;
       code = RC_WRITE_FAILED;

@@ -41,7 +41,7 @@ constexpr std::array kTable = {
                "Compress the data: none, or gzip (deflate); smaller files, written more slowly", EVERYWHERE,
                FOR_PARQUET | FOR_HDF5},
     OptionSpec{"overwrite", "", "Replace existing files", OptionKind::Flag, {}, "0", "",
-               "Replace output files that exist already; classic files are appended to", EVERYWHERE,
+               "Replace output files that exist already; classic files: a capture's trace files are appended to, a log's NAME.csv is replaced", EVERYWHERE,
                FOR_NEW_FORMATS | FOR_PICTURE},
     OptionSpec{"plot", "", "Picture", OptionKind::Choice, kPlots, "none", "KIND",
                "Also draw the capture into NAME.png, NAME.svg or NAME.pdf beside the data; png only on Windows"},

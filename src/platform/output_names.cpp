@@ -1,5 +1,7 @@
 #include "platform/output_names.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 #include "text/number_text.h"
 
@@ -25,7 +27,65 @@ std::string InFolder(const std::string& folder, const std::string& name) {
   return folder + platform::kFolderSeparator + name;
 }
 
-std::string TemporaryName(const std::string& name) { return "." + name + ".part"; }
+namespace {
+
+constexpr std::string_view kTemporaryMarker = ".tw";
+constexpr std::string_view kTemporarySuffix = ".part";
+constexpr std::size_t kRandomDigits = 16;
+constexpr std::size_t kLongestName = 255;
+constexpr std::size_t kTemporaryExtra = 1 + kTemporaryMarker.size() + kRandomDigits + kTemporarySuffix.size();
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+bool IsTagCharacter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+std::string TemporaryName(const std::string& name, std::uint64_t random) {
+  std::size_t keep = std::min(name.size(), kLongestName - kTemporaryExtra);
+  while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  std::string text;
+  text.reserve(keep + kTemporaryExtra);
+  text.push_back('.');
+  text.append(name, 0, keep).append(kTemporaryMarker);
+  for (int shift = 60; shift >= 0; shift -= 4) text.push_back("0123456789abcdef"[(random >> shift) & 0xF]);
+  return text.append(kTemporarySuffix);
+}
+
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() <= kTemporaryExtra || name.front() != '.' || !name.ends_with(kTemporarySuffix)) return false;
+  const std::size_t digitsAt = name.size() - kTemporarySuffix.size() - kRandomDigits;
+  const std::string_view digits = name.substr(digitsAt, kRandomDigits);
+  return name.substr(digitsAt - kTemporaryMarker.size(), kTemporaryMarker.size()) == kTemporaryMarker &&
+         std::all_of(digits.begin(), digits.end(), IsHexDigit);
+}
+
+bool IsExportFileName(const std::string& base, std::string_view name) {
+  if (base.empty() || !name.starts_with(base)) return false;
+  const std::string_view rest = name.substr(base.size());
+  if (rest == "_info.json") return true;
+  for (const std::string_view whole : {".npz", ".mat", ".png", ".svg", ".pdf"}) {
+    if (rest == whole) return true;
+  }
+  const std::size_t dot = rest.rfind('.');
+  if (rest.size() < 2 || rest.front() != '_' || dot == std::string_view::npos) return false;
+  const std::string_view extension = rest.substr(dot);
+  std::string_view tag = rest.substr(1, dot - 1);
+  if (extension != ".csv" && extension != ".wav") return false;
+  // Never a classic trace file.
+  for (const char* suffix : {kAnalogTraceSuffix, kDigitalTraceSuffix, kMathTraceSuffix}) {
+    if (rest == suffix) return false;
+  }
+  if (extension == ".csv") {
+    const std::size_t part = tag.rfind("_part");
+    if (part != std::string_view::npos && part + 5 < tag.size() &&
+        std::all_of(tag.begin() + static_cast<std::ptrdiff_t>(part + 5), tag.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      tag = tag.substr(0, part);
+    }
+  }
+  return !tag.empty() && std::all_of(tag.begin(), tag.end(), IsTagCharacter);
+}
 
 std::string ClassicTraceName(const std::string& base, const char* suffix) { return base + suffix; }
 

@@ -16,9 +16,20 @@ std::string BaseName(std::string_view path);
 // The folder and a file name joined by the platform's separator.
 std::string InFolder(const std::string& folder, const std::string& name);
 
-// The temporary name a file of the new formats is written under, beside its
-// final name: ".run_analog.csv.part".
-std::string TemporaryName(const std::string& name);
+// The temporary name a file is written under, beside its final name, with a
+// random part that no other run shares: ".run_analog.csv.tw<16 hex digits>.part".
+// NAME is cut (at a character's start) so that the temporary's name fits
+// wherever the final name fits (255 bytes).
+std::string TemporaryName(const std::string& name, std::uint64_t random);
+// Whether a file name (no folder) has a temporary's pattern.
+bool IsTemporaryName(std::string_view name);
+
+// Whether `name` (a file name, no folder) is one that an export of an input
+// whose base name is `base` writes: NAME_info.json, NAME.npz/.mat/picture,
+// NAME_<tag>.csv/.wav and NAME_<tag>_partN.csv (a tag of letters, digits and
+// '_'), never a classic file. What --overwrite may take away as an earlier
+// export's leftover.
+bool IsExportFileName(const std::string& base, std::string_view name);
 
 // Classic trace files: NAME_Analog_Trace.csv, NAME_Digital_Trace.csv, NAME_Math_Trace.csv.
 inline constexpr const char* kAnalogTraceSuffix = "_Analog_Trace.csv";

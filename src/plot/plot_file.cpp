@@ -1,5 +1,6 @@
 #include "plot/plot_file.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -7,6 +8,8 @@
 #include "platform/output_names.h"
 #include "options/export_settings.h"
 #include "plot/picture_settings.h"
+#include "base/status.h"
+#include "platform/output_files.h"
 #include "platform/platform.h"
 
 namespace plot {
@@ -19,17 +22,31 @@ std::filesystem::path Utf8Path(const std::string& text) {
 
 }  // namespace
 
+// Draws into a temporary of this run beside `folder`/`name` (`draw` takes its
+// path), then renames it over the final name; never through a link there.
+template <typename Draw>
+ResultCode ThroughTemporary(const std::string& folder, const std::string& name, Draw draw, std::string* message) {
+  const std::string path = names::InFolder(folder, name);
+  platform::TemporaryFile temporary;
+  int error = 0;
+  if (platform::LookAtOutputPath(path).link) error = ELOOP;
+  if (error == 0 && temporary.Create(folder, name, error)) {
+    temporary.ShareWithOtherWriters();
+    const ResultCode code = draw(temporary.Path());
+    if (code != RC_OK) return code;
+    if (temporary.RenameTo(path, true, error)) return RC_OK;
+  }
+  if (message != nullptr) *message = WriteFailureMessage(path, error);
+  return RC_WRITE_FAILED;
+}
+
 ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFormat format, PlotSize size) {
   const std::size_t separator = platform::LastFolderSeparator(path);
-  const std::size_t nameAt = separator == std::string::npos ? 0 : separator + 1;
-  const std::string partial = path.substr(0, nameAt) + names::TemporaryName(path.substr(nameAt));
-  std::error_code error;
-  if (RenderFigureFile(figure, partial, format, size) == RC_OK) {
-    std::filesystem::rename(Utf8Path(partial), Utf8Path(path), error);
-    if (!error) return RC_OK;
-  }
-  std::filesystem::remove(Utf8Path(partial), error);
-  return RC_WRITE_FAILED;
+  const std::string folder = separator == std::string::npos ? "." : path.substr(0, separator);
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  return ThroughTemporary(folder, name, [&](const std::string& partial) {
+    return RenderFigureFile(figure, partial, format, size) == RC_OK ? RC_OK : RC_WRITE_FAILED;
+  }, nullptr);
 }
 
 ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotFormat format, PlotSize size,
@@ -77,16 +94,9 @@ ResultCode WritePlotFile(const char* inputPath, const std::string& outputFolder,
   if (format == PlotFormat::None) return RC_OK;
   const std::string name = PlotFileName(inputPath, format);
   const std::string folder = outputFolder.empty() ? platform::CurrentDirectory().value_or(".") : outputFolder;
-  const std::string path = names::InFolder(folder, name);
-  const std::string partial = names::InFolder(folder, names::TemporaryName(name));
-  ResultCode code = DrawPlotFile(inputPath, partial, format, size, selection, message);
-  if (code != RC_OK) return code;
-  std::error_code error;
-  std::filesystem::rename(Utf8Path(partial), Utf8Path(path), error);
-  if (!error) return RC_OK;
-  std::filesystem::remove(Utf8Path(partial), error);
-  if (message != nullptr) *message = "cannot write " + path;
-  return RC_WRITE_FAILED;
+  return ThroughTemporary(folder, name, [&](const std::string& partial) {
+    return DrawPlotFile(inputPath, partial, format, size, selection, message);
+  }, message);
 }
 
 }  // namespace plot

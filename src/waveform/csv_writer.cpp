@@ -10,6 +10,7 @@
 #include "base/diagnostics.h"
 #include "base/job_stop.h"
 #include "base/status.h"
+#include "platform/output_files.h"
 #include "platform/output_names.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
@@ -322,12 +323,13 @@ std::FILE* OpenTraceFile(ConversionOptions& options, const char* inputPath, cons
   const auto directory = platform::OutputFolderOr(options.outputFolder);
   if (!directory) return nullptr;
   path = names::InFolder(*directory, name);
-  // A trace file name that leads to the input itself (through a link) would
-  // have the rows appended to the capture.
-  if (platform::IsSameFile(inputPath, path.c_str())) return nullptr;
   // Appending keeps what earlier conversions wrote. The line ends are written
   // as "\r\n" explicitly, so the file is opened in binary on every platform.
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  // Never through a link (ELOOP), and never into the input itself under
+  // another name, which would have the rows appended to the capture.
+  int error = 0;
+  std::FILE* file = platform::OpenClassicOutput(path, true, error, inputPath);
+  errno = error;
   if (file == nullptr) return nullptr;
   // Each write goes to the file at once, so that a short write is seen there.
   std::setvbuf(file, nullptr, _IONBF, 0);

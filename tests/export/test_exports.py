@@ -11,6 +11,8 @@ import io
 import json
 import os
 import shutil
+import resource
+import signal
 import subprocess
 from decimal import Decimal
 from pathlib import Path
@@ -458,19 +460,25 @@ def test_an_existing_output_is_replaced_only_with_overwrite(samples, tmp_path):
     assert (tmp_path / "marked_digital.csv").read_bytes().startswith(b"Time (s),D0,D1,D2,D9\r\n")
 
 
-def test_a_full_disk_leaves_no_file_under_a_final_name(samples, tmp_path):
-    for fmt, name in [("csv", "version2_math_F1.csv"), ("npz", "version2.npz"), ("mat", "version2.mat"),
-                      ("wav", "version2_analog.wav"), ("parquet", "version2_math_F1.parquet"),
+def _file_size_limit(limit):
+    def apply():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return apply
+
+
+def test_a_failed_write_leaves_no_file_under_a_final_name(samples, tmp_path):
+    # The process may write no file beyond 100 bytes: the first data file fails.
+    for fmt, name in [("csv", "version2_analog.csv"), ("npz", "version2.npz"), ("mat", "version2.mat"),
+                      ("wav", "version2_analog.wav"), ("parquet", "version2_analog.parquet"),
                       ("hdf5", "version2.h5")]:
         out = tmp_path / fmt
         out.mkdir()
-        (out / ("." + name + ".part")).symlink_to("/dev/full")
         result = subprocess.run([CONVERT, "--quiet", "--format", fmt, str(samples / "version2.bin")], cwd=out,
-                                capture_output=True, text=True)
+                                capture_output=True, text=True, preexec_fn=_file_size_limit(100))
         assert result.returncode == 8, (fmt, result.stderr)
-        assert name in result.stderr
-        assert not (out / name).exists()
-        assert not [p for p in out.iterdir() if p.suffix == ".json"]
+        assert name in result.stderr and "File too large" in result.stderr, result.stderr
+        assert list(out.iterdir()) == []
 
 
 def test_a_file_cut_short_leaves_no_file_under_a_final_name(samples, tmp_path):

@@ -18,6 +18,14 @@ std::string ShellQuote(const std::string& text) {
   return quoted + "'";
 }
 
+std::string ConverterCommand() {
+#if defined(TARNWICK_CONVERT_BINARY)
+  return ShellQuote(TARNWICK_CONVERT_BINARY);
+#else
+  return {};
+#endif
+}
+
 CliRun RunConverter(const std::string& arguments) {
   CliRun run;
 #if defined(TARNWICK_CONVERT_BINARY) && !defined(_WIN32)

@@ -15,6 +15,10 @@ struct CliRun {
 // shell) in the current directory.
 CliRun RunConverter(const std::string& arguments);
 
+// The command-line converter's path, quoted for the shell (empty where the
+// tests have none).
+std::string ConverterCommand();
+
 // `text` in single quotes for the shell.
 std::string ShellQuote(const std::string& text);
 

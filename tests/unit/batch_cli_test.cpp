@@ -39,12 +39,12 @@ void WriteMixedSet(const fs::path& folder) {
   testing_support::WriteFileBytes(folder / "v3.bin", VersionCaptureBytes(DemoVersionCapture(500, 3)));
   testing_support::WriteFileBytes(folder / "marked.bin", MarkedCaptureBytes(DemoMarkedCapture(700)));
   testing_support::WriteFileBytes(folder / "run.mlg", MeasureLogBytes(DemoMeasureLog(3, 4000)));
-  testing_support::WriteFileBytes(folder / "run.slg", SampleLogBytes(DemoSampleLog(2, 3)));
+  testing_support::WriteFileBytes(folder / "run2.slg", SampleLogBytes(DemoSampleLog(2, 3)));
   testing_support::WriteFileText(folder / "notes.bin", "not a capture at all");
 }
 
 const std::string kMixedArguments =
-    "in/legacy.bin in/notes.bin in/v2.bin missing.bin in/run.mlg in/v3.bin in/run.slg in/marked.bin";
+    "in/legacy.bin in/notes.bin in/v2.bin missing.bin in/run.mlg in/v3.bin in/run2.slg in/marked.bin";
 
 TEST(BatchCli, TwoJobsAtOnceGiveTheFilesAndStatusOfOne) {
   ScratchDirectory dir;
@@ -60,9 +60,9 @@ TEST(BatchCli, TwoJobsAtOnceGiveTheFilesAndStatusOfOne) {
   // Failures go to standard error, which the runner drops.
   EXPECT_EQ(one.output,
             "in/legacy.bin: Convert finished!\nin/v2.bin: Convert finished!\nin/run.mlg: Convert finished!\n"
-            "in/v3.bin: Convert finished!\nin/run.slg: Convert finished!\nin/marked.bin: Convert finished!\n");
+            "in/v3.bin: Convert finished!\nin/run2.slg: Convert finished!\nin/marked.bin: Convert finished!\n");
   const auto files = FilesBelow("one");
-  EXPECT_EQ(files.size(), 12u);
+  EXPECT_EQ(files.size(), 13u);  // run.csv and run2.csv
   EXPECT_EQ(FilesBelow("two"), files);
 }
 
@@ -106,7 +106,7 @@ TEST(BatchCli, AFolderStandsForTheFilesInItThatConvert) {
   // (notes.bin fails, on standard error).
   EXPECT_EQ(flat.output,
             "in/legacy.bin: Convert finished!\nin/marked.bin: Convert finished!\nin/run.mlg: Convert finished!\n"
-            "in/run.slg: Convert finished!\nin/v2.bin: Convert finished!\nin/v3.bin: Convert finished!\n");
+            "in/run2.slg: Convert finished!\nin/v2.bin: Convert finished!\nin/v3.bin: Convert finished!\n");
   EXPECT_FALSE(fs::exists("flat/DEEP_Analog_Trace.csv"));
 
   const auto all = RunConverter("-r -j 2 -C all in");

@@ -2,7 +2,11 @@
 // into one set of names, all of an input's new-format files or none of them,
 // the system's reason in a write failure's message, and NAME_info.json
 // telling what was exported.
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <csignal>
+#include <system_error>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
+#include "isolated_run.h"
 #include "export/export.h"
 #include "platform/output_names.h"
 #include "job/run_plan.h"
@@ -100,29 +105,37 @@ TEST(RunPlan, SharedClassicFilesNameTheFirstTwoWriters) {
                          "files are appended to, a log's CSV replaced)");
 }
 
-// The files of one input are renamed together or not at all: a full disk
-// under the temporary name of any one of them leaves none of them behind,
-// and the message gives the system's reason.
-TEST(ExportOutputs, AFullDiskLeavesNothingOfTheInput) {
+// The files of one input are renamed together or not at all: a write that
+// fails in any one of them (the file size limit of the process: the first
+// file, then the largest) leaves none of them behind, and the message gives
+// the system's reason.
+TEST(ExportOutputs, AFailedWriteLeavesNothingOfTheInput) {
   ScratchDirectory dir;
   WriteFileBytes("version2.bin", Version2(3000));
-  const std::vector<std::string> files = {"version2_analog.csv", "version2_math_F1.csv", "version2_math_F2.csv",
-                                          "version2_digital.csv",
-                                          "version2_info.json"};
-  for (const std::string& full : files) {
-    SCOPED_TRACE(full);
+  fs::create_directories("whole");
+  std::vector<std::string> outputs;
+  std::string message;
+  ASSERT_EQ(exports::ExportCapture(dir.File("version2.bin"), dir.File("whole"), CsvSettings(), {}, outputs, message),
+            RC_OK);
+  std::uintmax_t largest = 0;
+  for (const std::string& path : outputs) largest = std::max(largest, fs::file_size(path));
+  for (const std::uintmax_t limit : {std::uintmax_t{1}, largest - 1}) {
+    SCOPED_TRACE(limit);
     fs::remove_all("out");
     fs::create_directories("out");
-    fs::create_symlink("/dev/full", fs::path("out") / names::TemporaryName(full));
-    std::vector<std::string> outputs;
-    std::string message;
-    const exports::Picture picture{"png", FakeDrawing()};
-    const ResultCode code =
-        exports::ExportCapture(dir.File("version2.bin"), dir.File("out"), CsvSettings(), picture, outputs, message);
-    EXPECT_EQ(code, RC_WRITE_FAILED);
-    EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
-    EXPECT_NE(message.find(full), std::string::npos) << message;
-    EXPECT_TRUE(outputs.empty());
+    const testing_support::IsolatedRun run = testing_support::RunIsolated(30, [&] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit size{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &size);
+      std::vector<std::string> written;
+      std::string why;
+      const ResultCode code = exports::ExportCapture(dir.File("version2.bin"), dir.File("out"), CsvSettings(),
+                                                     {"png", FakeDrawing()}, written, why);
+      return std::to_string(code) + " " + std::to_string(written.size()) + " " + why;
+    });
+    ASSERT_EQ(run.outcome, testing_support::IsolatedRun::kFinished) << run.how;
+    EXPECT_TRUE(run.report.starts_with("8 0 cannot write ")) << run.report;
+    EXPECT_TRUE(run.report.ends_with(std::generic_category().message(EFBIG))) << run.report;
     EXPECT_EQ(NamesIn("out"), std::vector<std::string>{}) << "left: " << testing::PrintToString(NamesIn("out"));
   }
 }

@@ -1,9 +1,11 @@
-// Outputs that cannot be written: a full disk (an output name linked to
-// /dev/full), a folder without write permission, an output name that is a
+// Outputs that cannot be written: a full disk (a device node of /dev/full
+// under an output name: no output is opened through a link), a folder without write permission, an output name that is a
 // folder. Waveform files answer 8 with the earlier trace files complete and
 // no later one begun; a logger answers 4 when its output cannot be opened and
 // 8 when it cannot be written. No file the user had is cut short, except
 // the logger's own output, which a conversion replaces.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +51,13 @@ JobResult Convert(const std::string& path) {
 
 ResultCode Code(const std::string& path) { return Convert(path).code; }
 
+// A full disk under `path`: a character device node of /dev/full (the
+// superuser's); false where nodes cannot be made.
+bool PlantFullDisk(const std::string& path) {
+  struct stat full;
+  return ::stat("/dev/full", &full) == 0 && ::mknod(path.c_str(), S_IFCHR | 0666, full.st_rdev) == 0;
+}
+
 // Whether `message` reads "cannot write …NAME: " and the full disk's reason.
 bool NamesTheFullDisk(const std::string& message, const std::string& name) {
   const std::string end = platform::kFolderSeparator + name + ": " + std::generic_category().message(ENOSPC);
@@ -80,7 +89,7 @@ std::vector<Capture> Captures() {
 
 // Each trace file in turn cannot take a byte: the files before it hold the
 // earlier conversion and a complete new one, the files after it are not
-// begun, and the link still leads to the full disk.
+// begun, and the full disk's node is still there.
 TEST(FailingOutput, WaveformOnAFullDiskStopsAtTheFullFile) {
   ScratchDirectory dir;
   for (const Capture& capture : Captures()) {
@@ -91,7 +100,7 @@ TEST(FailingOutput, WaveformOnAFullDiskStopsAtTheFullFile) {
       for (const std::string& name : capture.files) fs::remove(name);
       WriteFileBytes("case.bin", capture.bytes);
       for (std::size_t k = 0; k < full; ++k) WriteFileText(capture.files[k], kEarlier);
-      fs::create_symlink("/dev/full", capture.files[full]);
+      if (!PlantFullDisk(capture.files[full])) GTEST_SKIP() << "no device node can be made here";
 
       const JobResult result = Convert(dir.File("case.bin"));
       EXPECT_EQ(result.code, RC_WRITE_FAILED);
@@ -100,7 +109,7 @@ TEST(FailingOutput, WaveformOnAFullDiskStopsAtTheFullFile) {
         const std::string complete = ReadFileText("reference" + capture.files[k].substr(4));
         EXPECT_EQ(ReadFileText(capture.files[k]), kEarlier + complete) << capture.files[k];
       }
-      EXPECT_TRUE(fs::is_symlink(capture.files[full]));
+      EXPECT_TRUE(fs::is_character_file(capture.files[full]));
       for (std::size_t k = full + 1; k < capture.files.size(); ++k) EXPECT_FALSE(fs::exists(capture.files[k]));
     }
     for (const std::string& name : capture.files) {
@@ -116,7 +125,7 @@ TEST(FailingOutput, WaveformOnAFullDiskStopsAtTheFullFile) {
 // the output and the disk's reason.
 TEST(FailingOutput, LoggerOnAFullDiskAnswersWriteFailed) {
   ScratchDirectory dir;
-  fs::create_symlink("/dev/full", "case.csv");
+  if (!PlantFullDisk("case.csv")) GTEST_SKIP() << "no device node can be made here";
   const std::pair<const char*, Bytes> logs[] = {
       {"case.mlg", MeasureLogBytes(DemoMeasureLog(2, 0))},
       {"case.mlg", MeasureLogBytes(DemoMeasureLog(8, 1000))},
@@ -130,7 +139,7 @@ TEST(FailingOutput, LoggerOnAFullDiskAnswersWriteFailed) {
     EXPECT_EQ(result.code, RC_WRITE_FAILED);
     EXPECT_TRUE(NamesTheFullDisk(result.message, "case.csv")) << result.message;
   }
-  EXPECT_TRUE(fs::is_symlink("case.csv"));
+  EXPECT_TRUE(fs::is_character_file("case.csv"));
 }
 
 // An export's file that cannot be made names itself and the system's reason.
