@@ -13,7 +13,8 @@ namespace capture {
 // The object of one input: "file" (the path as given), "family", "code",
 // "message", then "layout" and "groups" for waveforms; "channels",
 // "records" or "frames", "interval" or "sampleRate", "startTime" for logs;
-// "outputs" and "warnings". Non-finite numbers become null.
+// "outputs" and "warnings". Non-finite numbers become null; every text is
+// well-formed UTF-8 (safetext::ValidUtf8).
 nlohmann::ordered_json CaptureInfoJson(const CaptureInfo& info, const std::string& file);
 
 // The same object on one line, without a line end (JSON Lines).

@@ -228,7 +228,7 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
   exported.outputs = files;
   nlohmann::ordered_json object = capture::CaptureInfoJson(exported, plan.inputPath);
   object["window"] = WindowJson(plan);
-  return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return object.dump(2) + "\n";
 }
 
 // An output that is the input itself (the same file, under its own name or a
