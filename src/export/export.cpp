@@ -152,6 +152,16 @@ ResultCode MakePlan(ExportPlan& plan, std::string& message) {
     if (selected[g].empty()) continue;
     if (const ResultCode code = PlanGroup(plan, g, selected[g]); code != RC_OK) return code;
   }
+  // A window beside the samples would write files of headers alone.
+  const bool nothingSelected = std::none_of(plan.arrays.begin(), plan.arrays.end(), [](const ExportArray& array) {
+    return !array.isTime && array.time.count > 0;
+  });
+  double spanFrom = 0, spanTo = 0;
+  if (plan.windowed && nothingSelected && capture::TimeSpan(*plan.reader, plan.info, selected, spanFrom, spanTo)) {
+    message = capture::EmptyWindowMessage(plan.settings.from, plan.settings.to, spanFrom, spanTo);
+    plan.windowSelectsNothing = true;
+    return RC_BAD_WAVEFORM_PARAMETER;
+  }
   return RC_OK;
 }
 
