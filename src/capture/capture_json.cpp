@@ -110,7 +110,13 @@ nlohmann::ordered_json CaptureInfoJson(const CaptureInfo& info, const std::strin
 }
 
 std::string CaptureInfoJsonLine(const CaptureInfo& info, const std::string& file) {
-  return CaptureInfoJson(info, file).dump(-1);
+  return JsonText(CaptureInfoJson(info, file), -1);
+}
+
+std::string JsonText(const nlohmann::ordered_json& object, int indent) {
+  // The dump escapes the controls below 0x20; DEL and the C1 controls can
+  // stand only within its strings.
+  return safetext::EscapeControls(object.dump(indent), safetext::Controls::DeleteAndC1, "\\u00");
 }
 
 }  // namespace capture

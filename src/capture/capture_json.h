@@ -20,4 +20,9 @@ nlohmann::ordered_json CaptureInfoJson(const CaptureInfo& info, const std::strin
 // The same object on one line, without a line end (JSON Lines).
 std::string CaptureInfoJsonLine(const CaptureInfo& info, const std::string& file);
 
+// `object` as text (`indent` < 0: on one line) with every control character
+// escaped, DEL and the C1 controls too ("\u007f", "\u009b"), so that the text
+// is safe on a terminal and reads back as the same object.
+std::string JsonText(const nlohmann::ordered_json& object, int indent);
+
 }  // namespace capture

@@ -238,7 +238,7 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
   exported.outputs = files;
   nlohmann::ordered_json object = capture::CaptureInfoJson(exported, plan.inputPath);
   object["window"] = WindowJson(plan);
-  return object.dump(2) + "\n";
+  return capture::JsonText(object, 2) + "\n";
 }
 
 // An output that is the input itself (the same file, under its own name or a

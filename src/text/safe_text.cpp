@@ -70,21 +70,24 @@ std::string ValidUtf8(std::string_view text) {
   return valid;
 }
 
-std::string TerminalText(std::string_view text) {
+std::string EscapeControls(std::string_view text, Controls which, std::string_view mark) {
   std::string shown;
   shown.reserve(text.size());
   for (std::size_t at = 0; at < text.size(); ++at) {
     const auto byte = static_cast<std::uint8_t>(text[at]);
+    const bool c0 = byte < 0x20 && which == Controls::All;
     const bool c1 = byte == 0xC2 && at + 1 < text.size() && static_cast<std::uint8_t>(text[at + 1]) <= 0x9F &&
                     static_cast<std::uint8_t>(text[at + 1]) >= 0x80;
-    if (byte >= 0x20 && byte != 0x7F && !c1) {
+    if (!c0 && byte != 0x7F && !c1) {
       shown += text[at];
       continue;
     }
-    shown += "\\x";
+    shown += mark;
     numtext::AppendHex(shown, c1 ? static_cast<std::uint8_t>(text[++at]) : byte, 2);
   }
   return shown;
 }
+
+std::string TerminalText(std::string_view text) { return EscapeControls(text, Controls::All, "\\x"); }
 
 }  // namespace safetext

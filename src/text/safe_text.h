@@ -17,10 +17,17 @@ bool IsValidUtf8(std::string_view text);
 // JSON, the pictures and Python show of such text.
 std::string ValidUtf8(std::string_view text);
 
-// `text` for a terminal: the control characters (0x00 to 0x1F, 0x7F, and
-// the C1 controls U+0080 to U+009F written as UTF-8) shown as "\xNN", so
-// that a name cannot move the cursor, retitle or clear the terminal. Other
-// bytes, valid UTF-8 or not, pass as they are.
+// The control characters: C0 (0x00 to 0x1F), DEL (0x7F) and C1 (U+0080 to
+// U+009F, written as UTF-8: C2 80 to C2 9F).
+enum class Controls { All, DeleteAndC1 };
+
+// `text` with each control character of `which` as `mark` and its two
+// lower-case hexadecimal digits ("\x1b", "\u009b"); every other byte,
+// valid UTF-8 or not, passes as it is.
+std::string EscapeControls(std::string_view text, Controls which, std::string_view mark);
+
+// `text` for a terminal: every control character as "\xNN", so that a name
+// cannot move the cursor, retitle or clear the terminal.
 std::string TerminalText(std::string_view text);
 
 }  // namespace safetext

@@ -58,6 +58,9 @@ TEST(SafeText, ATerminalIsGivenNoControlCharacter) {
       {"S\xFF\xFE \x9B \xC2", "S\xFF\xFE \x9B \xC2"},  // bytes that are no character pass as they are
   };
   for (const TextCase& c : cases) EXPECT_EQ(safetext::TerminalText(c.given), c.shown) << c.given;
+  // The JSON's own escapes for what its dump leaves: DEL and C1 alone.
+  EXPECT_EQ(safetext::EscapeControls("\x1b\x7f\xC2\x9B\xC2\xA0", safetext::Controls::DeleteAndC1, "\\u00"),
+            "\x1b\\u007f\\u009b\xC2\xA0");
 }
 
 #ifdef TARNWICK_HAS_CONVERTER
@@ -99,10 +102,12 @@ TEST(OddTexts, InfoShowsThemEscapedAndTheJsonAsUtf8) {
 
   const auto json = RunConverter("--info --json odd-texts.mlg " + ShellQuote(oddName));
   EXPECT_EQ(json.status, 0);
+  EXPECT_FALSE(HasControls(json.output)) << json.output;
   const std::string first = json.output.substr(0, json.output.find('\n'));
   const nlohmann::json object = nlohmann::json::parse(first);
   EXPECT_EQ(object["model"], "\x1b]0;owned\x07TW");
   EXPECT_EQ(object["serial"], "S\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(object["software"], "\xC2\x9B" "2J");
   EXPECT_EQ(object["channels"][1]["name"], "CH\xEF\xBF\xBD");
   EXPECT_EQ(object["channels"][0]["unit"], "V\xEF\xBF\xBD");
   const nlohmann::json second = nlohmann::json::parse(json.output.substr(first.size() + 1));
