@@ -1,8 +1,10 @@
 // Any bytes as an input of any family, through the capture model and what
 // it feeds: the facts and their JSON, every group streamed with each choice
 // of parts (and raw), the csv, npz, mat and wav files, and the picture's
-// figure of the whole capture and of a window inside it. A file that starts
-// with a log's magic is named as that log, so that it is read as one.
+// figure of the whole capture and of a window inside it, each drawn into
+// memory by Cairo (a text Cairo refuses, such as a name that is not UTF-8,
+// is a finding). A file that starts with a log's magic is named as that
+// log, so that it is read as one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +15,8 @@
 #include "capture/capture_json.h"
 #include "export/export.h"
 #include "fuzz_support.h"
+#include "plot/cairo_canvas.h"
+#include "plot/draw_figure.h"
 #include "plot/figure.h"
 
 namespace {
@@ -53,19 +57,34 @@ ResultCode StreamEveryGroup(const char* path, const capture::CaptureInfo& info) 
   return worst;
 }
 
-// The figure of the whole capture, then of its middle third (`info` is
-// the capture's facts, which finding the time span may complete).
-void BuildFigures(const std::string& input, capture::CaptureInfo info) {
+// Draws the figure on a Cairo image surface in memory, as a picture file
+// is drawn; the drawing must succeed.
+void DrawInMemory(const plot::Figure& figure) {
+  constexpr int kWidth = 300, kHeight = 200;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t* cairo = cairo_create(surface);
+  plot::CairoCanvas canvas(cairo);
+  plot::DrawFigure(figure, canvas, kWidth, kHeight);
+  const cairo_status_t status = cairo_status(cairo);
+  cairo_destroy(cairo);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) fuzzing::BreakContract(cairo_status_to_string(status), status);
+}
+
+// The figure of the whole capture, then of its middle third, each drawn.
+void BuildFigures(const std::string& input, const capture::CaptureInfo& info) {
   plot::FigureRequest request;
   request.columns = 300;
   plot::Figure whole;
   (void)plot::BuildFigure(input.c_str(), request, whole);
+  DrawInMemory(whole);  // a figure cut short by a fault too, as the preview shows it
   double from = 0.0, to = 0.0;
-  if (!plot::CaptureTimeSpan(input.c_str(), info, from, to)) return;
+  if (!capture::TimeSpan(input.c_str(), info, {}, from, to)) return;
   request.from = from + (to - from) / 3;
   request.to = to - (to - from) / 3;
   plot::Figure window;
   (void)plot::BuildFigure(input.c_str(), request, window);
+  DrawInMemory(window);
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ void FinishInput(ResultCode code) {
   fs::current_path(g_start);
 }
 
+void BreakContract(const char* what, long value) { Fail(what, value); }
+
 }  // namespace fuzzing
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

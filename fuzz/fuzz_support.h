@@ -28,6 +28,9 @@ std::string ScratchPath(const char* name);
 // `name`; returns the file's full path.
 std::string WriteInput(const char* name, const std::uint8_t* data, std::size_t size);
 
+// Reports a broken contract ("fuzz contract broken: WHAT (VALUE)") and aborts.
+[[noreturn]] void BreakContract(const char* what, long value);
+
 // Checks the result and the open files, empties the scratch folder and
 // returns to the starting folder. Aborts (a finding) when the contract is
 // broken.

@@ -24,6 +24,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -201,6 +202,28 @@ struct TimeWindow {
 // uniform times (a sample log) gives every row: such consumers keep the rows
 // whose piece times the group's TimeWindow holds.
 RowRange RowsInTimeWindow(const GroupInfo& group, double from, double to);
+
+// Per group, the indexes of its channels that take part (as SelectChannels
+// gives them); empty: every channel of every group.
+using ChannelSelection = std::vector<std::vector<std::size_t>>;
+
+// The earliest and the latest time of the selected channels' rows (each
+// channel's own time base counted; a sample log's times read from its
+// frames); false when they have no row.
+bool TimeSpan(const CaptureReader& reader, const CaptureInfo& info, const ChannelSelection& selected, double& from,
+              double& to);
+bool TimeSpan(const char* path, const CaptureInfo& info, const ChannelSelection& selected, double& from, double& to);
+
+// What a window that selects no sample is told: "the window 5 s..6 s
+// selects no sample; the file spans 0 s..0.001 s" (an open end: "from 5 s
+// on", "up to -1 s").
+std::string EmptyWindowMessage(std::optional<double> from, std::optional<double> to, double spanFrom, double spanTo);
+
+// RC_OK when the window [from, to] (open where missing) selects a row of the
+// selected channels, as the exports take rows, or when they have none at
+// all; else RC_BAD_WAVEFORM_PARAMETER with EmptyWindowMessage.
+ResultCode CheckTimeWindow(const CaptureReader& reader, const CaptureInfo& info, const ChannelSelection& selected,
+                           std::optional<double> from, std::optional<double> to, std::string& message);
 
 // What a stream's pieces carry (SampleRequest::parts).
 enum class SampleParts { TimesAndValues, Values, Times };

@@ -1,6 +1,7 @@
 #include "capture/capture_json.h"
 
 #include "capture/capture_text.h"
+#include "text/safe_text.h"
 
 namespace capture {
 
@@ -76,6 +77,17 @@ void AddLogFacts(const CaptureInfo& info, json& object) {
   object["fileVersion"] = info.log.fileVersion;
 }
 
+// Every text of the object as well-formed UTF-8: a header's bytes and a path
+// in another code page are replaced rather than refused.
+void MakeTextsValid(json& value) {
+  if (value.is_string()) {
+    std::string& text = value.get_ref<std::string&>();
+    if (!safetext::IsValidUtf8(text)) text = safetext::ValidUtf8(text);
+  } else if (value.is_structured()) {
+    for (json& item : value) MakeTextsValid(item);
+  }
+}
+
 }  // namespace
 
 nlohmann::ordered_json CaptureInfoJson(const CaptureInfo& info, const std::string& file) {
@@ -93,13 +105,18 @@ nlohmann::ordered_json CaptureInfoJson(const CaptureInfo& info, const std::strin
     object["warnings"].push_back(
         {{"kind", WarningKindName(warning.kind)}, {"group", warning.group}, {"message", WarningText(warning, info)}});
   }
+  MakeTextsValid(object);
   return object;
 }
 
 std::string CaptureInfoJsonLine(const CaptureInfo& info, const std::string& file) {
-  // Text that is not UTF-8 (a header's bytes, a path in another code page)
-  // is replaced rather than refused.
-  return CaptureInfoJson(info, file).dump(-1, ' ', false, json::error_handler_t::replace);
+  return JsonText(CaptureInfoJson(info, file), -1);
+}
+
+std::string JsonText(const nlohmann::ordered_json& object, int indent) {
+  // The dump escapes the controls below 0x20; DEL and the C1 controls can
+  // stand only within its strings.
+  return safetext::EscapeControls(object.dump(indent), safetext::Controls::DeleteAndC1, "\\u00");
 }
 
 }  // namespace capture

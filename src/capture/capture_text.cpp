@@ -8,24 +8,7 @@ namespace capture {
 
 namespace {
 
-// The powers of 1000 from 1e-24 to 1e24 and their prefixes.
-constexpr double kPowers[] = {1e-24, 1e-21, 1e-18, 1e-15, 1e-12, 1e-9, 1e-6, 1e-3, 1.0,
-                              1e3,   1e6,   1e9,   1e12,  1e15,  1e18,  1e21, 1e24};
-constexpr const char* kPrefixes[] = {"y", "z", "a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T", "P", "E", "Z", "Y"};
-constexpr int kUnitPower = 8;
-constexpr int kHighestPower = 16;
-
-// Four significant digits of a mantissa in [1, 1000), without trailing zeros.
-void AppendMantissa(std::string& text, double mantissa) {
-  const double size = std::fabs(mantissa);
-  const int decimals = size >= 100 ? 1 : (size >= 10 ? 2 : 3);
-  std::string digits = numtext::FixedText(mantissa, numtext::FixedFormat{decimals, 0, false, false});
-  if (digits.find('.') != std::string::npos) {
-    while (digits.back() == '0') digits.pop_back();
-    if (digits.back() == '.') digits.pop_back();
-  }
-  text += digits;
-}
+using numtext::EngineeringText;
 
 std::string Plural(std::uint64_t count, const char* one, const char* many) {
   std::string text = numtext::IntText(static_cast<std::int64_t>(count));
@@ -56,84 +39,65 @@ std::string TimeBaseText(std::uint64_t rows, double firstTime, double interval) 
 }
 
 std::string ScaleText(const ChannelInfo& channel) {
-  std::string text = EngineeringText(channel.voltsPerDivision, channel.unit.c_str());
+  std::string text = EngineeringText(channel.voltsPerDivision, channel.unit);
   text += "/div, offset ";
-  text += EngineeringText(channel.offset, channel.unit.c_str());
+  text += EngineeringText(channel.offset, channel.unit);
   return text;
 }
 
-void AppendWaveformGroup(std::string& text, const GroupInfo& group) {
-  text += "  " + group.name + ": " + ChannelNames(group) + "; " + Plural(group.rows, "point", "points");
+void AddWaveformGroup(SummaryLines& lines, const GroupInfo& group) {
+  std::string line = "  " + group.name + ": " + ChannelNames(group) + "; " + Plural(group.rows, "point", "points");
   const bool ownTimeBases = !group.channels.empty() && group.channels.front().ownTimeBase;
-  if (!ownTimeBases) text += ", " + TimeBaseText(group.rows, group.firstTime, group.sampleInterval);
-  text += "\n";
+  if (!ownTimeBases) line += ", " + TimeBaseText(group.rows, group.firstTime, group.sampleInterval);
+  lines.push_back(std::move(line));
   for (const ChannelInfo& channel : group.channels) {
     if (!channel.scaled && !channel.ownTimeBase) continue;
-    text += "    " + ShownName(channel) + ": ";
-    if (channel.scaled) text += ScaleText(channel);
+    line = "    " + ShownName(channel) + ": ";
+    if (channel.scaled) line += ScaleText(channel);
     if (channel.ownTimeBase) {
-      text += "; " + Plural(channel.rows, "point", "points") + ", " +
+      line += "; " + Plural(channel.rows, "point", "points") + ", " +
               TimeBaseText(channel.rows, channel.firstTime, channel.sampleInterval);
     }
-    text += "\n";
+    lines.push_back(std::move(line));
   }
 }
 
-void AppendIdentity(std::string& text, const LogInfo& log) {
-  text += "  model " + (log.modelNumber.empty() ? std::string("-") : log.modelNumber);
-  text += ", serial " + (log.serialNumber.empty() ? std::string("-") : log.serialNumber);
-  text += ", software " + (log.softwareVersion.empty() ? std::string("-") : log.softwareVersion);
-  text += ", file version " + numtext::IntText(log.fileVersion) + "\n";
+void AddIdentity(SummaryLines& lines, const LogInfo& log) {
+  std::string line = "  model " + (log.modelNumber.empty() ? std::string("-") : log.modelNumber);
+  line += ", serial " + (log.serialNumber.empty() ? std::string("-") : log.serialNumber);
+  line += ", software " + (log.softwareVersion.empty() ? std::string("-") : log.softwareVersion);
+  line += ", file version " + numtext::IntText(log.fileVersion);
+  lines.push_back(std::move(line));
 }
 
-void AppendMeasureLog(std::string& text, const CaptureInfo& info) {
-  AppendIdentity(text, info.log);
-  text += "  started " + IsoDateText(info.log.startTime) + ", stopped " + IsoDateText(info.log.stopTime) + "\n";
+void AddMeasureLog(SummaryLines& lines, const CaptureInfo& info) {
+  AddIdentity(lines, info.log);
+  lines.push_back("  started " + IsoDateText(info.log.startTime) + ", stopped " + IsoDateText(info.log.stopTime));
   for (const GroupInfo& group : info.groups) {
-    text += "  " + Plural(group.channels.size(), "trace", "traces") + ", " +
-            Plural(info.log.records, "record", "records") + ", " +
-            TimeBaseText(group.rows, group.firstTime, group.sampleInterval) + "\n";
+    lines.push_back("  " + Plural(group.channels.size(), "trace", "traces") + ", " +
+                    Plural(info.log.records, "record", "records") + ", " +
+                    TimeBaseText(group.rows, group.firstTime, group.sampleInterval));
     for (const ChannelInfo& channel : group.channels) {
-      text += "    Trace " + numtext::IntText(channel.number + 1) + ": " + ShownName(channel) + ", " + channel.measureType +
-              " of " + channel.measureSource + ", in " + channel.unit + "\n";
+      lines.push_back("    Trace " + numtext::IntText(channel.number + 1) + ": " + ShownName(channel) + ", " +
+                      channel.measureType + " of " + channel.measureSource + ", in " + channel.unit);
     }
   }
 }
 
-void AppendSampleLog(std::string& text, const CaptureInfo& info) {
-  AppendIdentity(text, info.log);
-  text += "  started " + IsoDateText(info.log.startTime) + "\n";
+void AddSampleLog(SummaryLines& lines, const CaptureInfo& info) {
+  AddIdentity(lines, info.log);
+  lines.push_back("  started " + IsoDateText(info.log.startTime));
   for (const GroupInfo& group : info.groups) {
-    text += "  " + Plural(group.channels.size(), "channel", "channels") + ", " +
-            Plural(info.log.frames, "frame", "frames") + " of up to 2500 samples, " +
-            Plural(static_cast<std::uint64_t>(std::max(0, info.log.pointCount)), "point", "points") +
-            " announced, every " + EngineeringText(group.sampleInterval, "s") + " (" +
-            EngineeringText(info.log.sampleRate, "S/s") + "), from " + EngineeringText(group.firstTime, "s") + "\n";
-    for (const ChannelInfo& channel : group.channels) text += "    " + ShownName(channel) + ": " + ScaleText(channel) + "\n";
+    lines.push_back("  " + Plural(group.channels.size(), "channel", "channels") + ", " +
+                    Plural(info.log.frames, "frame", "frames") + " of up to 2500 samples, " +
+                    Plural(static_cast<std::uint64_t>(std::max(0, info.log.pointCount)), "point", "points") +
+                    " announced, every " + EngineeringText(group.sampleInterval, "s") + " (" +
+                    EngineeringText(info.log.sampleRate, "S/s") + "), from " + EngineeringText(group.firstTime, "s"));
+    for (const ChannelInfo& channel : group.channels) lines.push_back("    " + ShownName(channel) + ": " + ScaleText(channel));
   }
 }
 
 }  // namespace
-
-std::string EngineeringText(double value, const char* unit) {
-  std::string text;
-  if (!std::isfinite(value) || value == 0.0) {
-    text = std::isnan(value) ? "nan" : (value == 0.0 ? "0" : (value > 0 ? "inf" : "-inf"));
-  } else {
-    int power = static_cast<int>(std::floor(std::log10(std::fabs(value)) / 3.0)) + kUnitPower;
-    power = power < 0 ? 0 : (power > kHighestPower ? kHighestPower : power);
-    double mantissa = value / kPowers[power];
-    // Rounding may carry a mantissa to 1000: the next prefix takes it.
-    if (std::fabs(mantissa) >= 999.95 && power < kHighestPower) mantissa = value / kPowers[++power];
-    AppendMantissa(text, mantissa);
-    text += ' ';
-    text += kPrefixes[power];
-    text += unit;
-    return text;
-  }
-  if (*unit != '\0') text += ' ';
-  return text + unit;
-}
 
 std::string IsoDateText(const LogDate& date) {
   std::string text;
@@ -172,29 +136,29 @@ std::string WarningText(const Warning& warning, const CaptureInfo& info) {
   return where;
 }
 
-std::string CaptureInfoSummary(const CaptureInfo& info, const std::string& file) {
-  std::string text = file + ": ";
+SummaryLines CaptureInfoSummary(const CaptureInfo& info, const std::string& file) {
+  SummaryLines lines;
   switch (info.family) {
-    case FAMILY_WAVEFORM: text += std::string("waveform, ") + LayoutName(info.layout) + " layout\n"; break;
-    case FAMILY_MEASURE_LOG: text += "measurement log\n"; break;
-    case FAMILY_SAMPLE_LOG: text += "sample log\n"; break;
-    case FAMILY_UNKNOWN: text += "unknown\n"; break;
+    case FAMILY_WAVEFORM: lines.push_back(file + ": waveform, " + LayoutName(info.layout) + " layout"); break;
+    case FAMILY_MEASURE_LOG: lines.push_back(file + ": measurement log"); break;
+    case FAMILY_SAMPLE_LOG: lines.push_back(file + ": sample log"); break;
+    case FAMILY_UNKNOWN: lines.push_back(file + ": unknown"); break;
   }
-  if (info.code != RC_OK) text += std::string("  cannot be converted: ") + ResultCodeAnsiText(info.code) + "\n";
+  if (info.code != RC_OK) lines.push_back(std::string("  cannot be converted: ") + ResultCodeAnsiText(info.code));
   if (info.family == FAMILY_WAVEFORM) {
-    for (const GroupInfo& group : info.groups) AppendWaveformGroup(text, group);
+    for (const GroupInfo& group : info.groups) AddWaveformGroup(lines, group);
   } else if (info.family == FAMILY_MEASURE_LOG && !info.groups.empty()) {
-    AppendMeasureLog(text, info);
+    AddMeasureLog(lines, info);
   } else if (info.family == FAMILY_SAMPLE_LOG && !info.groups.empty()) {
-    AppendSampleLog(text, info);
+    AddSampleLog(lines, info);
   }
   if (!info.outputs.empty()) {
-    text += "  writes:";
-    for (const std::string& output : info.outputs) text += " " + output;
-    text += "\n";
+    std::string line = "  writes:";
+    for (const std::string& output : info.outputs) line += " " + output;
+    lines.push_back(std::move(line));
   }
-  for (const Warning& warning : info.warnings) text += "  warning: " + WarningText(warning, info) + "\n";
-  return text;
+  for (const Warning& warning : info.warnings) lines.push_back("  warning: " + WarningText(warning, info));
+  return lines;
 }
 
 }  // namespace capture

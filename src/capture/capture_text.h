@@ -2,20 +2,19 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "capture/capture.h"
 
 namespace capture {
 
-// Lines ending in "\n": the family and layout, each group with its channels,
-// scales, points, interval and time span, a log's facts, the classic files
-// and the warnings.
-std::string CaptureInfoSummary(const CaptureInfo& info, const std::string& file);
-
-// A quantity with an engineering prefix and its unit, to four significant
-// digits: 0.5 and "V" give "500 mV", 1e-9 and "s" give "1 ns". Micro is
-// written "u", so that every console shows it.
-std::string EngineeringText(double value, const char* unit);
+// The summary's lines, without their ends: the family and layout, each group
+// with its channels, scales, points, interval and time span, a log's facts,
+// the classic files and the warnings. The file's own texts (names, units)
+// stand in them as they are: a terminal is given them through
+// safetext::TerminalText.
+using SummaryLines = std::vector<std::string>;
+SummaryLines CaptureInfoSummary(const CaptureInfo& info, const std::string& file);
 
 // What a warning tells the user, in one line without its end.
 std::string WarningText(const Warning& warning, const CaptureInfo& info);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "text/number_text.h"
+#include "text/safe_text.h"
 
 namespace capture {
 
@@ -36,20 +37,23 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// Whether `entry` names the channel of unique name `channel`: the same name,
-// or a range "D0-D7" (or "D0-7") of one prefix that holds its number. A
-// second trace of CH1 is CH1_2 alone: neither "CH1" nor "CH1-CH3" takes it.
+// Whether `entry` names the channel of unique name `channel`: the same name
+// (or, for a name that is not UTF-8, the same as it is shown, with U+FFFD),
+// or a range of one prefix that holds its number, either way round: "D0-D7",
+// "D7-D0", "D0-7" (the prefix taken from the first end). A second trace of
+// CH1 is CH1_2 alone: neither "CH1" nor "CH1-CH3" takes it.
 bool Names(std::string_view entry, std::string_view channel) {
   if (SameText(entry, channel)) return true;
+  if (!safetext::IsValidUtf8(channel) && SameText(entry, safetext::ValidUtf8(channel))) return true;
   const std::size_t dash = entry.find('-');
   if (dash == std::string_view::npos) return false;
-  const auto low = SplitNumber(entry.substr(0, dash));
+  const auto first = SplitNumber(entry.substr(0, dash));
   const auto name = SplitNumber(channel);
-  if (!low || !name || !SameText(low->prefix, name->prefix)) return false;
-  auto high = SplitNumber(entry.substr(dash + 1));
-  if (high && high->prefix.empty()) high->prefix = low->prefix;  // "D0-7"
-  if (!high || !SameText(high->prefix, low->prefix)) return false;
-  return name->number >= low->number && name->number <= high->number;
+  if (!first || !name || !SameText(first->prefix, name->prefix)) return false;
+  auto last = SplitNumber(entry.substr(dash + 1));
+  if (last && last->prefix.empty()) last->prefix = first->prefix;  // "D0-7"
+  if (!last || !SameText(last->prefix, first->prefix)) return false;
+  return name->number >= std::min(first->number, last->number) && name->number <= std::max(first->number, last->number);
 }
 
 std::string ChannelList(const CaptureInfo& info) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/status_queue.h"
+#include "cli/terminal.h"
 #include "job/job_request.h"
 #include "base/status.h"
 #include "platform/platform.h"
@@ -77,9 +78,7 @@ void PrintResult(const BatchPrinting& printing, const std::string& file, ResultC
   const bool finished = code == RC_OK;
   if (finished && printing.quiet) return;
   std::FILE* stream = finished && !printing.events ? stdout : stderr;
-  const std::string line = file + ": " + (finished ? "Convert finished!" : ResultCodeAnsiText(code)) + "\n";
-  std::fputs(line.c_str(), stream);
-  std::fflush(stream);
+  PrintLine(stream, file + ": " + (finished ? "Convert finished!" : ResultCodeAnsiText(code)));
 }
 
 // The file name without folder and extension, in lower case: the classic
@@ -197,7 +196,7 @@ class Batch {
     if (notStarted_[i]) return;
     // What the code alone cannot say (the file that exists, the channel not there).
     const std::string& message = results_[i].message;
-    if (!message.empty()) std::fputs((files_[i].shown + ": " + message + "\n").c_str(), stderr);
+    if (!message.empty()) PrintLine(stderr, files_[i].shown + ": " + message);
     PrintResult(printing_, files_[i].shown, codes_[i]);
     if (codes_[i] == RC_OK && afterFile_) codes_[i] = afterFile_(i);
   }

@@ -7,6 +7,7 @@
 #include "capture/capture_json.h"
 #include "capture/capture_text.h"
 #include "capture/channel_selection.h"
+#include "cli/terminal.h"
 #include "waveform/time_base.h"
 
 namespace {
@@ -94,11 +95,14 @@ int PrintCaptureInfo(const std::vector<std::string>& files, const std::vector<st
     capture::CaptureInfo info = capture::ReadCaptureInfo(paths[i].c_str());
     if (std::string message; !NarrowToSelection(info, settings, message)) {
       std::fflush(stdout);
-      std::fprintf(stderr, "%s: %s\n", files[i].c_str(), message.c_str());
+      PrintLine(stderr, files[i] + ": " + message);
     }
-    const std::string text = json ? capture::CaptureInfoJsonLine(info, files[i]) + "\n"
-                                  : capture::CaptureInfoSummary(info, files[i]);
-    std::fputs(text.c_str(), stdout);
+    if (json) {
+      const std::string line = capture::CaptureInfoJsonLine(info, files[i]) + "\n";
+      std::fwrite(line.data(), 1, line.size(), stdout);
+    } else {
+      for (const std::string& line : capture::CaptureInfoSummary(info, files[i])) PrintLine(stdout, line);
+    }
     if (info.code != RC_OK && exitStatus == 0) exitStatus = info.code;
   }
   std::fflush(stdout);

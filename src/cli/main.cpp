@@ -23,6 +23,7 @@
 #include "cli/info_command.h"
 #include "cli/plot_step.h"
 #include "cli/table_flags.h"
+#include "cli/terminal.h"
 #include "cli/wildcards.h"
 #include "job/run_plan.h"
 #include "job/batch_inputs.h"
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
   options::ExportSettings settings;
   if (std::string error; !(options.info ? ResolveInfoSettings(options.exportOptions, settings, error)
                                         : options::ResolveSettings(options.exportOptions, settings, error))) {
-    std::fprintf(stderr, "tarnwick-convert: %s\n", error.c_str());
+    PrintLine(stderr, "tarnwick-convert: " + error);
     return kUsageError;
   }
 
@@ -176,24 +177,26 @@ int main(int argc, char** argv) {
 #endif
   std::size_t jobs = 1;
   if (!ParseJobCount(std::string(options::OptionValue(options.exportOptions, "jobs")), jobs)) {
-    std::fputs("tarnwick-convert: -j takes a count of jobs (0: one per processor)\n", stderr);
+    PrintLine(stderr, "tarnwick-convert: -j takes a count of jobs (0: one per processor)");
     return kUsageError;
   }
   // A folder stands for its files, for --info as for a conversion.
-  options.files = ExpandFolders(options.files, options::OptionValue(options.exportOptions, "recurse") == "1");
+  std::vector<std::string> emptyFolders;
+  options.files =
+      ExpandFolders(options.files, options::OptionValue(options.exportOptions, "recurse") == "1", &emptyFolders);
+  for (const std::string& folder : emptyFolders) PrintLine(stderr, folder + ": no files to convert");
   const std::vector<std::string> absolutePaths = platform::AbsolutePaths(options.files);
   PlotStep plotStep;
   std::string optionError;
   if (!ReadPlotStep(settings, plotStep, optionError)) {
-    std::fprintf(stderr, "tarnwick-convert: %s\n", optionError.c_str());
+    PrintLine(stderr, "tarnwick-convert: " + optionError);
     return kUsageError;
   }
   if (!options.directory.empty()) {
     std::error_code error;
     std::filesystem::current_path(Utf8Path(options.directory), error);
     if (error) {
-      std::fprintf(stderr, "tarnwick-convert: cannot enter %s: %s\n", options.directory.c_str(),
-                   error.message().c_str());
+      PrintLine(stderr, "tarnwick-convert: cannot enter " + options.directory + ": " + error.message());
       return kUsageError;
     }
   }
@@ -219,7 +222,7 @@ int main(int argc, char** argv) {
                  return RC_OK;
                });
   for (const std::string& warning : exports::SharedClassicFiles(results, options.files)) {
-    std::fprintf(stderr, "tarnwick-convert: warning: %s\n", warning.c_str());
+    PrintLine(stderr, "tarnwick-convert: warning: " + warning);
   }
   if (g_runStop.load()) return kStoppedStatus;
   for (const JobResult& result : results) {

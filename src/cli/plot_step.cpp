@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/plot_module.h"
+#include "cli/terminal.h"
 
 bool ReadPlotStep(const options::ExportSettings& settings, PlotStep& step, std::string& error) {
   options::PictureSettings picture;
@@ -21,7 +22,5 @@ exports::PictureDrawer PlotDrawer(const PlotStep& step) {
 void ReportPicture(const PlotStep& step, const std::string& file, const std::string& absolutePath, bool quiet,
                    std::FILE* stream) {
   if (step.format == plot::PlotFormat::None || quiet) return;
-  std::fprintf(stream, "%s: Picture written: %s\n", file.c_str(),
-               plot::PlotFileName(absolutePath.c_str(), step.format).c_str());
-  std::fflush(stream);
+  PrintLine(stream, file + ": Picture written: " + plot::PlotFileName(absolutePath.c_str(), step.format));
 }

@@ -157,6 +157,16 @@ ResultCode MakePlan(ExportPlan& plan, std::string& message) {
     if (selected[g].empty()) continue;
     if (const ResultCode code = PlanGroup(plan, g, selected[g]); code != RC_OK) return code;
   }
+  // A window beside the samples would write files of headers alone.
+  const bool nothingSelected = std::none_of(plan.arrays.begin(), plan.arrays.end(), [](const ExportArray& array) {
+    return !array.isTime && array.time.count > 0;
+  });
+  double spanFrom = 0, spanTo = 0;
+  if (plan.windowed && nothingSelected && capture::TimeSpan(*plan.reader, plan.info, selected, spanFrom, spanTo)) {
+    message = capture::EmptyWindowMessage(plan.settings.from, plan.settings.to, spanFrom, spanTo);
+    plan.windowSelectsNothing = true;
+    return RC_BAD_WAVEFORM_PARAMETER;
+  }
   return RC_OK;
 }
 
@@ -235,7 +245,7 @@ std::string ExportInfoJson(const ExportPlan& plan, const std::vector<std::string
   exported.outputs = files;
   nlohmann::ordered_json object = capture::CaptureInfoJson(exported, plan.inputPath);
   object["window"] = WindowJson(plan);
-  return object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  return capture::JsonText(object, 2) + "\n";
 }
 
 // Rows beyond which a look at the final names before writing spares work.

@@ -56,6 +56,7 @@ struct ExportPlan {
   std::shared_ptr<const capture::CaptureReader> reader;
   double from = 0, to = 0;            // the window; infinite where open
   bool windowed = false;              // whether a window was given
+  bool windowSelectsNothing = false;  // MakePlan's refusal of a window beside every sample
   std::vector<ExportTable> tables;
   std::vector<ExportArray> arrays;
   std::string infoJson;               // the object of --info --json, indented, with what is exported
@@ -63,8 +64,10 @@ struct ExportPlan {
 };
 
 // Reads the facts of plan.inputPath and works out the tables and arrays of
-// plan.settings (channels, window). A selection that names no channel gives
-// RC_BAD_WAVEFORM_PARAMETER with `message` naming it; a file that cannot be
+// plan.settings (channels, window). A selection that names no channel, or a
+// window that selects no sample of a file that has some
+// (windowSelectsNothing; the message gives the file's span), gives
+// RC_BAD_WAVEFORM_PARAMETER with `message` saying so; a file that cannot be
 // read as its headers say, the model's code.
 ResultCode MakePlan(ExportPlan& plan, std::string& message);
 

@@ -86,14 +86,17 @@ std::vector<std::string> InputsInFolder(const std::string& folder, bool recurse)
   return found;
 }
 
-std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bool recurse) {
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bool recurse,
+                                       std::vector<std::string>* emptyFolders) {
   std::vector<std::string> inputs;
   for (const std::string& path : paths) {
     if (!IsFolderPath(path)) {
       inputs.push_back(path);
       continue;
     }
-    for (std::string& file : InputsInFolder(path, recurse)) inputs.push_back(std::move(file));
+    std::vector<std::string> found = InputsInFolder(path, recurse);
+    if (found.empty() && emptyFolders != nullptr) emptyFolders->push_back(path);
+    for (std::string& file : found) inputs.push_back(std::move(file));
   }
   return inputs;
 }

@@ -22,5 +22,7 @@ bool NaturalLess(const std::string& a, const std::string& b);
 std::vector<std::string> InputsInFolder(const std::string& folder, bool recurse);
 
 // `paths` with every folder replaced by InputsInFolder; files stay as given,
-// in order.
-std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bool recurse);
+// in order. The folders that hold no such file are added to `emptyFolders`
+// when it is given.
+std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bool recurse,
+                                       std::vector<std::string>* emptyFolders = nullptr);

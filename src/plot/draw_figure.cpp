@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "plot/scale.h"
+#include "text/safe_text.h"
 
 namespace plot {
 
@@ -302,7 +303,7 @@ void MeasureFigureText(Canvas& canvas) {
 
 void DrawMessage(Canvas& canvas, double width, double height, const std::string& text) {
   canvas.FillRectangle({0, 0, width, height}, kWhite);
-  canvas.Text({width / 2, height / 2}, text, kTitleSize, kInk, Align::Centre);
+  canvas.Text({width / 2, height / 2}, safetext::ValidUtf8(text), kTitleSize, kInk, Align::Centre);
 }
 
 }  // namespace plot

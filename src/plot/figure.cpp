@@ -6,6 +6,7 @@
 
 #include "capture/channel_selection.h"
 #include "platform/platform.h"
+#include "text/safe_text.h"
 #include "waveform/time_base.h"
 
 namespace plot {
@@ -34,23 +35,6 @@ struct Timing {
 Timing TimingOf(const GroupInfo& group, const ChannelInfo& channel) {
   if (channel.ownTimeBase) return {channel.rows, channel.firstTime, channel.sampleInterval};
   return {group.rows, group.firstTime, group.sampleInterval};
-}
-
-// Runs through the times of a group whose times are not uniform.
-bool StreamedTimeSpan(const char* path, const CaptureInfo& info, std::size_t g, double& from, double& to) {
-  capture::SampleRequest request;
-  request.group = g;
-  request.channels = {0};
-  bool any = false;
-  capture::StreamSamples(path, info, request, [&](const capture::SamplePiece& piece) {
-    for (double t : piece.times) {
-      from = any ? std::min(from, t) : t;
-      to = any ? std::max(to, t) : t;
-      any = true;
-    }
-    return true;
-  });
-  return any;
 }
 
 // The rows of a group that the window needs: those inside it and one on each side.
@@ -133,7 +117,7 @@ std::string TitleOf(const char* path, const CaptureInfo& info) {
     title += ", ";
     title += capture::LayoutName(info.layout);
   }
-  return title;
+  return safetext::ValidUtf8(title);
 }
 
 }  // namespace
@@ -142,29 +126,6 @@ Colour TraceColour(std::size_t index) {
   static constexpr Colour kPalette[] = {{0, 114, 178},  {213, 94, 0},   {204, 121, 167}, {230, 159, 0},
                                         {86, 180, 233}, {240, 228, 66}, {0, 158, 115},   {0, 0, 0}};
   return kPalette[index % std::size(kPalette)];
-}
-
-bool CaptureTimeSpan(const char* path, CaptureInfo& info, double& from, double& to) {
-  bool any = false;
-  const auto take = [&](double a, double b) {
-    from = any ? std::min({from, a, b}) : std::min(a, b);
-    to = any ? std::max({to, a, b}) : std::max(a, b);
-    any = true;
-  };
-  for (std::size_t g = 0; g < info.groups.size(); ++g) {
-    const GroupInfo& group = info.groups[g];
-    if (!group.uniformTimes) {
-      double a = 0, b = 0;
-      if (StreamedTimeSpan(path, info, g, a, b)) take(a, b);
-      continue;
-    }
-    for (const ChannelInfo& channel : group.channels) {
-      const Timing timing = TimingOf(group, channel);
-      if (timing.rows == 0) continue;
-      take(timing.firstTime, timing.firstTime + static_cast<double>(timing.rows - 1) * timing.interval);
-    }
-  }
-  return any;
 }
 
 ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure, std::string* message) {
@@ -179,16 +140,15 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
   figure = Figure{};
   figure.title = TitleOf(path, info);
   // Only the groups with a wanted channel take part, in the span too.
-  CaptureInfo selected = info;
+  capture::ChannelSelection spanned(info.groups.size());
   std::vector<std::size_t> groupIndexes;
-  selected.groups.clear();
   for (std::size_t g = 0; g < info.groups.size(); ++g) {
     if (wanted[g].empty()) continue;
     groupIndexes.push_back(g);
-    selected.groups.push_back(info.groups[g]);
+    for (std::size_t c = 0; c < info.groups[g].channels.size(); ++c) spanned[g].push_back(c);
   }
   double from = 0, to = 0;
-  const bool hasSpan = CaptureTimeSpan(path, selected, from, to) || request.from || request.to;
+  const bool hasSpan = capture::TimeSpan(path, info, spanned, from, to) || request.from || request.to;
   if (!hasSpan) return RC_OK;
   if (request.from) from = *request.from;
   if (request.to) to = *request.to;
@@ -217,7 +177,8 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
       // A log's traces may measure one source twice: their measurement tells them apart.
       std::string name = channel.name;
       if (!channel.measureType.empty()) name += " " + channel.measureType;
-      panel.signals.push_back({name, channel.unit, colour, MakeReducedSeries(from, to, request.columns)});
+      panel.signals.push_back({safetext::ValidUtf8(name), safetext::ValidUtf8(channel.unit), colour,
+                               MakeReducedSeries(from, to, request.columns)});
     }
     RawReduction raw;
     samples.rawWaveform = PlanRawReduction(info, group, samples.channels, raw);

@@ -27,6 +27,9 @@ struct Colour {
 Colour TraceColour(std::size_t index);
 inline constexpr Colour kLaneColour{0, 158, 115};
 
+// The texts of a figure are well-formed UTF-8, as every canvas takes them:
+// a name or unit read from a file, or a file name, has its bytes that are
+// not UTF-8 replaced by U+FFFD (safetext::ValidUtf8).
 struct Signal {
   std::string name;  // "CH1", "D3", "F2", a log's source
   std::string unit;  // "V"; "" for digital lines
@@ -56,9 +59,6 @@ struct FigureRequest {
   std::string channels;              // as --channels takes them ("CH1,D0-D7"); empty: all
   const std::atomic<bool>* stop = nullptr;  // set to end the reading early (the figure is then incomplete)
 };
-
-// The whole time span of the capture's selected groups; false when none has rows.
-bool CaptureTimeSpan(const char* path, capture::CaptureInfo& info, double& from, double& to);
 
 // Reads `path` and builds its figure. RC_OK, or the code of a file that
 // cannot be read (the figure then holds what came before the fault), or

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "capture/channel_selection.h"
 #include "platform/output_names.h"
 #include "options/export_settings.h"
 #include "plot/picture_settings.h"
@@ -18,6 +19,21 @@ namespace {
 
 std::filesystem::path Utf8Path(const std::string& text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// A picture of a window that selects no sample of the file is refused, as
+// an export of it is (capture::CheckTimeWindow).
+ResultCode CheckWindow(const char* inputPath, const PlotSelection& selection, std::string* message) {
+  if (!selection.from && !selection.to) return RC_OK;
+  std::shared_ptr<const capture::CaptureReader> reader;
+  const capture::CaptureInfo info = capture::ReadCaptureInfo(inputPath, reader);
+  capture::ChannelSelection wanted;
+  std::string refusal;
+  // A file or a channel list that cannot be used is BuildFigure's to report.
+  if (info.code != RC_OK || !reader || !capture::SelectChannels(info, selection.channels, wanted, refusal)) return RC_OK;
+  const ResultCode code = capture::CheckTimeWindow(*reader, info, wanted, selection.from, selection.to, refusal);
+  if (code != RC_OK && message != nullptr) *message = refusal;
+  return code;
 }
 
 }  // namespace
@@ -66,7 +82,8 @@ ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotForm
   } catch (const std::system_error&) {
     // Loaded by the first text drawn instead.
   }
-  const ResultCode code = BuildFigure(inputPath, request, figure, message);
+  ResultCode code = CheckWindow(inputPath, selection, message);
+  if (code == RC_OK) code = BuildFigure(inputPath, request, figure, message);
   if (text.joinable()) text.join();
   if (code != RC_OK) return code;
   if (RenderFigureFile(figure, path, format, size) == RC_OK) return RC_OK;

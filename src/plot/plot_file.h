@@ -51,7 +51,8 @@ ResultCode WriteFigureFile(const Figure& figure, const std::string& path, PlotFo
 
 // Reads `inputPath` and draws its picture into the file `path` as it is (the
 // caller gives it its final name). RC_OK, the code of a file that cannot be
-// read (with `message` for a channel list that names no channel there), or
+// read (with `message` for a channel list that names no channel there or a
+// window that selects no sample of it, capture::CheckTimeWindow), or
 // RC_WRITE_FAILED (with `message` naming the file); nothing is left at
 // `path` on a failure.
 ResultCode DrawPlotFile(const char* inputPath, const std::string& path, PlotFormat format, PlotSize size,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "text/number_text.h"
 
@@ -38,7 +39,9 @@ std::int64_t CeilMultiple(double value, double step) {
 double Step::Value() const { return mantissa * PowerOfTen(exponent); }
 
 Step NiceStep(double span, int maxParts) {
-  if (!(span > 0) || !std::isfinite(span)) return {1, 0};
+  // A span below the smallest normal double has no step whose power of ten
+  // a double holds (its parts would round to 0): such a span is a point.
+  if (!(span >= std::numeric_limits<double>::min()) || !std::isfinite(span)) return {1, 0};
   const double raw = span / std::max(maxParts, 1);
   Step step{1, static_cast<int>(std::floor(std::log10(raw)))};
   // log10 may land one decade off near powers of ten; walk to the answer.

@@ -16,7 +16,8 @@ struct Step {
   double Value() const;
 };
 
-// The smallest nice step that cuts `span` into at most `maxParts` parts.
+// The smallest nice step that cuts `span` into at most `maxParts` parts; 1
+// for a span that is no positive normal number.
 Step NiceStep(double span, int maxParts);
 
 // The ticks of [low, high]: every multiple k * step inside it.

@@ -38,11 +38,39 @@
 #include "plot/plot_file.h"
 #include "platform/platform.h"
 #include "python/capture_read.h"
+#include "text/safe_text.h"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;
 
 namespace {
+
+// ---- Texts --------------------------------------------------------------
+
+// A text read from a file (a name, a unit) or a message: str, with U+FFFD
+// for the bytes that are not UTF-8, as the JSON and the pictures show them.
+py::str TextOf(const std::string& text) { return py::str(safetext::ValidUtf8(text)); }
+
+// A path or a file name as os.fsdecode gives it: the bytes that are not
+// UTF-8 kept as surrogates, so that the str opens the same file.
+py::str PathOf(const std::string& path) {
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
+// The bytes of a str the caller gave: UTF-8, the surrogates of
+// os.fsdecode turned back into the bytes they stand for.
+std::string BytesOf(const py::handle text) {
+  PyObject* bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "surrogateescape");
+  if (bytes == nullptr) {
+    PyErr_Clear();  // a lone surrogate that stands for no byte
+    bytes = PyUnicode_AsEncodedString(text.ptr(), "utf-8", "replace");
+    if (bytes == nullptr) throw py::error_already_set();
+  }
+  const py::bytes owned = py::reinterpret_steal<py::bytes>(bytes);
+  return owned.cast<std::string>();
+}
 
 // ---- Errors -------------------------------------------------------------
 
@@ -50,16 +78,22 @@ namespace {
 // life of the process.
 PyObject* g_errorType = nullptr;
 
+// Raises ValueError or TypeError with a message that may hold any bytes.
+[[noreturn]] void Raise(PyObject* type, const std::string& message) {
+  PyErr_SetObject(type, TextOf(message).ptr());
+  throw py::error_already_set();
+}
+
 // Raises tarnwick.Error for a result code: the message names the file and
 // the code's text; .code, .text and .path carry them apart.
 [[noreturn]] void RaiseResult(ResultCode code, const std::string& file, const std::string& detail = {}) {
   const std::string text = ResultCodeAnsiText(code);
   std::string message = file + ": " + text;
   if (!detail.empty()) message += " (" + detail + ")";
-  py::object error = py::reinterpret_borrow<py::object>(g_errorType)(message);
+  py::object error = py::reinterpret_borrow<py::object>(g_errorType)(TextOf(message));
   error.attr("code") = code;
   error.attr("text") = text;
-  error.attr("path") = file;
+  error.attr("path") = PathOf(file);
   PyErr_SetObject(g_errorType, error.ptr());
   throw py::error_already_set();
 }
@@ -110,6 +144,23 @@ void RunAnsweringSignals(const std::function<void(const JobContext&)>& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+// Seconds given as a number (int, float, a numpy scalar); None for an open
+// end. A bool is refused: True is no time.
+std::optional<double> SecondsOf(const py::object& value, const char* name) {
+  if (value.is_none()) return std::nullopt;
+  if (py::isinstance<py::bool_>(value) || py::isinstance(value, py::module_::import("numpy").attr("bool_"))) {
+    Raise(PyExc_TypeError, std::string(name) + " takes seconds as a number, not a bool");
+  }
+  const double seconds = PyFloat_AsDouble(value.ptr());
+  if (seconds == -1.0 && PyErr_Occurred()) {
+    if (!PyErr_ExceptionMatches(PyExc_OverflowError)) throw py::error_already_set();  // TypeError: no number
+    PyErr_Clear();
+    Raise(PyExc_ValueError, std::string(name) + " is too large for seconds");
+  }
+  if (std::isnan(seconds)) Raise(PyExc_ValueError, std::string(name) + " is NaN");
+  return seconds;
+}
+
 // ---- Paths --------------------------------------------------------------
 
 // The job and the capture model take full paths, as the file dialog gives them.
@@ -121,16 +172,26 @@ std::string AbsolutePathText(const fs::path& path) {
 
 // ---- info ---------------------------------------------------------------
 
-py::object JsonObject(const std::string& text) { return py::module_::import("json").attr("loads")(text); }
+// The object of --info --json, its paths ("file", "outputs") as os.fsdecode
+// gives them.
+py::object InfoObject(const capture::CaptureInfo& info, const std::string& file) {
+  const std::string text = capture::CaptureInfoJsonLine(info, file);
+  py::object object = py::module_::import("json").attr("loads")(py::str(text));
+  object["file"] = PathOf(file);
+  py::list outputs;
+  for (const std::string& output : info.outputs) outputs.append(PathOf(output));
+  object["outputs"] = outputs;
+  return object;
+}
 
 py::object Info(const fs::path& path) {
   const std::string absolute = AbsolutePathText(path);
-  std::string text;
+  capture::CaptureInfo info;
   {
     py::gil_scoped_release release;
-    text = capture::CaptureInfoJsonLine(capture::ReadCaptureInfo(absolute.c_str()), path.string());
+    info = capture::ReadCaptureInfo(absolute.c_str());
   }
-  return JsonObject(text);
+  return InfoObject(info, path.string());
 }
 
 // ---- read ---------------------------------------------------------------
@@ -156,17 +217,12 @@ std::string ChannelText(const py::object& channels) {
   if (channels.is_none()) return {};
   std::string text;
   if (py::isinstance<py::str>(channels)) {
-    text = channels.cast<std::string>();
+    text = BytesOf(channels);
   } else {
-    for (const py::handle name : channels) text += (text.empty() ? "" : ",") + py::str(name).cast<std::string>();
+    for (const py::handle name : channels) text += (text.empty() ? "" : ",") + BytesOf(py::str(name));
   }
-  if (text.find_first_not_of(", ") == std::string::npos) throw py::value_error("channels: no channel named");
+  if (text.find_first_not_of(", ") == std::string::npos) Raise(PyExc_ValueError, "channels: no channel named");
   return text;
-}
-
-std::optional<double> WindowEnd(const std::optional<double>& value, const char* name) {
-  if (value && std::isnan(*value)) throw py::value_error(std::string(name) + " is NaN");
-  return value;
 }
 
 // A numpy array in the platform's buffer memory: large pages from a
@@ -224,42 +280,43 @@ py::dict MakeGroups(const exports::ExportPlan& plan, const std::vector<py::objec
       group.firstTime = array.time.count > 0 ? arrays[i].cast<py::array_t<double>>().at(0) : info.firstTime;
       continue;
     }
-    const py::str name(info.channels[array.channel].uniqueName);
+    const py::str name = TextOf(info.channels[array.channel].uniqueName);
     if (array.isTime) {
       group.channelTimes[name] = arrays[i] ? arrays[i] : group.time;
       continue;
     }
     group.channels[name] = arrays[i];
     group.channelTimes[name] = group.time;
-    group.units[name] = info.channels[array.channel].unit;
+    group.units[name] = TextOf(info.channels[array.channel].unit);
   }
   py::dict result;
   for (auto& [index, group] : groups) result[py::str(group.name)] = std::move(group);
   return result;
 }
 
-Capture Read(const fs::path& path, const py::object& channels, std::optional<double> start,
-             std::optional<double> stop) {
+Capture Read(const fs::path& path, const py::object& channels, const py::object& start, const py::object& stop) {
   const std::string file = path.string();
   exports::ExportPlan plan;
   plan.inputPath = AbsolutePathText(path);
   plan.settings.format = options::OutputFormat::Npz;
   plan.settings.channels = ChannelText(channels);
-  plan.settings.from = WindowEnd(start, "start");
-  plan.settings.to = WindowEnd(stop, "stop");
+  plan.settings.from = SecondsOf(start, "start");
+  plan.settings.to = SecondsOf(stop, "stop");
 
-  std::string infoJson;
+  capture::CaptureInfo facts;
   std::string message;
   ResultCode code = RC_OK;
   RunAnsweringSignals([&](const JobContext& context) {
     const ThreadJobContext own(context);
     // The facts before the plan counts a sample log's rows; the plan keeps the input open.
     plan.info = capture::ReadCaptureInfo(plan.inputPath.c_str(), plan.reader);
-    infoJson = capture::CaptureInfoJsonLine(plan.info, file);
+    facts = plan.info;
     code = exports::MakePlan(plan, message);
   });
+  // A window beside the samples fails as the conversion of it does.
+  if (code != RC_OK && plan.windowSelectsNothing) RaiseResult(code, file, message);
   // A selection that names no channel is the caller's mistake, not the file's.
-  if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) throw py::value_error(file + ": " + message);
+  if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) Raise(PyExc_ValueError, file + ": " + message);
   if (code != RC_OK) RaiseResult(code, file);
 
   std::vector<void*> targets;
@@ -269,7 +326,7 @@ Capture Read(const fs::path& path, const py::object& channels, std::optional<dou
     code = capture_read::FillArrays(plan, targets);
   });
   if (code != RC_OK) RaiseResult(code, file);
-  return Capture{JsonObject(infoJson), MakeGroups(plan, arrays)};
+  return Capture{InfoObject(facts, file), MakeGroups(plan, arrays)};
 }
 
 // The tidy CSV's column names: "CH1 (V)", a digital line's bare name.
@@ -313,35 +370,53 @@ std::string GroupRepr(const Group& group) {
 // turn writes nothing.
 std::timed_mutex g_jobMutex;
 
-// An option's value as the options table takes it: flags as "1" or "0",
-// lists joined with commas, everything else as Python prints it.
-std::string OptionText(const py::handle value) {
-  if (py::isinstance<py::bool_>(value)) return value.cast<bool>() ? "1" : "0";
-  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
-  if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
-    std::string text;
-    for (const py::handle item : value) text += (text.empty() ? "" : ",") + py::str(item).cast<std::string>();
+// What an option that is no flag takes, for the refusal of a bool.
+std::string WhatItTakes(const options::OptionSpec& tableEntry) {
+  if (tableEntry.kind == options::OptionKind::Choice) {
+    std::string text = "one of:";
+    for (const std::string_view choice : tableEntry.choices) text += " " + std::string(choice);
     return text;
   }
-  return py::str(value).cast<std::string>();
+  return tableEntry.valueName == "N" || tableEntry.valueName == "T" ? "a number" : "text";
+}
+
+// An option's value as the options table takes it: flags as "1" or "0",
+// lists joined with commas, everything else as Python prints it. A bool
+// for an option that is no flag is refused (max_rows=True is no count).
+std::string OptionText(const py::handle value, const options::OptionSpec& tableEntry) {
+  const bool isBool =
+      py::isinstance<py::bool_>(value) || py::isinstance(value, py::module_::import("numpy").attr("bool_"));
+  if (isBool && tableEntry.kind != options::OptionKind::Flag) {
+    Raise(PyExc_TypeError, "convert(): " + options::OptionCalled(tableEntry.name, options::OptionWording::Python) +
+                               " takes " + WhatItTakes(tableEntry) + ", not a bool");
+  }
+  if (isBool) return PyObject_IsTrue(value.ptr()) == 1 ? "1" : "0";
+  if (py::isinstance<py::str>(value)) return BytesOf(value);
+  if (py::isinstance<py::list>(value) || py::isinstance<py::tuple>(value)) {
+    std::string text;
+    for (const py::handle item : value) text += (text.empty() ? "" : ",") + BytesOf(py::str(item));
+    return text;
+  }
+  return BytesOf(py::str(value));
 }
 
 options::OptionValues JobOptions(const std::string& format, const py::kwargs& given) {
   options::OptionValues values{{"format", format}};
   for (const auto [key, value] : given) {
     // from_=, max_rows=: Python's spelling of --from and --max-rows.
-    std::string name = key.cast<std::string>();
+    const std::string keyword = BytesOf(key);
+    std::string name = keyword;
     if (name.ends_with('_')) name.pop_back();
     std::replace(name.begin(), name.end(), '_', '-');
     const options::OptionSpec* tableEntry = options::FindOption(name);
     if (tableEntry == nullptr || name == "format") {
-      throw py::type_error("convert() got an unknown option '" + key.cast<std::string>() + "'");
+      Raise(PyExc_TypeError, "convert() got an unknown option '" + keyword + "'");
     }
     if (tableEntry->manyFiles) {
-      throw py::type_error("convert() takes no '" + key.cast<std::string>() +
-                           "': it converts one file (a loop or a pool of threads converts many)");
+      Raise(PyExc_TypeError,
+            "convert() takes no '" + keyword + "': it converts one file (a loop or a pool of threads converts many)");
     }
-    values[name] = OptionText(value);
+    values[name] = OptionText(value, *tableEntry);
   }
   for (const auto& [name, value] : values) {
     const options::OptionSpec& tableEntry = *options::FindOption(name);
@@ -351,7 +426,7 @@ options::OptionValues JobOptions(const std::string& format, const py::kwargs& gi
       message += "; it is one of:";
       for (const std::string_view choice : tableEntry.choices) message += " " + std::string(choice);
     }
-    throw py::value_error(message);
+    Raise(PyExc_ValueError, message);
   }
   return values;
 }
@@ -406,7 +481,7 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
   std::string message;
   if (!options::ResolveSettings(values, settings, message, kWording) ||
       !options::ResolvePicture(settings, picture, message, kWording)) {
-    throw py::value_error("convert(): " + message);
+    Raise(PyExc_ValueError, "convert(): " + message);
   }
   const std::string file = path.string();
   const std::string absolute = AbsolutePathText(path);
@@ -415,7 +490,7 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
       [&](const JobContext& context) { outcome = ConvertInFolder(absolute, outDir, values, context); });
   if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
   py::list files;
-  for (const std::string& written : outcome.paths) files.append(written);
+  for (const std::string& written : outcome.paths) files.append(PathOf(written));
   return files;
 }
 
@@ -477,7 +552,8 @@ PYBIND11_MODULE(tarnwick, module) {
              "CH1 is CH1_2) and ranges of numbered names (a list, or one string \"CH1,CH3,D0-D7\"); None for "
              "all. start, stop: seconds, inclusive (a sample within a millionth of the interval of an end "
              "too); None for open. Raises tarnwick.Error "
-             "with .code for a file that cannot be read, ValueError for a channel that is not there; Ctrl-C "
+             "with .code for a file that cannot be read or a window that selects no sample of it (code 7), "
+             "ValueError for a channel that is not there, TypeError for a start or stop that is no number; Ctrl-C "
              "stops the reading and raises KeyboardInterrupt.");
   module.def("convert", &Convert, py::arg("path"), py::arg("out_dir") = ".", py::arg("format") = "classic",
              "Converts a capture with the conversion job into out_dir and returns the paths of the files written. "
@@ -485,6 +561,7 @@ PYBIND11_MODULE(tarnwick, module) {
              "channels=\"CH1,D0-D7\", from_=0.001, to=0.002, plot=\"png\", plot_size=\"1600x900\"; "
              "format=\"none\", plot=\"png\": the picture alone). Raises tarnwick.Error with "
              ".code when the job fails, ValueError for an option's bad value or one that does not apply to the "
-             "format, TypeError for an unknown option or one about many files (jobs, recurse). Ctrl-C stops the job (an "
-             "export leaves none of its files) and raises KeyboardInterrupt.");
+             "format, TypeError for an unknown option, one about many files (jobs, recurse) or a bool for an "
+             "option that is no flag (max_rows=True). Ctrl-C stops the job (an export leaves none of its files) "
+             "and raises KeyboardInterrupt.");
 }

@@ -9,7 +9,8 @@ import numpy
 import numpy.typing
 import pandas
 
-_Path = Union[str, os.PathLike[str]]
+# Any path os.fspath gives: str (with the surrogates of os.fsdecode) or bytes.
+_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]
 
 class Error(OSError):
     """A file that cannot be read or converted."""
@@ -83,9 +84,14 @@ def read(
     and ranges of numbered names, as a list or one string ("CH1,CH3,D0-D7");
     None for all. start, stop: seconds, inclusive (a sample within a
     millionth of the interval of an end too); None for open ends.
-    Raises Error (with .code) for a file that cannot be read, ValueError for
-    a channel that is not there; Ctrl-C stops the reading and raises
-    KeyboardInterrupt."""
+    Raises Error (with .code) for a file that cannot be read or a window
+    that selects no sample of it (code 7), ValueError for a channel that is
+    not there, TypeError for a start or stop that is no number (a bool);
+    Ctrl-C stops the reading and raises KeyboardInterrupt.
+
+    Names and units read from the file are str with U+FFFD for bytes that
+    are not UTF-8; paths (info's "file" and "outputs") are str as
+    os.fsdecode gives them."""
 
 def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **options: Any) -> list[str]:
     """Converts a capture with the conversion job into out_dir and returns
@@ -93,8 +99,10 @@ def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **option
     "_" for "-" and from_ for --from (max_rows=100000, overwrite=True,
     channels="CH1,D0-D7", from_=0.001, to=0.002), and the picture's
     plot="png" and plot_size="1600x900" (format="none" with plot: the picture
-    alone). Raises Error (with .code) when the job fails, ValueError for an
-    option that cannot be used or does not apply to the format, TypeError for
-    an unknown option or one about many files (jobs, recurse). Ctrl-C stops
-    the job (an export leaves none of its files) and raises
-    KeyboardInterrupt."""
+    alone). The paths returned are str as os.fsdecode gives them. Raises
+    Error (with .code) when the job fails (code 7 for a window that selects
+    no sample), ValueError for an option that cannot be used or does not
+    apply to the format, TypeError for an unknown option, one about many
+    files (jobs, recurse) or a bool for an option that is no flag
+    (max_rows=True). Ctrl-C stops the job (an export leaves none of its
+    files) and raises KeyboardInterrupt."""

@@ -198,6 +198,55 @@ std::string IntText(std::int64_t value) {
   return s;
 }
 
+void AppendHex(std::string& out, std::uint64_t value, int width) {
+  char digits[16];
+  const auto length = static_cast<int>(std::to_chars(digits, digits + sizeof digits, value, 16).ptr - digits);
+  if (width > length) out.append(static_cast<std::size_t>(width - length), '0');
+  out.append(digits, static_cast<std::size_t>(length));
+}
+
+namespace {
+
+// The prefixes of the powers of 1000 from 1e-24 to 1e24.
+constexpr const char* kPrefixes[] = {"y", "z", "a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T", "P", "E", "Z", "Y"};
+constexpr int kUnitPrefix = 8;  // kPrefixes[8] is the unit itself
+constexpr int kPrefixCount = 17;
+
+}  // namespace
+
+std::string EngineeringText(double value, std::string_view unit) {
+  std::string text;
+  std::string suffix(unit);  // what follows the number after a blank
+  if (!std::isfinite(value) || value == 0.0) {
+    text = std::isnan(value) ? "nan" : (value == 0.0 ? "0" : (value > 0 ? "inf" : "-inf"));
+  } else {
+    // Four significant digits as "d.dddE+xxx": the digits and the power of
+    // ten, rounded once; the point then moves right to a power of 1000.
+    const std::string scientific = ExpText(std::fabs(value), ExpFormat{3, 0, false});
+    const std::size_t mark = scientific.find('E');
+    const std::string digits = scientific.substr(0, 1) + scientific.substr(2, mark - 2);
+    double power = 0;
+    ParseNumber(std::string_view(scientific).substr(mark + 1), power);
+    const int exponent = static_cast<int>(power);
+    const int thousands = exponent >= 0 ? exponent / 3 : -((2 - exponent) / 3);
+    const auto whole = static_cast<std::size_t>(exponent - 3 * thousands + 1);
+    if (value < 0) text += '-';
+    text += digits.substr(0, whole);
+    std::string fraction = digits.substr(whole);
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    if (!fraction.empty()) text += '.' + fraction;
+    const int prefix = thousands + kUnitPrefix;
+    if (prefix >= 0 && prefix < kPrefixCount) {
+      suffix = kPrefixes[prefix] + suffix;
+    } else {
+      text += thousands < 0 ? "e-" : "e+";
+      AppendInt(text, 3 * (thousands < 0 ? -thousands : thousands));
+    }
+  }
+  if (!suffix.empty()) text += ' ' + suffix;
+  return text;
+}
+
 namespace {
 
 constexpr std::uint64_t kPowersOfTenU64[] = {1ull,

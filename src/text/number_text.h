@@ -55,6 +55,15 @@ void AppendInt(std::string& out, std::int64_t value, int width = 0, bool zeroPad
 std::string ExpText(double value, ExpFormat format);
 std::string FixedText(double value, FixedFormat format);
 std::string IntText(std::int64_t value);
+// Lower-case hexadecimal digits, at least `width` of them ("1b" for 27).
+void AppendHex(std::string& out, std::uint64_t value, int width = 0);
+
+// A quantity in engineering notation with its unit, to four significant
+// digits without trailing zeros: a prefix from y (1e-24) to Y (1e24) before
+// the unit ("500 mV", "1 ns", "214.3 kS/s"), a power of ten that is a
+// multiple of three beyond them ("179.8e+306 S/s", "1e-30 s"); "0 V",
+// "inf s", "nan s". Micro is written "u", so that every console shows it.
+std::string EngineeringText(double value, std::string_view unit);
 
 // The shortest text that reads back as the same double ("0.5", "1e-06",
 // "-2.5e+20"); infinities and NaN as "inf", "-inf" and "nan". With

@@ -136,9 +136,14 @@ def test_selection_by_channels_and_window(sample_dir, name, channels, first, las
         assert set(group.channels) <= set(full.groups[group.name].channels)
 
 
-def test_a_window_without_rows_and_an_unknown_channel(sample_dir):
-    capture = tarnwick.read(sample_dir / "version2.bin", channels=["CH1"], start=5.0, stop=6.0)
-    assert len(capture.groups["analog"]) == 0 and len(capture.groups["analog"].channels["CH1"]) == 0
+def test_a_window_without_samples_and_an_unknown_channel(sample_dir, tmp_path):
+    """A window beside every sample fails as its conversion does: code 7 and the file's span; nothing written."""
+    with pytest.raises(tarnwick.Error, match=r"the window 5 s\.\.6 s selects no sample; the file spans -?\d") as raised:
+        tarnwick.read(sample_dir / "version2.bin", channels=["CH1"], start=5.0, stop=6.0)
+    assert raised.value.code == 7
+    with pytest.raises(tarnwick.Error, match="the window from 5 s on selects no sample") as raised:
+        tarnwick.convert(sample_dir / "samples.slg", tmp_path, format="csv", from_=5)
+    assert raised.value.code == 7 and list(tmp_path.iterdir()) == []
     with pytest.raises(ValueError, match="CH9"):
         tarnwick.read(sample_dir / "version2.bin", channels=["CH1", "CH9"])
 
@@ -439,3 +444,77 @@ def test_ctrl_c_ends_the_call_within_half_a_second(big_capture, sample_dir, tmp_
     assert list(out.iterdir()) == []
     # The stop was that call's own: the next one runs to its end.
     assert tarnwick.convert(sample_dir / "legacy.bin", out, format="npz") == [str(out / "legacy.npz")]
+
+
+@pytest.fixture(scope="session")
+def odd_texts(tmp_path_factory):
+    """A measurement log and a sample log whose texts hold escape sequences and bytes that are not UTF-8."""
+    folder = tmp_path_factory.mktemp("texts")
+    run_tool("tarnwick-samplegen", "texts", folder)
+    return folder
+
+
+def test_names_that_are_not_utf8_are_str_with_replacements(odd_texts, tmp_path):
+    log = tarnwick.read(odd_texts / "odd-texts.mlg")
+    traces = log.groups["traces"]
+    assert list(traces.channels) == ["C\x1b[2J", "CH\ufffd"]
+    assert traces.units == {"C\x1b[2J": "V\ufffd", "CH\ufffd": "\x1b[31m"}
+    assert log.info["model"] == "\x1b]0;owned\x07TW" and log.info["serial"] == "S\ufffd\ufffd"
+    assert list(traces.to_pandas().columns) == ["C\x1b[2J (V\ufffd)", "CH\ufffd (\x1b[31m)"]
+    assert "CH\ufffd" in repr(log)
+    # A name as the module gives it selects its channel.
+    chosen = tarnwick.read(odd_texts / "odd-texts.mlg", channels=["CH\ufffd"]).groups["traces"]
+    numpy.testing.assert_array_equal(chosen.channels["CH\ufffd"], traces.channels["CH\ufffd"])
+    with pytest.raises(ValueError, match="CH\ufffd"):
+        tarnwick.read(odd_texts / "odd-texts.mlg", channels="CH9")
+    samples = tarnwick.read(odd_texts / "odd-texts.slg").groups["channels"]
+    assert list(samples.units.values()) == ["V\x1b[2J", "\ufffd\ufffd"]
+    assert tarnwick.info(odd_texts / "odd-texts.slg")["channels"][1]["unit"] == "\ufffd\ufffd"
+    files = tarnwick.convert(odd_texts / "odd-texts.mlg", tmp_path, format="none", plot="png")
+    assert files == [str(tmp_path / "odd-texts.png")]
+    assert pathlib.Path(files[0]).read_bytes()[1:4] == b"PNG"
+
+
+def test_paths_that_are_not_utf8(sample_dir, tmp_path):
+    """Any path os.fspath gives is taken; paths come back as os.fsdecode gives them."""
+    path = tmp_path / os.fsdecode(b"v\xff\x1b.bin")
+    shutil.copy(sample_dir / "version2.bin", path)
+    for given in [path, str(path), os.fsencode(path)]:
+        assert tarnwick.info(given)["file"] == str(path)
+        capture = tarnwick.read(given, channels="CH1")
+        assert capture.info["file"] == str(path) and list(capture.groups) == ["analog"]
+    out = tmp_path / os.fsdecode(b"out\xfe")
+    out.mkdir()
+    files = tarnwick.convert(os.fsencode(path), os.fsencode(out), format="csv", plot="png")
+    assert [pathlib.Path(f).name for f in files] == [
+        os.fsdecode(b"v\xff\x1b" + end)
+        for end in [b"_analog.csv", b"_math_F1.csv", b"_math_F2.csv", b"_digital.csv", b"_info.json", b".png"]]
+    assert all(isinstance(f, str) and pathlib.Path(f).parent == out and os.path.getsize(f) > 0 for f in files)
+    classic = tarnwick.convert(path, out)
+    assert [pathlib.Path(f).name for f in classic] == [
+        os.fsdecode(b"v\xff\x1b_" + kind + b"_Trace.csv") for kind in [b"Analog", b"Math", b"Digital"]]
+    assert classic == [str(out / pathlib.Path(f).name) for f in classic]
+    assert tarnwick.info(path)["outputs"] == [pathlib.Path(f).name for f in classic]
+    cut = tmp_path / os.fsdecode(b"cut\xff.bin")
+    cut.write_bytes(path.read_bytes()[:1000])
+    with pytest.raises(tarnwick.Error) as raised:
+        tarnwick.read(os.fsencode(cut))
+    assert raised.value.path == str(cut) and "cut\ufffd.bin: " in str(raised.value)
+
+
+def test_a_bool_is_no_number(sample_dir, tmp_path):
+    for options in [dict(max_rows=True), dict(from_=True), dict(to=numpy.bool_(False)), dict(channels=True),
+                    dict(plot=True)]:
+        with pytest.raises(TypeError, match="not a bool"):
+            tarnwick.convert(sample_dir / "legacy.bin", tmp_path, format="csv", **options)
+    for window in [dict(start=True), dict(stop=numpy.bool_(True)), dict(start="0")]:
+        with pytest.raises(TypeError):
+            tarnwick.read(sample_dir / "legacy.bin", **window)
+    with pytest.raises(ValueError, match="too large"):
+        tarnwick.read(sample_dir / "legacy.bin", start=10 ** 400)
+    assert list(tmp_path.iterdir()) == []
+    # Flags take bools; numbers of any kind are numbers.
+    files = tarnwick.convert(sample_dir / "legacy.bin", tmp_path, format="csv", overwrite=numpy.bool_(True),
+                             max_rows=numpy.int64(100), from_=numpy.float64(0))
+    assert files and all(os.path.getsize(f) > 0 for f in files)
+    assert len(tarnwick.read(sample_dir / "legacy.bin", start=numpy.float64(0), stop=0).groups["analog"]) == 1

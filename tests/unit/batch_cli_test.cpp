@@ -121,6 +121,26 @@ TEST(BatchCli, AFolderStandsForTheFilesInItThatConvert) {
   EXPECT_TRUE(withoutDeep == FilesBelow("flat"));
 }
 
+// A folder that holds nothing to convert says so on standard error; the
+// other inputs run, and the exit status is theirs.
+TEST(BatchCli, AFolderWithNothingToConvertSaysSo) {
+  ScratchDirectory dir;
+  fs::create_directory("empty");
+  fs::create_directory("notes");
+  testing_support::WriteFileText("notes/readme.txt", "not converted");
+  testing_support::WriteFileBytes("v2.bin", VersionCaptureBytes(DemoVersionCapture(100, 2)));
+
+  const auto mixed = RunConverter("-q empty notes v2.bin");
+  EXPECT_EQ(mixed.status, 0);
+  EXPECT_EQ(mixed.errors, "empty: no files to convert\nnotes: no files to convert\n");
+  EXPECT_TRUE(fs::exists("v2_Analog_Trace.csv"));
+
+  const auto alone = RunConverter("empty");
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.output, "");
+  EXPECT_EQ(alone.errors, "empty: no files to convert\n");
+}
+
 TEST(BatchCli, AJobCountMustBeACount) {
   ScratchDirectory dir;
   EXPECT_EQ(RunConverter("-j many x.bin").status, 2);

@@ -26,20 +26,6 @@ using testing_support::RunConverter;
 using testing_support::ScratchDirectory;
 using testing_support::ShellQuote;
 
-TEST(CaptureInfoText, EngineeringPrefixes) {
-  struct Case {
-    double value;
-    const char* unit;
-    const char* text;
-  };
-  for (const Case& c : {Case{0.5, "V", "500 mV"}, Case{0.0005, "V", "500 uV"}, Case{1e-9, "s", "1 ns"}, Case{-0.25, "V", "-250 mV"},
-                        Case{1e6, "S/s", "1 MS/s"}, Case{214285.71428, "S/s", "214.3 kS/s"}, Case{0, "V", "0 V"},
-                        Case{999.96, "V", "1 kV"}, Case{12.5, "", "12.5 "}, Case{1e-30, "s", "0 ys"},
-                        Case{std::numeric_limits<double>::infinity(), "s", "inf s"}}) {
-    EXPECT_EQ(capture::EngineeringText(c.value, c.unit), c.text) << c.value;
-  }
-}
-
 // Non-finite numbers become null; every other number reads back exactly.
 TEST(CaptureInfoJson, NumbersRoundTripAndNonFiniteOnesAreNull) {
   capture::CaptureInfo info;

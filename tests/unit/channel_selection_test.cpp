@@ -57,6 +57,9 @@ TEST(ChannelSelection, TakesUniqueNamesAndRanges) {
       {&log, "CH2-3", {{1, 4}}},
       {&log, "", {{0, 1, 2, 3, 4}}},
       {&scope, "D0-D7", {{}, {}, {0, 1, 2}}},
+      {&scope, "D7-D0", {{}, {}, {0, 1, 2}}},  // either way round
+      {&scope, "D0-7", {{}, {}, {0, 1, 2}}},
+      {&scope, "d7-3", {{}, {}, {1, 2}}},  // the prefix of the first end
       {&scope, "D3-7,CH2,F1", {{1}, {0}, {1, 2}}},
   };
   for (const Case& c : cases) {

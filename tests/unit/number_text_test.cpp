@@ -411,3 +411,26 @@ TEST(NumberText, DecimalDigitsAndExponent) {
     EXPECT_EQ(std::string(buffer, numtext::WriteDecimal(buffer, c.negative, c.digits, c.exponent)), c.text);
   }
 }
+
+// The numbers of --info: four significant digits, a prefix of 1000 within
+// y..Y, a power of ten that is a multiple of three beyond (never hundreds
+// of digits for an absurd rate).
+TEST(NumberText, EngineeringNotation) {
+  struct Case {
+    double value;
+    const char* unit;
+    const char* text;
+  };
+  for (const Case& c : {Case{0.5, "V", "500 mV"}, Case{0.0005, "V", "500 uV"}, Case{1e-9, "s", "1 ns"},
+                        Case{-0.25, "V", "-250 mV"}, Case{1e6, "S/s", "1 MS/s"}, Case{214285.71428, "S/s", "214.3 kS/s"},
+                        Case{0, "V", "0 V"}, Case{999.96, "V", "1 kV"}, Case{0.00099996, "V", "1 mV"},
+                        Case{12.5, "", "12.5"}, Case{1e-30, "s", "1e-30 s"}, Case{-2.5e-25, "s", "-250e-27 s"},
+                        Case{1e27, "S/s", "1e+27 S/s"}, Case{999.96e24, "S/s", "1e+27 S/s"},
+                        Case{std::numeric_limits<double>::max(), "S/s", "179.8e+306 S/s"},
+                        Case{std::numeric_limits<double>::denorm_min(), "s", "4.941e-324 s"},
+                        Case{std::numeric_limits<double>::infinity(), "s", "inf s"},
+                        Case{-std::numeric_limits<double>::infinity(), "s", "-inf s"},
+                        Case{std::numeric_limits<double>::quiet_NaN(), "V", "nan V"}}) {
+    EXPECT_EQ(numtext::EngineeringText(c.value, c.unit), c.text) << c.value;
+  }
+}

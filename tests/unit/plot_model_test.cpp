@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +169,21 @@ TEST(Scale, TicksOnATableOfRanges) {
     EXPECT_LE(ticks.count, c.maxTicks);
     EXPECT_GE(ticks.At(0), c.low - 1e-12 * std::abs(c.low));
     EXPECT_LE(ticks.At(ticks.count - 1), c.high + 1e-12 * std::abs(c.high));
+  }
+}
+
+// A span of a few subnormal doubles (a capture's absurd time base, found by
+// fuzzing the drawing) is drawn as a point: a step of 1, no tick beside it.
+TEST(Scale, SpansTooSmallForAStep) {
+  const double tiny = std::numeric_limits<double>::denorm_min();
+  for (const double high : {tiny, 1000 * tiny, std::numeric_limits<double>::min() / 2}) {
+    const plot::Ticks ticks = plot::TicksOf(0, high, 8);
+    EXPECT_EQ(ticks.step.Value(), 1.0) << high;
+    EXPECT_GE(ticks.count, 0);
+    EXPECT_LE(ticks.count, 1);
+    const plot::DivisionScale scale = plot::DivisionScaleOf(-high, high, 8);
+    EXPECT_LE(scale.Low(), -high);
+    EXPECT_GE(scale.High(), high);
   }
 }
 

@@ -229,3 +229,11 @@ bool WriteWorkload(const std::string& name, const std::string& path, std::uint32
 // each, as the fuzzers' starting points: captures end in ".bin", measurement
 // logs in ".mlg", sample logs in ".slg".
 std::vector<SampleFile> SeedSamples();
+
+// A measurement log of two traces and a sample log of two channels whose
+// texts (model, serial, software, trace names, measurements, units) hold
+// escape sequences, the C1 control CSI and bytes that are not UTF-8
+// ("\x1b[2J", "\xc2\x9b", "\xff"): "odd-texts.mlg", "odd-texts.slg".
+MeasureLog OddTextMeasureLog(std::uint32_t records);
+SampleLog OddTextSampleLog(std::uint32_t points);
+std::vector<SampleFile> OddTextSamples();

@@ -43,5 +43,6 @@ std::vector<SampleFile> SeedSamples() {
   files.push_back({"samples-1.slg", SampleLogBytes(DemoSampleLogOfPoints(1, 300))});
   files.push_back({"samples-2.slg", SampleLogBytes(DemoSampleLogOfPoints(2, 100))});
   files.push_back({"samples-4.slg", SampleLogBytes(DemoSampleLogOfPoints(4, 50))});
+  for (SampleFile& file : OddTextSamples()) files.push_back(std::move(file));
   return files;
 }
