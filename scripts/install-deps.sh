@@ -21,7 +21,10 @@ for group in "$@"; do
     # ImageMagick's SVG reader, for scripts/make-icon.sh.
     icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
     # The independent readers of the exports' end-to-end tests.
-    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave) ;;&
+    # sigrok-cli and PulseView read the sigrok session files back; xarray and Dask for the Python module's
+    # to_xarray, convert_many and read_many.
+    test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave sigrok-cli pulseview
+                         python3-xarray python3-dask python3-distributed) ;;&
     # The Python module, its tests and `pip install .` (offline, for Debian's python3).
     python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-setuptools
                            python3-pip python3-wheel) ;;&

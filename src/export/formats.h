@@ -38,6 +38,8 @@ inline constexpr std::array kExportFormats = {
     ExportFormat{options::OutputFormat::Npz, "npz", "numpy", NpzFileNames, WriteNpzFile, true, false},
     ExportFormat{options::OutputFormat::Mat, "mat", "MATLAB", MatFileNames, WriteMatFile, true, false},
     ExportFormat{options::OutputFormat::Wav, "wav", "32-bit float", WavFileNames, WriteWavFiles, false, true},
+    ExportFormat{options::OutputFormat::Sigrok, "sigrok", "sigrok session files for PulseView and sigrok-cli",
+                 SigrokFileNames, WriteSigrokFiles, false, false},
     ExportFormat{options::OutputFormat::None, "none", "no data files", nullptr, nullptr, false, false},
 };
 

@@ -11,7 +11,7 @@
 
 namespace options {
 
-enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, None };
+enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, Sigrok, None };
 
 struct ExportSettings {
   OutputFormat format = OutputFormat::Classic;
