@@ -51,17 +51,18 @@ def convert_many(paths, out_dir=".", format="classic", client=None, **options):
     return records
 
 
-def _read_partition(path, group, channels, start, stop, files):
+def _read_partition(path, group, channels, start, stop, categories):
     import pandas
     frame = read(path, channels=channels, start=start, stop=stop).groups[group].to_pandas()
-    frame["file"] = pandas.Categorical([path] * len(frame), categories=files)
+    frame["file"] = pandas.Categorical([path] * len(frame), categories=categories)
     return frame
 
 
 def read_many(paths, group="analog", channels=None, start=None, stop=None):
     """A dask.dataframe.DataFrame of one group of many captures, one partition
     per file, each as Group.to_pandas() gives it (indexed by time, one
-    column per channel) with the categorical column `file`. The columns come
+    column per channel) with the categorical column `file` (the paths as
+    given). The columns come
     from the first file's headers (no samples are read until computed);
     channels, start and stop as read()."""
     _import_dask("read_many")
@@ -76,7 +77,8 @@ def read_many(paths, group="analog", channels=None, start=None, stop=None):
     index = pandas.Index([], dtype="float64", name="Time (s)")
     meta = pandas.DataFrame({column: pandas.Series([], dtype=dtype, index=index) for _, column, dtype in columns},
                             index=index)
-    meta["file"] = pandas.Categorical([], categories=files)
+    categories = list(dict.fromkeys(files))
+    meta["file"] = pandas.Categorical([], categories=categories)
     part = dask.delayed(_read_partition, pure=True)
-    parts = [part(path, group, names, start, stop, files) for path in files]
+    parts = [part(path, group, names, start, stop, categories) for path in files]
     return dataframe.from_delayed(parts, meta=meta, verify_meta=False)
