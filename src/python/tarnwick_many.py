@@ -65,9 +65,8 @@ def read_many(paths, group="analog", channels=None, start=None, stop=None):
     given). The columns come
     from the first file's headers (no samples are read until computed);
     channels, start and stop as read()."""
-    _import_dask("read_many")
-    dataframe = _import_dask("read_many", "dask.dataframe")
     dask = _import_dask("read_many")
+    dataframe = _import_dask("read_many", "dask.dataframe")
     import pandas
     files = [_os.fspath(path) for path in paths]
     if not files:
