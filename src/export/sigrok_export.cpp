@@ -75,6 +75,7 @@ void PutNumbered(std::string& text, const char* key, std::size_t number, const s
 std::string Metadata(const ExportPlan& plan, const SessionFile& file) {
   const std::size_t probes = CountChannels(plan, file, true);
   std::string text = "[global]\n";
+  // The libsigrok release that reads and writes this version of the files.
   PutLine(text, "sigrok version", "0.5.2");
   text += "\n[device 1]\n";
   // The logic chunks' name, given only when there are some (a reader looks for them).
