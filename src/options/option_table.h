@@ -34,9 +34,10 @@ enum OptionFormats : unsigned {
   FOR_NPZ = 4,
   FOR_MAT = 8,
   FOR_WAV = 16,
-  FOR_NONE = 32,
-  FOR_PICTURE = 64,  // applies to a run that draws a picture, whatever its format
-  FOR_NEW_FORMATS = FOR_CSV | FOR_NPZ | FOR_MAT | FOR_WAV | FOR_NONE,
+  FOR_SIGROK = 32,
+  FOR_NONE = 64,
+  FOR_PICTURE = 1u << 16,  // applies to a run that draws a picture, whatever its format
+  FOR_NEW_FORMATS = FOR_CSV | FOR_NPZ | FOR_MAT | FOR_WAV | FOR_SIGROK | FOR_NONE,
   FOR_EVERY_FORMAT = FOR_CLASSIC | FOR_NEW_FORMATS,
 };
 
