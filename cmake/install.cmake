@@ -132,7 +132,8 @@ else()
     math(EXPR python_next_minor "${CMAKE_MATCH_2} + 1")
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
         "python3 (>= ${python_version}~), python3 (<< ${CMAKE_MATCH_1}.${python_next_minor}), python3-numpy")
-    set(CPACK_DEBIAN_PACKAGE_SUGGESTS python3-pandas)
+    # The module imports these only when asked: to_pandas, to_xarray, convert_many and read_many.
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pandas, python3-xarray, python3-distributed")
     string(APPEND CPACK_PACKAGE_DESCRIPTION
            "\nIts Python module, tarnwick, reads the captures straight into numpy arrays.")
   endif()

@@ -20,11 +20,13 @@ for group in "$@"; do
                             libglib2.0-bin man-db pybind11-dev python3-dev python3-numpy) ;;&
     # ImageMagick's SVG reader, for scripts/make-icon.sh.
     icon|all) packages+=(imagemagick libmagickcore-6.q16-6-extra) ;;&
-    # The independent readers of the exports' end-to-end tests (h5py and
-    # h5dump: the HDF5 files); Node.js and npm for the parquet readers
-    # (DuckDB, hyparquet), which the test installs.
+    # The independent readers of the exports' end-to-end tests: h5py and
+    # h5dump the HDF5 files; Node.js and npm the parquet readers (DuckDB,
+    # hyparquet), which the test installs; sigrok-cli and PulseView the sigrok
+    # session files; xarray and Dask for the Python module's to_xarray,
+    # convert_many and read_many.
     test|all) packages+=(python3-numpy python3-scipy python3-pandas python3-pytest octave python3-h5py hdf5-tools
-                         nodejs npm) ;;&
+                         nodejs npm sigrok-cli pulseview python3-xarray python3-dask python3-distributed) ;;&
     # The Python module, its tests and `pip install .` (offline, for Debian's python3).
     python|all) packages+=(pybind11-dev python3-dev python3-numpy python3-pytest python3-pandas python3-h5py python3-setuptools
                            python3-pip python3-wheel) ;;&

@@ -87,6 +87,10 @@ python_version=$(/usr/bin/python3 -c 'import sys; print("%d.%d" % sys.version_in
 for needed in "python3 (>= $python_version~)" "python3 (<< " python3-numpy; do
   grep -qF "$needed" <<<"$depends" || fail "the dependencies lack $needed: $depends"
 done
+suggests=$(dpkg-deb -f "$deb" Suggests)
+for suggested in python3-xarray python3-distributed; do
+  grep -qF "$suggested" <<<"$suggests" || fail "the package does not suggest $suggested: $suggests"
+done
 echo "Version $version, Depends: $depends; Suggests: $(dpkg-deb -f "$deb" Suggests)"
 apt_get install --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
 deb_installed=1
@@ -209,6 +213,16 @@ for name, values in analog.channels.items():
     assert numpy.array_equal(arrays["analog_" + name], values), name
 print(f"python3: {tarnwick.__file__} read {len(analog)} rows of {', '.join(analog.channels)}, "
       f"as --info says and as its npz holds")
+# With the suggested packages (the test group installs them): xarray and Dask.
+dataset = capture.to_xarray()["analog"]
+assert numpy.array_equal(dataset["CH1"].values, analog.channels["CH1"]) and dataset["time"].attrs["units"] == "s"
+import os
+os.mkdir("many")
+records = tarnwick.convert_many([path], "many", format="sigrok")
+assert records[0].code == 0 and os.path.abspath("many/version2.sr") in records[0].outputs, records
+frame = tarnwick.read_many([path, path]).compute()
+assert len(frame) == 2 * len(analog) and list(frame["file"].cat.categories) == [path]
+print("python3: to_xarray, convert_many and read_many with Debian's xarray and Dask")
 PYTHON
   fail "the installed Python module"
 

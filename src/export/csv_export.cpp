@@ -125,11 +125,6 @@ std::string HeaderLine(const ExportPlan& plan, const ExportTable& table) {
 // line end. The buffers keep a number writer's whole room after their last row.
 std::size_t RowBytes(const ExportTable& table) { return (table.channels.size() + 1) * 26; }
 
-// The sample interval of a table's times.
-double TableInterval(const ExportPlan& plan, const ExportTable& table) {
-  return table.time.ownTimes ? table.time.sampleInterval : plan.info.groups[table.group].sampleInterval;
-}
-
 // How a channel's values are written.
 struct ValueStyle {
   double tolerance = 0;  // a thousandth of the code's step (0: the double's shortest text)

@@ -362,6 +362,16 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
   return capture::StreamSamples(plan.inputPath.c_str(), plan.info, request, consumer);
 }
 
+double TableInterval(const ExportPlan& plan, const ExportTable& table) {
+  return table.time.ownTimes ? table.time.sampleInterval : plan.info.groups[table.group].sampleInterval;
+}
+
+std::uint64_t WholeSampleRate(double interval, std::uint64_t largest) {
+  const double rate = std::isfinite(interval) && interval != 0.0 ? std::round(1.0 / std::fabs(interval)) : 1.0;
+  if (rate < 1.0) return 1;
+  return rate >= static_cast<double>(largest) ? largest : static_cast<std::uint64_t>(rate);
+}
+
 void Progress::Add(std::uint64_t rows) {
   done += rows;
   const int percent = static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);

@@ -84,6 +84,12 @@ ResultCode StreamRows(const ExportPlan& plan, std::size_t group, const std::vect
                       const TimeBase& base, const RowConsumer& consume,
                       capture::SampleParts parts = capture::SampleParts::TimesAndValues);
 
+// The seconds between two rows of a table: its own time base's, else its group's.
+double TableInterval(const ExportPlan& plan, const ExportTable& table);
+// Whole samples per second of rows `interval` apart, rounded, at least 1 and
+// at most `largest` (the formats that store a rate, not times: wav, sigrok).
+std::uint64_t WholeSampleRate(double interval, std::uint64_t largest);
+
 // Progress over all the rows an export streams.
 struct Progress {
   std::uint64_t total = 1;
@@ -100,6 +106,7 @@ ResultCode WriteMatFile(const ExportPlan& plan, Progress& progress, std::string&
 ResultCode WriteWavFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteParquetFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteHdf5File(const ExportPlan& plan, Progress& progress, std::string& message);
+ResultCode WriteSigrokFiles(const ExportPlan& plan, Progress& progress, std::string& message);
 ResultCode WriteInfoFile(const ExportPlan& plan, std::string& message);
 
 // The final names each writer gives; the classic writers' are the capture
@@ -123,5 +130,6 @@ struct Hdf5Layout {
   std::uint64_t chunkBytes = 0;  // 0: kArrayPieceBytes
 };
 ResultCode WriteHdf5File(const ExportPlan& plan, Progress& progress, std::string& message, const Hdf5Layout& layout);
+std::vector<std::string> SigrokFileNames(const ExportPlan& plan);
 
 }  // namespace exports

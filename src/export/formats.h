@@ -42,6 +42,8 @@ inline constexpr std::array kExportFormats = {
                  WriteParquetFiles, true, false},
     ExportFormat{options::OutputFormat::Hdf5, "hdf5", "HDF5: one group per capture group", Hdf5FileNames,
                  WriteHdf5File, true, false},
+    ExportFormat{options::OutputFormat::Sigrok, "sigrok", "sigrok session files for PulseView and sigrok-cli",
+                 SigrokFileNames, WriteSigrokFiles, false, false},
     ExportFormat{options::OutputFormat::None, "none", "no data files", nullptr, nullptr, false, false},
 };
 

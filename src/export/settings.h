@@ -11,7 +11,7 @@
 
 namespace options {
 
-enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, None, Parquet, Hdf5 };
+enum class OutputFormat { Classic, Csv, Npz, Mat, Wav, None, Parquet, Hdf5, Sigrok };
 
 // How the formats that can compress their data do (--compression).
 enum class Compression { None, Gzip };

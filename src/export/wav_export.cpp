@@ -24,12 +24,6 @@ std::string WavName(const ExportPlan& plan, const ExportTable& table) {
   return names::TableFileName(plan.baseName, table.tag, "wav");
 }
 
-// Samples per second, rounded to a whole number the header holds (at least 1).
-std::uint32_t SampleRate(double interval) {
-  const double rate = std::isfinite(interval) && interval != 0.0 ? std::round(1.0 / std::fabs(interval)) : 1.0;
-  return rate < 1.0 ? 1 : rate > 4294967295.0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rate);
-}
-
 std::string WaveHeader(std::uint16_t channels, std::uint32_t rate, std::uint64_t frames) {
   const auto dataBytes = static_cast<std::uint32_t>(frames * channels * 4);
   std::string header = "RIFF";
@@ -63,9 +57,9 @@ ResultCode WriteWav(const ExportPlan& plan, const ExportTable& table, Progress& 
     message = file.FailureText();
     return RC_WRITE_FAILED;
   };
-  if (!file.Open() || !file.Write(WaveHeader(channels, SampleRate(table.time.sampleInterval != 0.0
-                                                                      ? table.time.sampleInterval
-                                                                      : plan.info.groups[table.group].sampleInterval),
+  if (!file.Open() || !file.Write(WaveHeader(channels,
+                                                         static_cast<std::uint32_t>(WholeSampleRate(
+                                                             TableInterval(plan, table), 0xFFFFFFFFu)),
                                                          table.time.count))) {
     return failed();
   }

@@ -37,8 +37,9 @@ enum OptionFormats : unsigned {
   FOR_NONE = 32,
   FOR_PARQUET = 64,
   FOR_HDF5 = 128,
+  FOR_SIGROK = 256,
   FOR_PICTURE = 1u << 16,  // applies to a run that draws a picture, whatever its format (above every format's bit)
-  FOR_NEW_FORMATS = FOR_CSV | FOR_NPZ | FOR_MAT | FOR_WAV | FOR_NONE | FOR_PARQUET | FOR_HDF5,
+  FOR_NEW_FORMATS = FOR_CSV | FOR_NPZ | FOR_MAT | FOR_WAV | FOR_NONE | FOR_PARQUET | FOR_HDF5 | FOR_SIGROK,
   FOR_EVERY_FORMAT = FOR_CLASSIC | FOR_NEW_FORMATS,
 };
 

@@ -3,6 +3,7 @@
 // and the conversion job. Files are read and converted on a worker thread
 // with the GIL released, while the caller's thread answers Ctrl-C; the arrays
 // are filled here, never one sample at a time through Python.
+#include <pybind11/eval.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -30,6 +31,7 @@
 #include "export/export_plan.h"
 #include "base/job_context.h"
 #include "job/job_request.h"
+#include "job/run_plan.h"
 #include "base/result_code.h"
 #include "base/status.h"
 #include "options/export_settings.h"
@@ -39,6 +41,7 @@
 #include "platform/platform.h"
 #include "python/capture_read.h"
 #include "text/safe_text.h"
+#include "python/many_source.h"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;
@@ -204,6 +207,7 @@ struct Group {
   py::dict units;            // name -> unit text
   double sampleInterval = 0;
   double firstTime = 0;
+  std::string source;        // the file, as given
 };
 
 struct Capture {
@@ -290,7 +294,10 @@ py::dict MakeGroups(const exports::ExportPlan& plan, const std::vector<py::objec
     group.units[name] = TextOf(info.channels[array.channel].unit);
   }
   py::dict result;
-  for (auto& [index, group] : groups) result[py::str(group.name)] = std::move(group);
+  for (auto& [index, group] : groups) {
+    group.source = plan.inputPath;
+    result[py::str(group.name)] = std::move(group);
+  }
   return result;
 }
 
@@ -355,6 +362,29 @@ py::object ToPandas(const Group& group) {
   }
   if (frames.size() == 1) return frames[0];
   return pandas.attr("concat")(frames, py::arg("axis") = 1).attr("sort_index")();
+}
+
+// An xarray.Dataset: the coordinate `time` (seconds), one variable per
+// channel, a channel with its own time base on its own coordinate (time_F2).
+py::object ToXarray(const Group& group) {
+  using namespace pybind11::literals;
+  const py::module_ xarray = py::module_::import("xarray");
+  const auto timeAttributes = [] { return py::dict("units"_a = "s", "long_name"_a = "time"); };
+  py::dict coordinates;
+  coordinates["time"] = py::make_tuple("time", group.time, timeAttributes());
+  py::dict variables;
+  for (const auto [key, values] : group.channels) {
+    const std::string name = key.cast<std::string>();
+    const py::object time = group.channelTimes[key];
+    const std::string dimension = time.is(group.time) ? "time" : "time_" + name;
+    if (dimension != "time") coordinates[py::str(dimension)] = py::make_tuple(dimension, time, timeAttributes());
+    const std::string unit = group.units[key].cast<std::string>();
+    variables[key] = py::make_tuple(dimension, values,
+                                    py::dict("units"_a = unit, "long_name"_a = group.name + " " + name));
+  }
+  const py::dict attributes("group"_a = group.name, "sample_interval"_a = group.sampleInterval,
+                            "first_time"_a = group.firstTime, "source_file"_a = group.source);
+  return xarray.attr("Dataset")(variables, "coords"_a = coordinates, "attrs"_a = attributes);
 }
 
 std::string GroupRepr(const Group& group) {
@@ -494,6 +524,79 @@ py::list Convert(const fs::path& path, const fs::path& outDir, const std::string
   return files;
 }
 
+// The options of a run, checked as convert() checks them.
+options::OptionValues CheckedOptions(const std::string& format, const py::kwargs& given) {
+  constexpr options::OptionWording kWording = options::OptionWording::Python;
+  const options::OptionValues values = JobOptions(format, given);
+  options::ExportSettings settings;
+  options::PictureSettings picture;
+  std::string message;
+  if (!options::ResolveSettings(values, settings, message, kWording) ||
+      !options::ResolvePicture(settings, picture, message, kWording)) {
+    throw py::value_error("convert(): " + message);
+  }
+  return values;
+}
+
+// The run's plan (job/run_plan.h) for convert_many: each input's (code,
+// message); a code other than 0 keeps the input from running.
+py::list PlanMany(const std::vector<std::string>& inputs, const std::vector<std::string>& shown,
+                  const fs::path& outDir, const std::string& format, const py::kwargs& given) {
+  const options::OptionValues values = CheckedOptions(format, given);
+  exports::RunPlan plan;
+  {
+    py::gil_scoped_release release;
+    plan = exports::PlanRun(inputs, outDir.string(), values, shown);
+  }
+  py::list result;
+  for (const exports::PlannedInput& input : plan.inputs) result.append(py::make_tuple(input.code, input.message));
+  return result;
+}
+
+// One input converted as a job of a run: (code, message, outputs), nothing raised for the file.
+py::tuple ConvertRecord(const std::string& input, const fs::path& outDir, const std::string& format,
+                        const py::kwargs& given) {
+  const options::OptionValues values = CheckedOptions(format, given);
+  JobOutcome outcome;
+  {
+    py::gil_scoped_release release;
+    outcome = ConvertInFolder(input, outDir, values);
+  }
+  return py::make_tuple(static_cast<int>(outcome.code), outcome.problem, outcome.paths);
+}
+
+// The columns to_pandas() gives one group of a file, from its headers: a
+// list of (channel, column, dtype); KeyError when the selection leaves the
+// group out.
+py::list GroupColumns(const fs::path& path, const std::string& groupName, const py::object& channels) {
+  const std::string file = path.string();
+  exports::ExportPlan plan;
+  plan.inputPath = AbsolutePathText(path);
+  plan.settings.format = options::OutputFormat::Npz;
+  plan.settings.channels = ChannelText(channels);
+  std::string message;
+  ResultCode code = RC_OK;
+  {
+    py::gil_scoped_release release;
+    code = exports::MakePlan(plan, message);
+  }
+  if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) throw py::value_error(file + ": " + message);
+  if (code != RC_OK) RaiseResult(code, file);
+  py::list columns;
+  bool found = false;
+  for (const exports::ExportArray& array : plan.arrays) {
+    const capture::GroupInfo& group = plan.info.groups[array.group];
+    if (group.name != groupName) continue;
+    found = true;
+    if (array.isTime) continue;
+    const capture::ChannelInfo& channel = group.channels[array.channel];
+    columns.append(py::make_tuple(channel.uniqueName, ColumnName(channel.uniqueName, channel.unit),
+                                  array.isLevels ? "uint8" : "float64"));
+  }
+  if (!found) throw py::key_error(file + ": no group '" + groupName + "' in the channels read");
+  return columns;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(tarnwick, module) {
@@ -530,6 +633,11 @@ PYBIND11_MODULE(tarnwick, module) {
       .def("to_pandas", &ToPandas,
            "A pandas.DataFrame indexed by time (\"Time (s)\"), one column per channel named as in the tidy CSV "
            "(\"CH1 (V)\", \"D0\"); channels with a time base of their own are joined on the union of the times.")
+      .def_readonly("source", &Group::source, "The file read.")
+      .def("to_xarray", &ToXarray,
+           "An xarray.Dataset: the coordinate time (seconds, units \"s\"), one variable per channel (attributes "
+           "units and long_name), a channel with a time base of its own on its own coordinate (time_F2); the "
+           "attributes group, sample_interval, first_time and source_file.")
       .def("__len__", [](const Group& group) { return py::len(group.time); })
       .def("__repr__", &GroupRepr);
 
@@ -537,6 +645,14 @@ PYBIND11_MODULE(tarnwick, module) {
       .def_readonly("info", &Capture::info, "The object of `tarnwick-convert --info --json` for the file.")
       .def_readonly("groups", &Capture::groups, "Group name -> Group, in the order a conversion writes them.")
       .def("__getitem__", [](const Capture& capture, const py::str& name) { return capture.groups[name]; })
+      .def(
+          "to_xarray",
+          [](const Capture& capture) {
+            py::dict datasets;
+            for (const auto [name, group] : capture.groups) datasets[name] = ToXarray(group.cast<const Group&>());
+            return datasets;
+          },
+          "Group name -> xarray.Dataset (Group.to_xarray()).")
       .def("__repr__", [](const Capture& capture) {
         std::string text = "<tarnwick.Capture";
         for (const auto [name, group] : capture.groups) text += " " + GroupRepr(group.cast<const Group&>());
@@ -564,4 +680,9 @@ PYBIND11_MODULE(tarnwick, module) {
              "format, TypeError for an unknown option, one about many files (jobs, recurse) or a bool for an "
              "option that is no flag (max_rows=True). Ctrl-C stops the job (an export leaves none of its files) "
              "and raises KeyboardInterrupt.");
+  module.def("_plan_many", &PlanMany, py::arg("inputs"), py::arg("shown"), py::arg("out_dir"), py::arg("format"));
+  module.def("_convert_record", &ConvertRecord, py::arg("path"), py::arg("out_dir"), py::arg("format"));
+  module.def("_group_columns", &GroupColumns, py::arg("path"), py::arg("group"), py::arg("channels") = py::none());
+  // convert_many and read_many (Dask), written in Python, run in the module's namespace.
+  py::exec(kManySource, module.attr("__dict__"));
 }

@@ -3,7 +3,7 @@ read straight into numpy arrays, in volts and seconds, by Tarnwick's capture
 model."""
 
 import os
-from typing import Any, Iterable, Optional, Union
+from typing import Any, Iterable, NamedTuple, Optional, Union
 
 import numpy
 import numpy.typing
@@ -54,6 +54,14 @@ class Group:
         """A DataFrame indexed by time ("Time (s)"), one column per channel
         named as in the tidy CSV ("CH1 (V)", "D0"); channels with a time base
         of their own are joined on the union of the times."""
+    @property
+    def source(self) -> str:
+        """The file read (its full path)."""
+    def to_xarray(self) -> Any:
+        """An xarray.Dataset: the coordinate "time" (seconds, units "s"), one
+        variable per channel (attributes units and long_name), a channel with
+        a time base of its own on its own coordinate ("time_F2"); attributes
+        group, sample_interval, first_time and source_file."""
     def __len__(self) -> int: ...
 
 class Capture:
@@ -66,6 +74,8 @@ class Capture:
     def groups(self) -> dict[str, Group]:
         """Group name -> Group, in the order a conversion writes them."""
     def __getitem__(self, name: str) -> Group: ...
+    def to_xarray(self) -> dict[str, Any]:
+        """Group name -> Group.to_xarray()."""
 
 def info(path: _Path) -> dict[str, Any]:
     """The facts of a capture from its headers: the object
@@ -106,3 +116,35 @@ def convert(path: _Path, out_dir: _Path = ".", format: str = "classic", **option
     files (jobs, recurse) or a bool for an option that is no flag
     (max_rows=True). Ctrl-C stops the job (an export leaves none of its
     files) and raises KeyboardInterrupt."""
+
+class ConvertRecord(NamedTuple):
+    """What became of one file of convert_many."""
+
+    code: int
+    """The result code; 0: converted."""
+    message: str
+    """What the code alone cannot say (the file that exists); empty when it says it all."""
+    outputs: list[str]
+    """The paths of the files the job wrote."""
+
+def convert_many(
+    paths: Iterable[_Path], out_dir: _Path = ".", format: str = "classic", client: Any = None, **options: Any
+) -> list[ConvertRecord]:
+    """Converts each file as one Dask task, on the workers of `client` (a
+    distributed.Client), else on Dask's default scheduler; returns each
+    file's record in the order of `paths`. A failing file does not stop the
+    others. Options as convert(); outputs two files would share are refused
+    (code 8) before any task starts, as the command line refuses them.
+    Raises ImportError naming the Debian packages when Dask is missing."""
+
+def read_many(
+    paths: Iterable[_Path],
+    group: str = "analog",
+    channels: Optional[Union[str, Iterable[str]]] = None,
+    start: Optional[float] = None,
+    stop: Optional[float] = None,
+) -> Any:
+    """A dask.dataframe.DataFrame, one partition per file, each as
+    Group.to_pandas() gives it, with the categorical column `file`; its
+    columns from the first file's headers. Raises ImportError naming the
+    Debian packages when Dask is missing."""

@@ -34,7 +34,7 @@ TEST(InputOpens, EachConversionOpensItsInputAtMostTwice) {
     const char* name;
     std::uint64_t opens;
   };
-  const Format formats[] = {{"csv", 1}, {"npz", 1}, {"mat", 1}, {"wav", 1}, {"classic", 2}};
+  const Format formats[] = {{"csv", 1}, {"npz", 1}, {"mat", 1}, {"wav", 1}, {"sigrok", 1}, {"classic", 2}};
   for (const SampleFile& file : DemoSamples(300)) {
     const std::string input = dir.File(file.name);
     testing_support::WriteFileBytes(input, file.bytes);
