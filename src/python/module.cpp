@@ -207,7 +207,7 @@ struct Group {
   py::dict units;            // name -> unit text
   double sampleInterval = 0;
   double firstTime = 0;
-  std::string source;        // the file, as given
+  py::object source;         // the file, as os.fsdecode gives it
 };
 
 struct Capture {
@@ -295,7 +295,7 @@ py::dict MakeGroups(const exports::ExportPlan& plan, const std::vector<py::objec
   }
   py::dict result;
   for (auto& [index, group] : groups) {
-    group.source = plan.inputPath;
+    group.source = PathOf(plan.inputPath);
     result[py::str(group.name)] = std::move(group);
   }
   return result;
@@ -503,27 +503,6 @@ JobOutcome ConvertInFolder(const std::string& input, const fs::path& folder, con
   return outcome;
 }
 
-py::list Convert(const fs::path& path, const fs::path& outDir, const std::string& format, const py::kwargs& given) {
-  constexpr options::OptionWording kWording = options::OptionWording::Python;
-  const options::OptionValues values = JobOptions(format, given);
-  options::ExportSettings settings;
-  options::PictureSettings picture;
-  std::string message;
-  if (!options::ResolveSettings(values, settings, message, kWording) ||
-      !options::ResolvePicture(settings, picture, message, kWording)) {
-    Raise(PyExc_ValueError, "convert(): " + message);
-  }
-  const std::string file = path.string();
-  const std::string absolute = AbsolutePathText(path);
-  JobOutcome outcome;
-  RunAnsweringSignals(
-      [&](const JobContext& context) { outcome = ConvertInFolder(absolute, outDir, values, context); });
-  if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
-  py::list files;
-  for (const std::string& written : outcome.paths) files.append(PathOf(written));
-  return files;
-}
-
 // The options of a run, checked as convert() checks them.
 options::OptionValues CheckedOptions(const std::string& format, const py::kwargs& given) {
   constexpr options::OptionWording kWording = options::OptionWording::Python;
@@ -533,9 +512,22 @@ options::OptionValues CheckedOptions(const std::string& format, const py::kwargs
   std::string message;
   if (!options::ResolveSettings(values, settings, message, kWording) ||
       !options::ResolvePicture(settings, picture, message, kWording)) {
-    throw py::value_error("convert(): " + message);
+    Raise(PyExc_ValueError, "convert(): " + message);
   }
   return values;
+}
+
+py::list Convert(const fs::path& path, const fs::path& outDir, const std::string& format, const py::kwargs& given) {
+  const options::OptionValues values = CheckedOptions(format, given);
+  const std::string file = path.string();
+  const std::string absolute = AbsolutePathText(path);
+  JobOutcome outcome;
+  RunAnsweringSignals(
+      [&](const JobContext& context) { outcome = ConvertInFolder(absolute, outDir, values, context); });
+  if (outcome.code != RC_OK) RaiseResult(outcome.code, file, outcome.problem);
+  py::list files;
+  for (const std::string& written : outcome.paths) files.append(PathOf(written));
+  return files;
 }
 
 // The run's plan (job/run_plan.h) for convert_many: each input's (code,
@@ -558,11 +550,11 @@ py::tuple ConvertRecord(const std::string& input, const fs::path& outDir, const 
                         const py::kwargs& given) {
   const options::OptionValues values = CheckedOptions(format, given);
   JobOutcome outcome;
-  {
-    py::gil_scoped_release release;
-    outcome = ConvertInFolder(input, outDir, values);
-  }
-  return py::make_tuple(static_cast<int>(outcome.code), outcome.problem, outcome.paths);
+  RunAnsweringSignals(
+      [&](const JobContext& context) { outcome = ConvertInFolder(input, outDir, values, context); });
+  py::list outputs;
+  for (const std::string& written : outcome.paths) outputs.append(PathOf(written));
+  return py::make_tuple(static_cast<int>(outcome.code), TextOf(outcome.problem), outputs);
 }
 
 // The columns to_pandas() gives one group of a file, from its headers: a
@@ -580,7 +572,7 @@ py::list GroupColumns(const fs::path& path, const std::string& groupName, const 
     py::gil_scoped_release release;
     code = exports::MakePlan(plan, message);
   }
-  if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) throw py::value_error(file + ": " + message);
+  if (code != RC_OK && plan.info.code == RC_OK && !message.empty()) Raise(PyExc_ValueError, file + ": " + message);
   if (code != RC_OK) RaiseResult(code, file);
   py::list columns;
   bool found = false;
@@ -590,10 +582,10 @@ py::list GroupColumns(const fs::path& path, const std::string& groupName, const 
     found = true;
     if (array.isTime) continue;
     const capture::ChannelInfo& channel = group.channels[array.channel];
-    columns.append(py::make_tuple(channel.uniqueName, ColumnName(channel.uniqueName, channel.unit),
+    columns.append(py::make_tuple(TextOf(channel.uniqueName), TextOf(ColumnName(channel.uniqueName, channel.unit)),
                                   array.isLevels ? "uint8" : "float64"));
   }
-  if (!found) throw py::key_error(file + ": no group '" + groupName + "' in the channels read");
+  if (!found) Raise(PyExc_KeyError, file + ": no group '" + groupName + "' in the channels read");
   return columns;
 }
 
