@@ -27,7 +27,7 @@ import scipy.io.wavfile
 CONVERT = os.environ["TARNWICK_CONVERT"]
 SAMPLEGEN = os.environ["TARNWICK_SAMPLEGEN"]
 DUMP = os.environ["TARNWICK_CAPTURE_DUMP"]
-HDF5_LAYOUT = os.environ["TARNWICK_HDF5_LAYOUT"]
+HDF5_LAYOUT = os.environ.get("TARNWICK_HDF5_LAYOUT", "")
 # More rows than the capture model's piece, so that pieces meet inside a file.
 POINTS = 70000
 SAMPLES = ["legacy.bin", "version2.bin", "version3.bin", "marked.bin", "measure.mlg", "samples.slg"]
@@ -428,10 +428,12 @@ def test_hdf5_of_a_long_capture_equals_its_npz(tmp_path, workload, size, suffix,
     h5dump_reads(tmp_path / "long.h5")
 
 
-def test_hdf5_of_a_window_without_rows(samples, models, tmp_path):
-    """Empty datasets (contiguous, nothing stored), the groups' first times the capture's."""
-    convert(samples, tmp_path, "version3.bin", "--format", "hdf5", "--compression", "gzip", "--from", "100", "--to", "200")
-    check_hdf5(models["version3.bin"], tmp_path / "version3.h5", "version3.bin", window=(100.0, 200.0), gzip=True)
+def test_hdf5_of_a_window_without_rows(samples, tmp_path):
+    """A window beside the samples fails the file, and no HDF5 file is left."""
+    result = convert(samples, tmp_path, "version3.bin", "--format", "hdf5", "--compression", "gzip", "--from", "100",
+                     "--to", "200", expect=7)
+    assert "selects no sample" in result.stderr
+    assert list(tmp_path.iterdir()) == []
 
 
 @pytest.mark.parametrize("name", ["version2.bin", "samples.slg"])

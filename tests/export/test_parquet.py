@@ -130,7 +130,7 @@ def test_parquet_holds_the_models_values(readers, samples, models, tmp_path, nam
 @pytest.mark.parametrize("name,channels,window", [
     ("legacy.bin", ["CH3", "D0", "D4"], (0.0005, 0.03)),
     ("version2.bin", ["CH2", "F2", "D3", "D7"], (-0.05, 0.01)),
-    ("marked.bin", ["CH4", "D9"], (0.1, 0.3)),
+    ("marked.bin", ["CH4", "D9"], (1e-4, 3e-4)),
     ("measure.mlg", ["CH1_2", "CH3"], (2.0, 100.0)),
     ("samples.slg", ["CH2"], (0.01, 0.05)),
 ])
