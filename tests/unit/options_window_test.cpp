@@ -147,6 +147,10 @@ TEST(OptionsWindow, OkAcceptsWhatResolvesAndNamesTheOptionItRefuses) {
       {{{"format", "none"}, {"plot", "none"}}, "Format none needs Picture: set Picture in Options"},
       {{{"format", "none"}, {"plot", "png"}, {"channels", "CH1"}}, ""},
       {{{"plot", "png"}, {"plot-size", "10x10"}}, "Picture size (px) takes WIDTHxHEIGHT"},
+      {{{"plot", "png"}, {"plot-size", "1600X900"}}, ""},
+      {{{"plot", "png"}, {"plot-size", "1600xX900"}}, "Picture size (px) takes WIDTHxHEIGHT"},
+      {{{"plot", "png"}, {"plot-size", "1600*900"}}, "Picture size (px) takes WIDTHxHEIGHT"},
+      {{{"plot", "png"}, {"plot-size", "1600x"}}, "Picture size (px) takes WIDTHxHEIGHT"},
   };
   for (const auto& [values, refusal] : cases) {
     std::u16string message;
