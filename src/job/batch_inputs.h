@@ -4,6 +4,7 @@
 // with or without their subfolders. Paths are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,8 @@ std::vector<std::string> InputsInFolder(const std::string& folder, bool recurse)
 // `paths` with every folder replaced by InputsInFolder; files stay as given,
 // in order.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bool recurse);
+
+// Where a batch stands while file `index` (from 0) of `count` runs:
+// "3 of 12: run3.bin", the name without its folder. The dialog's title and
+// the command line's bar say it alike.
+std::string BatchPlaceText(std::size_t index, std::size_t count, const std::string& path);
