@@ -17,8 +17,8 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 # The trace colours in order and the digital lanes' colour (src/plot/figure.cpp).
-PALETTE = [(0, 114, 178), (213, 94, 0), (204, 121, 167), (230, 159, 0),
-           (86, 180, 233), (240, 228, 66), (0, 158, 115), (0, 0, 0)]
+PALETTE = [(0, 114, 178), (213, 94, 0), (204, 121, 167), (184, 128, 0),
+           (56, 140, 200), (140, 125, 0), (0, 158, 115), (0, 0, 0)]
 LANE = (0, 158, 115)
 # More pixels of a colour than the legend's swatch (18 x 3) holds.
 LEAST_PIXELS = 120
