@@ -48,7 +48,7 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string BatchTitle(std::size_t index, std::size_t count, const std::string& path) {
-  return "Tarnwick \xE2\x80\x94 " + Count(index + 1) + " of " + Count(count) + ": " + NameOf(path);
+  return "Tarnwick \xE2\x80\x94 " + BatchPlaceText(index, count, path);
 }
 
 void StartNextBatchJob(const Batch& batch, const options::OptionValues& values,

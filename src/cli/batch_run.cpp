@@ -10,12 +10,15 @@
 #include <mutex>
 #include <thread>
 
+#include "cli/progress_bar.h"
 #include "cli/status_queue.h"
 #include "cli/terminal.h"
+#include "job/batch_inputs.h"
 #include "job/job_request.h"
 #include "base/status.h"
 #include "platform/platform.h"
 #include "text/number_text.h"
+#include "text/safe_text.h"
 
 namespace {
 
@@ -47,14 +50,14 @@ class JobSink : public ConversionStatusSink {
   JobResult& result_;
 };
 
-void DrawProgressBar(int percent) {
-  constexpr int kWidth = 40;
-  const int filled = percent < 0 ? 0 : (percent > 100 ? kWidth : percent * kWidth / 100);
-  std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                    std::string(static_cast<std::size_t>(kWidth - filled), ' ') + "] ";
-  numtext::AppendInt(bar, percent, 3);
-  bar += "%";
-  std::fputs(bar.c_str(), stderr);
+// Draws the bar over the last one, cleared to its end; the file's name with
+// its control characters escaped, as every line for people.
+void DrawProgressBar(int percent, const std::string& place, std::size_t& drawn) {
+  std::string line = ProgressBarText(percent, safetext::TerminalText(place));
+  const std::size_t columns = Utf8Columns(line);
+  if (columns < drawn) line.append(drawn - columns, ' ');
+  drawn = columns;
+  std::fputs(("\r" + line).c_str(), stderr);
   std::fflush(stderr);
 }
 
@@ -179,17 +182,40 @@ class Batch {
   void Show(const StatusEvent& event) {
     const bool started = event.kind != kNotStarted;
     if (printing_.events && started) PrintEvent(event, numbered_);
-    if (event.kind == STATUS_PROGRESS && printing_.showBar && !numbered_) DrawProgressBar(event.value);
+    if (event.kind == STATUS_PROGRESS && printing_.showBar && !numbered_) {
+      DrawProgressBar(event.value, BatchPlaceText(event.job, files_.size(), files_[event.job].shown), barColumns_);
+    }
     if (event.kind != STATUS_FINISHED && started) return;
     codes_[event.job] = event.value;
     finished_[event.job] = true;
     notStarted_[event.job] = !started;
     ++done_;
-    if (printing_.showBar) {
-      if (numbered_) DrawProgressBar(static_cast<int>(done_ * 100 / files_.size()));
-      if (!numbered_ || done_ == files_.size()) std::fputs("\n", stderr);
-    }
+    if (printing_.showBar && !numbered_) EndBar();
+    // Several at once: the result lines above the bar, which then says how
+    // many are done and names the one done last.
+    const bool reports = reported_ < files_.size() && finished_[reported_];
+    if (printing_.showBar && numbered_ && reports) ClearBar();
     for (; reported_ < files_.size() && finished_[reported_]; ++reported_) ReportResult(reported_);
+    if (printing_.showBar && numbered_) {
+      DrawProgressBar(static_cast<int>(done_ * 100 / files_.size()),
+                      BatchPlaceText(done_ - 1, files_.size(), files_[event.job].shown), barColumns_);
+      if (done_ == files_.size()) EndBar();
+    }
+  }
+
+  void EndBar() {
+    std::fputs("\n", stderr);
+    barColumns_ = 0;
+  }
+
+  void ClearBar() {
+    if (barColumns_ == 0) return;
+    std::string blank = "\r";
+    blank.append(barColumns_, ' ');
+    blank += '\r';
+    std::fputs(blank.c_str(), stderr);
+    std::fflush(stderr);
+    barColumns_ = 0;
   }
 
   void ReportResult(std::size_t i) {
@@ -223,6 +249,7 @@ class Batch {
   std::vector<bool> notStarted_;
   std::size_t done_ = 0;
   std::size_t reported_ = 0;
+  std::size_t barColumns_ = 0;  // of the bar on the terminal's last line
 };
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/platform.h"
+#include "text/number_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -99,4 +102,11 @@ std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bo
     for (std::string& file : found) inputs.push_back(std::move(file));
   }
   return inputs;
+}
+
+std::string BatchPlaceText(std::size_t index, std::size_t count, const std::string& path) {
+  const std::size_t separator = platform::LastFolderSeparator(path);
+  const std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+  return numtext::IntText(static_cast<std::int64_t>(index + 1)) + " of " +
+         numtext::IntText(static_cast<std::int64_t>(count)) + ": " + name;
 }

@@ -4,6 +4,7 @@
 // with or without their subfolders. Paths are UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,8 @@ std::vector<std::string> InputsInFolder(const std::string& folder, bool recurse)
 // when it is given.
 std::vector<std::string> ExpandFolders(const std::vector<std::string>& paths, bool recurse,
                                        std::vector<std::string>* emptyFolders = nullptr);
+
+// Where a batch stands while file `index` (from 0) of `count` runs:
+// "3 of 12: run3.bin", the name without its folder. The dialog's title and
+// the command line's bar say it alike.
+std::string BatchPlaceText(std::size_t index, std::size_t count, const std::string& path);

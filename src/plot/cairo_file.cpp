@@ -98,6 +98,8 @@ ResultCode RenderFigureFile(const Figure& figure, const std::string& path, PlotF
   cairo_surface_t* surface = format == PlotFormat::Svg
                                  ? cairo_svg_surface_create(path.c_str(), size.width, size.height)
                                  : cairo_pdf_surface_create(path.c_str(), size.width, size.height);
+  // The picture's size in pixels, as --plot-size gives it (Cairo's default unit is the point).
+  if (format == PlotFormat::Svg) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
   cairo_status_t status = DrawOnto(surface, figure, size, 0);
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);

@@ -7,12 +7,12 @@
 
 #include "plot/scale.h"
 #include "text/safe_text.h"
+#include "text/number_text.h"
 
 namespace plot {
 
 namespace {
 
-constexpr Colour kWhite{255, 255, 255};
 constexpr Colour kInk{40, 40, 40};
 constexpr Colour kFrame{150, 150, 150};
 constexpr Colour kGrid{225, 225, 225};
@@ -26,55 +26,96 @@ constexpr double kLaneHeight = 20;
 constexpr int kDivisions = 8;
 constexpr double kTraceWidth = 1.5;
 
-// One trace's scale and the column of its labels.
-struct TraceScale {
+constexpr double kMostHeaderWidth = 140;  // an axis' header lists its traces within this, then "+N"
+
+// One value axis: the traces of one unit on one scale, and its column of labels.
+struct ValueAxis {
+  std::vector<std::size_t> signals;
   DivisionScale scale;
   UnitPrefix prefix;
-  std::string header;  // "CH1 (mV)"
+  std::string header;  // "CH1, CH2 (mV)"
+  Colour colour;       // its trace's colour; ink when it serves several
   double width = 0;    // of its label column
 };
 
-TraceScale ScaleOf(const Signal& signal, Canvas& canvas) {
-  TraceScale trace;
-  double lowest = 0, highest = 0;
-  if (!ValueRange(signal.series, lowest, highest)) lowest = highest = 0;
-  trace.scale = DivisionScaleOf(lowest, highest, kDivisions);
-  trace.prefix = PrefixFor(std::max(std::abs(trace.scale.Low()), std::abs(trace.scale.High())));
-  // The source alone ("CH1" of "CH1 Vpp"): the legend and the colour tell the rest.
-  trace.header = signal.name.substr(0, signal.name.find(' '));
-  const std::string unit = std::string(trace.prefix.symbol) + signal.unit;
-  if (!unit.empty()) trace.header += " (" + unit + ")";
-  trace.width = canvas.TextWidth(trace.header, kLabelSize);
-  for (int i = 0; i <= kDivisions; ++i) {
-    const std::string label = TickText(trace.scale.lowMultiple + i, trace.scale.step, trace.prefix.power);
-    trace.width = std::max(trace.width, canvas.TextWidth(label, kLabelSize));
-  }
-  trace.width += 8;
-  return trace;
-}
+// The source alone ("CH1" of "CH1 Vpp"): the legend and the colour tell the rest.
+std::string SourceOf(const Signal& signal) { return signal.name.substr(0, signal.name.find(' ')); }
 
-std::vector<std::vector<TraceScale>> ScalesOf(const Figure& figure, Canvas& canvas) {
-  std::vector<std::vector<TraceScale>> scales;
-  for (const Panel& panel : figure.panels) {
-    scales.emplace_back();
-    if (panel.kind != PanelKind::Traces) continue;
-    for (const Signal& signal : panel.signals) scales.back().push_back(ScaleOf(signal, canvas));
-  }
-  return scales;
-}
-
-double LabelsWidth(const Figure& figure, const std::vector<std::vector<TraceScale>>& scales, Canvas& canvas) {
-  double width = 0;
-  for (std::size_t p = 0; p < figure.panels.size(); ++p) {
-    double panelWidth = 0;
-    if (figure.panels[p].kind == PanelKind::Lanes) {
-      panelWidth = canvas.TextWidth("D15", kLabelSize) + 8;
-    } else {
-      for (const TraceScale& trace : scales[p]) panelWidth += trace.width;
+// "CH1, CH2, +3 (V)": the sources as far as they fit in `room`.
+std::string HeaderOf(const std::vector<std::string>& sources, const std::string& unit, double room,
+                     Canvas& canvas) {
+  const std::string suffix = unit.empty() ? "" : " (" + unit + ")";
+  std::string header;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string longer = header.empty() ? sources[i] : header + ", " + sources[i];
+    const std::size_t after = sources.size() - i - 1;
+    const std::string rest = after > 0 ? ", +" + numtext::IntText(static_cast<std::int64_t>(after)) : "";
+    if (i > 0 && canvas.TextWidth(longer + rest + suffix, kLabelSize) > room) {
+      header += ", +" + numtext::IntText(static_cast<std::int64_t>(sources.size() - i));
+      break;
     }
-    width = std::max(width, panelWidth);
+    header = longer;
   }
-  return width;
+  return header + suffix;
+}
+
+ValueAxis AxisOf(const Panel& panel, const AxisGroup& group, Canvas& canvas) {
+  ValueAxis axis;
+  axis.signals = group.signals;
+  double lowest = 0, highest = 0;
+  bool any = false;
+  std::vector<std::string> sources;
+  for (std::size_t k : group.signals) {
+    double low = 0, high = 0;
+    if (ValueRange(panel.signals[k].series, low, high)) {
+      lowest = any ? std::min(lowest, low) : low;
+      highest = any ? std::max(highest, high) : high;
+      any = true;
+    }
+    const std::string source = SourceOf(panel.signals[k]);
+    if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(source);
+  }
+  axis.scale = DivisionScaleOf(lowest, highest, kDivisions);
+  axis.prefix = PrefixFor(std::max(std::abs(axis.scale.Low()), std::abs(axis.scale.High())));
+  axis.colour = group.signals.size() == 1 ? panel.signals[group.signals[0]].colour : kInk;
+  for (int i = 0; i <= kDivisions; ++i) {
+    const std::string label = TickText(axis.scale.lowMultiple + i, axis.scale.step, axis.prefix.power);
+    axis.width = std::max(axis.width, canvas.TextWidth(label, kLabelSize));
+  }
+  axis.header = HeaderOf(sources, axis.prefix.symbol + group.unit, std::max(axis.width, kMostHeaderWidth), canvas);
+  axis.width = std::max(axis.width, canvas.TextWidth(axis.header, kLabelSize)) + 8;
+  return axis;
+}
+
+// Each panel's axes, by its AxisGroupsOf.
+std::vector<std::vector<ValueAxis>> AxesOf(const Figure& figure, Canvas& canvas) {
+  std::vector<std::vector<ValueAxis>> axes;
+  for (const Panel& panel : figure.panels) {
+    axes.emplace_back();
+    for (const AxisGroup& group : AxisGroupsOf(panel)) axes.back().push_back(AxisOf(panel, group, canvas));
+  }
+  return axes;
+}
+
+// A panel's axes by turns on the left and on the right, the first ones
+// nearest the plot: one unit on the left, a second on the right.
+bool OnTheLeft(std::size_t axis) { return axis % 2 == 0; }
+
+// The widest label columns of any panel on the left and on the right.
+struct SideWidths {
+  double left = 0;
+  double right = 0;
+};
+SideWidths LabelWidths(const Figure& figure, const std::vector<std::vector<ValueAxis>>& axes, Canvas& canvas) {
+  SideWidths widths;
+  for (std::size_t p = 0; p < figure.panels.size(); ++p) {
+    SideWidths panel;
+    if (figure.panels[p].kind == PanelKind::Lanes) panel.left = canvas.TextWidth("D15", kLabelSize) + 8;
+    for (std::size_t a = 0; a < axes[p].size(); ++a) (OnTheLeft(a) ? panel.left : panel.right) += axes[p][a].width;
+    widths.left = std::max(widths.left, panel.left);
+    widths.right = std::max(widths.right, panel.right);
+  }
+  return widths;
 }
 
 // The panels' heights: each lane its row, the traces panels share the rest.
@@ -192,29 +233,35 @@ void DrawTimeGrid(Canvas& canvas, const Ticks& ticks, const TimeMap& time, const
   }
 }
 
-void DrawTracesPanel(Canvas& canvas, const Panel& panel, const std::vector<TraceScale>& scales, const Rect& area,
+void DrawTracesPanel(Canvas& canvas, const Panel& panel, const std::vector<ValueAxis>& axes, const Rect& area,
                      const TimeMap& time, const Ticks& ticks) {
   DrawTimeGrid(canvas, ticks, time, area);
   for (int i = 1; i < kDivisions; ++i) {
     const double y = std::round(area.y + area.height * i / kDivisions) + 0.5;
     canvas.Line({area.x, y}, {area.x + area.width, y}, kGrid, 1);
   }
-  double columnRight = area.x - 4;
-  for (std::size_t k = 0; k < panel.signals.size(); ++k) {
-    const Signal& signal = panel.signals[k];
-    const TraceScale& trace = scales[k];
-    canvas.Text({columnRight, area.y - 6}, trace.header, kLabelSize, signal.colour, Align::Right);
+  double leftColumn = area.x - 4;                 // the right end of the next column on the left
+  double rightColumn = area.x + area.width + 4;  // the left end of the next one on the right
+  for (std::size_t a = 0; a < axes.size(); ++a) {
+    const ValueAxis& axis = axes[a];
+    const bool left = OnTheLeft(a);
+    const double x = left ? leftColumn : rightColumn;
+    const Align align = left ? Align::Right : Align::Left;
+    canvas.Text({x, area.y - 6}, axis.header, kLabelSize, axis.colour, align);
     for (int i = 0; i <= kDivisions; ++i) {
-      const std::string label = TickText(trace.scale.lowMultiple + i, trace.scale.step, trace.prefix.power);
+      const std::string label = TickText(axis.scale.lowMultiple + i, axis.scale.step, axis.prefix.power);
       const double y = area.y + area.height - area.height * i / kDivisions;
-      canvas.Text({columnRight, y + 4}, label, kLabelSize, signal.colour, Align::Right);
+      canvas.Text({x, y + 4}, label, kLabelSize, axis.colour, align);
     }
-    columnRight -= trace.width;
+    if (left) leftColumn -= axis.width;
+    else rightColumn += axis.width;
   }
   canvas.Clip(area);
-  for (std::size_t k = 0; k < panel.signals.size(); ++k) {
-    DrawLine(canvas, panel.signals[k].series, time, area.y + area.height, area.height, scales[k].scale.Low(),
-             scales[k].scale.High(), panel.signals[k].colour);
+  for (const ValueAxis& axis : axes) {
+    for (std::size_t k : axis.signals) {
+      DrawLine(canvas, panel.signals[k].series, time, area.y + area.height, area.height, axis.scale.Low(),
+               axis.scale.High(), panel.signals[k].colour);
+    }
   }
   canvas.ResetClip();
   canvas.StrokeRectangle(area, kFrame, 1);
@@ -266,19 +313,20 @@ void DrawTimeAxis(Canvas& canvas, const Ticks& ticks, const TimeMap& time, doubl
 }  // namespace
 
 TimeAxisPlace TimeAxisPlaceOf(const Figure& figure, Canvas& canvas, double width) {
-  const double left = kMargin + std::max(LabelsWidth(figure, ScalesOf(figure, canvas), canvas), 24.0);
-  return {std::round(left) + 0.5, std::round(width - kMargin - 10) + 0.5};
+  const SideWidths labels = LabelWidths(figure, AxesOf(figure, canvas), canvas);
+  const double left = kMargin + std::max(labels.left, 24.0);
+  return {std::round(left) + 0.5, std::round(width - kMargin - std::max(labels.right, 10.0)) + 0.5};
 }
 
 void DrawFigure(const Figure& figure, Canvas& canvas, double width, double height) {
-  canvas.FillRectangle({0, 0, width, height}, kWhite);
+  canvas.FillRectangle({0, 0, width, height}, kBackground);
   canvas.Text({kMargin, 24}, figure.title, kTitleSize, kInk, Align::Left);
   if (figure.panels.empty()) {
     canvas.Text({width / 2, height / 2}, "No channel to show", kTitleSize, kInk, Align::Centre);
     return;
   }
   DrawLegend(canvas, figure, width);
-  const std::vector<std::vector<TraceScale>> scales = ScalesOf(figure, canvas);
+  const std::vector<std::vector<ValueAxis>> axes = AxesOf(figure, canvas);
   const TimeAxisPlace place = TimeAxisPlaceOf(figure, canvas, width);
   const TimeMap time{figure.from, figure.to, place.left, place.right};
   const Ticks ticks = TicksOf(figure.from, figure.to, std::max(2, static_cast<int>((place.right - place.left) / 70)));
@@ -288,7 +336,7 @@ void DrawFigure(const Figure& figure, Canvas& canvas, double width, double heigh
   for (std::size_t p = 0; p < figure.panels.size(); ++p) {
     const Rect area{place.left, std::round(top) + 0.5, place.right - place.left, std::floor(heights[p])};
     if (figure.panels[p].kind == PanelKind::Traces) {
-      DrawTracesPanel(canvas, figure.panels[p], scales[p], area, time, ticks);
+      DrawTracesPanel(canvas, figure.panels[p], axes[p], area, time, ticks);
     } else {
       DrawLanesPanel(canvas, figure.panels[p], area, time, ticks);
     }
@@ -302,7 +350,7 @@ void MeasureFigureText(Canvas& canvas) {
 }
 
 void DrawMessage(Canvas& canvas, double width, double height, const std::string& text) {
-  canvas.FillRectangle({0, 0, width, height}, kWhite);
+  canvas.FillRectangle({0, 0, width, height}, kBackground);
   canvas.Text({width / 2, height / 2}, safetext::ValidUtf8(text), kTitleSize, kInk, Align::Centre);
 }
 

@@ -1,5 +1,6 @@
 // Lays a figure out on a canvas of a given size and draws it: the title, a
-// legend, the panels on one time axis, each trace with its own scale.
+// legend, the panels on one time axis, each with one value axis per unit
+// (two on the left, then two on the right).
 #pragma once
 
 #include <string>

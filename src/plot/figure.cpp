@@ -122,10 +122,29 @@ std::string TitleOf(const char* path, const CaptureInfo& info) {
 
 }  // namespace
 
-Colour TraceColour(std::size_t index) {
-  static constexpr Colour kPalette[] = {{0, 114, 178},  {213, 94, 0},   {204, 121, 167}, {230, 159, 0},
-                                        {86, 180, 233}, {240, 228, 66}, {0, 158, 115},   {0, 0, 0}};
-  return kPalette[index % std::size(kPalette)];
+Colour TraceColour(std::size_t index) { return kTracePalette[index % std::size(kTracePalette)]; }
+
+std::vector<AxisGroup> AxisGroupsOf(const Panel& panel) {
+  std::vector<AxisGroup> axes;
+  if (panel.kind != PanelKind::Traces) return axes;
+  for (std::size_t k = 0; k < panel.signals.size(); ++k) {
+    const std::string& unit = panel.signals[k].unit;
+    auto axis = std::find_if(axes.begin(), axes.end(), [&](const AxisGroup& a) { return a.unit == unit; });
+    if (axis == axes.end()) axis = axes.insert(axes.end(), AxisGroup{unit, {}});
+    axis->signals.push_back(k);
+  }
+  return axes;
+}
+
+std::vector<Panel> SplitByAxes(Panel panel) {
+  const std::vector<AxisGroup> axes = AxisGroupsOf(panel);
+  if (axes.size() <= kMostAxes) return {std::move(panel)};
+  std::vector<Panel> parts((axes.size() + kMostAxes - 1) / kMostAxes, Panel{panel.kind, panel.name, {}});
+  for (Signal& signal : panel.signals) {
+    const auto axis = std::find_if(axes.begin(), axes.end(), [&](const AxisGroup& a) { return a.unit == signal.unit; });
+    parts[static_cast<std::size_t>(axis - axes.begin()) / kMostAxes].signals.push_back(std::move(signal));
+  }
+  return parts;
 }
 
 ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& figure, std::string* message) {
@@ -191,7 +210,7 @@ ResultCode BuildFigure(const char* path, const FigureRequest& request, Figure& f
       }
       return request.stop == nullptr || !request.stop->load(std::memory_order_relaxed);
     });
-    figure.panels.push_back(std::move(panel));
+    for (Panel& part : SplitByAxes(std::move(panel))) figure.panels.push_back(std::move(part));
     if (code != RC_OK) return code;
   }
   return RC_OK;

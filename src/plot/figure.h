@@ -1,6 +1,7 @@
 // The plot model: a figure of a capture, free of any toolkit. One panel per
-// group of the capture model: analog and math channels, a measurement log's
-// traces and a sample log's channels as traces, each with its own scale;
+// group of the capture model (a group of more units than a panel has axes
+// for takes several): analog and math channels, a measurement log's traces
+// and a sample log's channels as traces, one scale per unit;
 // digital lines as the lanes of a logic-analyser strip. Every signal is
 // reduced onto pixel columns in one streaming pass (m4_reduction.h).
 #pragma once
@@ -22,8 +23,14 @@ struct Colour {
   bool operator==(const Colour&) const = default;
 };
 
+// The picture's background.
+inline constexpr Colour kBackground{255, 255, 255};
+
 // The colours of the traces, in order (Okabe and Ito's palette, told apart
-// by colour-blind eyes), and the one colour of every digital lane.
+// by colour-blind eyes, its light ones darkened to stand out from the
+// background at least 3:1), and the one colour of every digital lane.
+inline constexpr Colour kTracePalette[] = {{0, 114, 178},  {213, 94, 0},   {204, 121, 167}, {184, 128, 0},
+                                           {56, 140, 200}, {140, 125, 0},  {0, 158, 115},   {0, 0, 0}};
 Colour TraceColour(std::size_t index);
 inline constexpr Colour kLaneColour{0, 158, 115};
 
@@ -44,6 +51,22 @@ struct Panel {
   std::string name;  // the group's name: "analog", "digital", "math", "traces", "channels"
   std::vector<Signal> signals;
 };
+
+// The value axes of a traces panel: one per unit, shared by its traces (in
+// the order the units first appear), at most two on each side of the plot
+// (by turns: the first on the left, the second on the right).
+struct AxisGroup {
+  std::string unit;
+  std::vector<std::size_t> signals;  // indexes into the panel's signals
+};
+inline constexpr std::size_t kAxesPerSide = 2;
+inline constexpr std::size_t kMostAxes = 2 * kAxesPerSide;
+std::vector<AxisGroup> AxisGroupsOf(const Panel& panel);
+
+// A traces panel as panels of at most kMostAxes units each (the signals in
+// their order, each new panel taking the units that follow); a panel that
+// needs no more axes, or of lanes, stays as it is.
+std::vector<Panel> SplitByAxes(Panel panel);
 
 struct Figure {
   std::string title;  // "NAME.bin: waveform, version2"

@@ -1,5 +1,6 @@
 #include "plot/gdiplus_canvas.h"
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -34,7 +35,12 @@ std::wstring WideFromUtf8(const std::string& text) {
   return wide;
 }
 
-GdiplusCanvas::GdiplusCanvas(Gdiplus::Graphics& graphics) : graphics_(graphics), family_(L"Tahoma") {
+GdiplusCanvas::GdiplusCanvas(Gdiplus::Graphics& graphics, const wchar_t* family)
+    : graphics_(graphics), named_(std::make_unique<Gdiplus::FontFamily>(family)), family_(named_.get()) {
+  if (!named_->IsAvailable() || named_->GetLastStatus() != Gdiplus::Ok) {
+    named_.reset();
+    family_ = Gdiplus::FontFamily::GenericSansSerif();
+  }
   graphics_.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
   graphics_.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
 }
@@ -74,9 +80,9 @@ void GdiplusCanvas::StrokeRectangle(const Rect& rect, Colour colour, double widt
 
 void GdiplusCanvas::Text(Point at, const std::string& text, double size, Colour colour, Align align) {
   const std::wstring wide = WideFromUtf8(text);
-  Gdiplus::Font font(&family_, Real(size), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-  const double ascent = size * family_.GetCellAscent(Gdiplus::FontStyleRegular) /
-                        std::max<UINT16>(family_.GetEmHeight(Gdiplus::FontStyleRegular), 1);
+  Gdiplus::Font font(family_, Real(size), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  const double ascent = size * family_->GetCellAscent(Gdiplus::FontStyleRegular) /
+                        std::max<UINT16>(family_->GetEmHeight(Gdiplus::FontStyleRegular), 1);
   const double width = align == Align::Left ? 0 : TextWidth(text, size);
   const double x = at.x - (align == Align::Right ? width : align == Align::Centre ? width / 2 : 0);
   Gdiplus::SolidBrush brush(ColourOf(colour));
@@ -87,7 +93,7 @@ void GdiplusCanvas::Text(Point at, const std::string& text, double size, Colour 
 
 double GdiplusCanvas::TextWidth(const std::string& text, double size) {
   const std::wstring wide = WideFromUtf8(text);
-  Gdiplus::Font font(&family_, Real(size), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+  Gdiplus::Font font(family_, Real(size), Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
   Gdiplus::RectF bounds;
   graphics_.MeasureString(wide.c_str(), static_cast<INT>(wide.size()), &font, Gdiplus::PointF(0, 0),
                           Gdiplus::StringFormat::GenericTypographic(), &bounds);

@@ -13,6 +13,7 @@ using std::min;
 }  // namespace Gdiplus
 #include <gdiplus.h>
 
+#include <memory>
 #include <string>
 
 #include "plot/canvas.h"
@@ -24,9 +25,14 @@ bool StartGdiplus();
 
 std::wstring WideFromUtf8(const std::string& text);
 
+// The family of the figure's text.
+inline constexpr const wchar_t* kTextFamily = L"Tahoma";
+
 class GdiplusCanvas : public Canvas {
  public:
-  explicit GdiplusCanvas(Gdiplus::Graphics& graphics);
+  // Text in `family`, or where this Windows lacks it in GDI+'s generic sans
+  // serif: title, labels and legend are drawn on every Windows.
+  explicit GdiplusCanvas(Gdiplus::Graphics& graphics, const wchar_t* family = kTextFamily);
   void Line(Point from, Point to, Colour colour, double width) override;
   void Polyline(std::span<const Point> points, Colour colour, double width) override;
   void FillRectangle(const Rect& rect, Colour colour) override;
@@ -39,7 +45,8 @@ class GdiplusCanvas : public Canvas {
 
  private:
   Gdiplus::Graphics& graphics_;
-  Gdiplus::FontFamily family_;
+  std::unique_ptr<Gdiplus::FontFamily> named_;  // the family asked for, when this Windows has it
+  const Gdiplus::FontFamily* family_;          // named_, or the generic sans serif
 };
 
 }  // namespace plot

@@ -24,7 +24,7 @@ inline constexpr int kLargestSide = 8192;
 
 // "none", "png", "svg", "pdf"; false for anything else.
 bool ParsePlotFormat(std::string_view text, PlotFormat& format);
-// "WxH" in pixels, each side from kSmallestSide to kLargestSide.
+// "WxH" (or "WXH") in pixels, each side from kSmallestSide to kLargestSide.
 bool ParsePlotSize(std::string_view text, PlotSize& size);
 // Whether this build draws the format (Windows: PNG only).
 bool CanWritePlotFormat(PlotFormat format);

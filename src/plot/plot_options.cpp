@@ -26,7 +26,7 @@ bool ParsePlotFormat(std::string_view text, PlotFormat& format) {
 }
 
 bool ParsePlotSize(std::string_view text, PlotSize& size) {
-  const std::size_t cross = text.find('x');
+  const std::size_t cross = text.find_first_of("xX");
   PlotSize parsed;
   if (cross == std::string_view::npos || !ParseSide(text.substr(0, cross), parsed.width) ||
       !ParseSide(text.substr(cross + 1), parsed.height)) {

@@ -17,8 +17,8 @@ import xml.etree.ElementTree as ElementTree
 import zlib
 
 # The trace colours in order and the digital lanes' colour (src/plot/figure.cpp).
-PALETTE = [(0, 114, 178), (213, 94, 0), (204, 121, 167), (230, 159, 0),
-           (86, 180, 233), (240, 228, 66), (0, 158, 115), (0, 0, 0)]
+PALETTE = [(0, 114, 178), (213, 94, 0), (204, 121, 167), (184, 128, 0),
+           (56, 140, 200), (140, 125, 0), (0, 158, 115), (0, 0, 0)]
 LANE = (0, 158, 115)
 # More pixels of a colour than the legend's swatch (18 x 3) holds.
 LEAST_PIXELS = 120
@@ -103,9 +103,13 @@ def check_png(path, info, size):
     return len(expected_colours(info))
 
 
-def check_svg(path, info):
+def check_svg(path, info, size):
     root = ElementTree.parse(path).getroot()
     assert root.tag.endswith('svg'), root.tag
+    # The size in pixels, as --plot-size gives it, and the drawing's units the same pixels.
+    given = (root.get('width'), root.get('height'))
+    assert given == ('%dpx' % size[0], '%dpx' % size[1]), '%s is %s x %s, not %dx%d px' % (path, *given, *size)
+    assert [float(v) for v in root.get('viewBox').split()] == [0, 0, *size], root.get('viewBox')
     strokes = ' '.join(e.get('style', '') + ' ' + e.get('stroke', '') for e in root.iter())
     for name, colour in expected_colours(info):
         text = 'rgb(%d,%d,%d)' % colour
@@ -138,7 +142,9 @@ def main():
     run = (['wine', converter] if wine else [converter])
     files = sorted(os.listdir(samples))
     # An odd height too: the PNG writer deflates the two halves of the rows apart.
-    for kind, size in [(f, (1200, 800)) for f in formats] + [('png', (640, 480)), ('png', (641, 479))]:
+    sizes = [(f, (1200, 800)) for f in formats] + [('png', (640, 480)), ('png', (641, 479))]
+    sizes += [('svg', (641, 479))] if 'svg' in formats else []
+    for kind, size in sizes:
         out = '%s-%dx%d' % (kind, *size)
         # A fresh folder: a picture that exists is replaced only with --overwrite.
         shutil.rmtree(out, ignore_errors=True)
@@ -155,8 +161,8 @@ def main():
                 channels = check_png(picture, info, size)
                 print('%s: %dx%d PNG, %d channel colours present' % (f, *size, channels))
             elif kind == 'svg':
-                check_svg(picture, info)
-                print('%s: SVG parsed, every channel stroked' % f)
+                check_svg(picture, info, size)
+                print('%s: %dx%d px SVG parsed, every channel stroked' % (f, *size))
             else:
                 check_pdf(picture)
                 print('%s: PDF whole' % f)

@@ -163,3 +163,24 @@ TEST(BatchInputs, NamesInTheOrderPeopleReadThem) {
   for (const char* name : {"x.bin", "X.BIN", "log.Mlg", "s.slg"}) EXPECT_TRUE(HasInputExtension(name)) << name;
   for (const char* name : {"x.csv", "bin", "x.bin.txt", ""}) EXPECT_FALSE(HasInputExtension(name)) << name;
 }
+
+#include "cli/progress_bar.h"
+
+// The command line's bar says where the batch stands as the dialog's title
+// does, in one terminal row: a long name keeps its end, in whole characters.
+TEST(BatchBar, SaysWhereTheBatchStandsInOneRow) {
+  EXPECT_EQ(BatchPlaceText(2, 12, "in/sub/run3.bin"), "3 of 12: run3.bin");
+  EXPECT_EQ(ProgressBarText(40, BatchPlaceText(2, 12, "run3.bin")),
+            "[################                        ]  40%  3 of 12: run3.bin");
+  std::string name;
+  for (int i = 0; i < 40; ++i) name += "\xE6\xB8\xAC\xE5\xAE\x9A";  // 測定
+  for (const std::string& tail : {std::string("_end.bin"), std::string("_end.bin").substr(1)}) {
+    const std::string line = ProgressBarText(100, BatchPlaceText(11, 12, name + tail));
+    EXPECT_EQ(Utf8Columns(line), kBarColumns) << line;
+    EXPECT_TRUE(line.ends_with(tail)) << line;
+    const std::size_t cut = line.find("12 of 12: ...");
+    ASSERT_NE(cut, std::string::npos) << line;
+    const std::string kept = line.substr(cut + 13);
+    EXPECT_EQ(kept.size() - tail.size(), 3 * (Utf8Columns(kept) - tail.size())) << "whole characters: " << line;
+  }
+}

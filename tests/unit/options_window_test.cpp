@@ -150,7 +150,10 @@ TEST(OptionsWindow, OkAcceptsWhatResolvesAndNamesTheOptionItRefuses) {
       {{{"format", "npz"}, {"compression", "gzip"}}, "Compression does not apply to Format npz"},
       {{{"plot", "png"}, {"plot-size", "10x10"}}, "Picture size (px) takes WIDTHxHEIGHT"},
       {{{"format", "parquet"}, {"compression", "gzip"}}, ""},
-      {{{"format", "npz"}, {"compression", "gzip"}}, "Compression does not apply to Format npz"},
+      {{{"plot", "png"}, {"plot-size", "1600X900"}}, ""},
+      {{{"plot", "png"}, {"plot-size", "1600xX900"}}, "Picture size (px) takes WIDTHxHEIGHT"},
+      {{{"plot", "png"}, {"plot-size", "1600*900"}}, "Picture size (px) takes WIDTHxHEIGHT"},
+      {{{"plot", "png"}, {"plot-size", "1600x"}}, "Picture size (px) takes WIDTHxHEIGHT"},
   };
   for (const auto& [values, refusal] : cases) {
     std::u16string message;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/draw_figure.h"
 #include "plot/figure.h"
 #include "plot/m4_reduction.h"
 #include "plot/scale.h"
@@ -303,6 +304,153 @@ TEST(Figure, FilesThatCannotBeReadGiveTheirCode) {
 }  // namespace
 
 namespace {
+
+// WCAG 2's contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their
+// relative luminances, the lighter one's on top.
+double ContrastRatio(plot::Colour a, plot::Colour b) {
+  const auto luminance = [](plot::Colour c) {
+    const auto linear = [](std::uint8_t value) {
+      const double v = value / 255.0;
+      return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(Palette, EveryTraceColourStandsOutFromTheBackground) {
+  EXPECT_NEAR(ContrastRatio({0, 0, 0}, {255, 255, 255}), 21.0, 1e-9);
+  EXPECT_LT(ContrastRatio({240, 228, 66}, {255, 255, 255}), 3.0) << "Okabe and Ito's yellow on white";
+  std::vector<plot::Colour> seen;
+  for (const plot::Colour& colour : plot::kTracePalette) {
+    EXPECT_GE(ContrastRatio(colour, plot::kBackground), 3.0)
+        << int(colour.red) << "," << int(colour.green) << "," << int(colour.blue);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), colour), 0) << "each colour once";
+    seen.push_back(colour);
+  }
+  EXPECT_GE(ContrastRatio(plot::kLaneColour, plot::kBackground), 3.0);
+}
+
+plot::Panel TracesOfUnits(const std::vector<std::string>& units) {
+  plot::Panel panel;
+  for (std::size_t k = 0; k < units.size(); ++k) panel.signals.push_back({"T" + std::to_string(k), units[k], {}, {}});
+  return panel;
+}
+
+// Traces of one unit share its axis, in the order the units first appear; a
+// panel of more units than it has axes for becomes panels of four units.
+TEST(Axes, OnePerUnitAndAtMostFourAPanel) {
+  struct Case {
+    std::vector<std::string> units;
+    std::vector<std::vector<std::vector<std::size_t>>> axesOfPanels;  // per panel, per axis, its signals
+  };
+  const Case cases[] = {
+      {{"V", "V", "V", "V", "A", "A", "A", "A"}, {{{0, 1, 2, 3}, {4, 5, 6, 7}}}},
+      {{"V", "A", "V", "A", "", "V"}, {{{0, 2, 5}, {1, 3}, {4}}}},
+      {{"V", "Hz", "s", "%"}, {{{0}, {1}, {2}, {3}}}},
+      {{"V", "Hz", "s", "%", "dB", "V", "A", "Hz"}, {{{0, 4}, {1, 5}, {2}, {3}}, {{0}, {1}}}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<plot::Panel> panels = plot::SplitByAxes(TracesOfUnits(c.units));
+    ASSERT_EQ(panels.size(), c.axesOfPanels.size()) << c.units.size() << " traces";
+    std::vector<std::string> names;
+    for (std::size_t p = 0; p < panels.size(); ++p) {
+      const std::vector<plot::AxisGroup> axes = plot::AxisGroupsOf(panels[p]);
+      ASSERT_EQ(axes.size(), c.axesOfPanels[p].size());
+      for (std::size_t a = 0; a < axes.size(); ++a) {
+        EXPECT_EQ(axes[a].signals, c.axesOfPanels[p][a]) << "panel " << p << " axis " << a;
+        for (std::size_t k : axes[a].signals) EXPECT_EQ(panels[p].signals[k].unit, axes[a].unit);
+      }
+      for (const plot::Signal& signal : panels[p].signals) names.push_back(signal.name);
+    }
+    EXPECT_EQ(names.size(), c.units.size()) << "every trace drawn once";
+  }
+  plot::Panel lanes = TracesOfUnits({"", ""});
+  lanes.kind = plot::PanelKind::Lanes;
+  EXPECT_TRUE(plot::AxisGroupsOf(lanes).empty());
+}
+
+// Keeps the texts drawn; text is 6 pixels a character.
+class TextRecorder : public plot::Canvas {
+ public:
+  struct Drawn {
+    plot::Point at;
+    std::string text;
+    plot::Colour colour;
+    plot::Align align;
+  };
+  std::vector<Drawn> texts;
+  void Line(plot::Point, plot::Point, plot::Colour, double) override {}
+  void Polyline(std::span<const plot::Point>, plot::Colour, double) override {}
+  void FillRectangle(const plot::Rect&, plot::Colour) override {}
+  void StrokeRectangle(const plot::Rect&, plot::Colour, double) override {}
+  void Text(plot::Point at, const std::string& text, double, plot::Colour colour, plot::Align align) override {
+    texts.push_back({at, text, colour, align});
+  }
+  double TextWidth(const std::string& text, double) override { return 6.0 * static_cast<double>(text.size()); }
+  void Clip(const plot::Rect&) override {}
+  void ResetClip() override {}
+};
+
+// A measurement log of eight traces in two units is drawn with two value
+// axes, one on each side, each header naming its traces' sources; with four
+// units, two on each side. An axis of one trace takes its colour.
+TEST(Axes, AMeasurementLogGetsOneAxisPerUnit) {
+  struct Case {
+    std::vector<std::string> units;  // of the demonstration log's eight traces
+    std::vector<std::string> leftHeaders, rightHeaders;  // nearest the plot first
+  };
+  const Case cases[] = {
+      {{"V", "A", "V", "A", "V", "A", "V", "A"}, {"CH1, CH2 (V)"}, {"CH2, CH3, CH4 (A)"}},
+      {{}, {"CH1, CH3 (V)", "CH1, CH4, CH2 (s)"}, {"CH2 (Hz)", "CH3 (%)"}},
+  };
+  testing_support::ScratchDirectory scratch;
+  for (const Case& c : cases) {
+    MeasureLog log = DemoMeasureLog(8, 200);
+    for (std::size_t k = 0; k < c.units.size(); ++k) log.traces[k].unit = c.units[k];
+    const std::string path = scratch.File("run.mlg");
+    testing_support::WriteFileBytes(path, MeasureLogBytes(log));
+    plot::Figure figure;
+    ASSERT_EQ(plot::BuildFigure(path.c_str(), {}, figure), RC_OK);
+    ASSERT_EQ(figure.panels.size(), 1u);
+    TextRecorder canvas;
+    const plot::TimeAxisPlace place = plot::TimeAxisPlaceOf(figure, canvas, 1200);
+    plot::DrawFigure(figure, canvas, 1200, 800);
+    std::vector<TextRecorder::Drawn> left, right;
+    for (const TextRecorder::Drawn& drawn : canvas.texts) {
+      if (!drawn.text.ends_with(")") || drawn.text.starts_with("Time")) continue;
+      (drawn.at.x < place.left ? left : right).push_back(drawn);
+    }
+    std::vector<std::string> leftTexts, rightTexts;
+    for (const auto& drawn : left) {
+      leftTexts.push_back(drawn.text);
+      EXPECT_EQ(drawn.align, plot::Align::Right);
+    }
+    for (const auto& drawn : right) {
+      rightTexts.push_back(drawn.text);
+      EXPECT_EQ(drawn.align, plot::Align::Left);
+      EXPECT_GT(drawn.at.x, place.right);
+    }
+    EXPECT_EQ(leftTexts, c.leftHeaders);
+    EXPECT_EQ(rightTexts, c.rightHeaders);
+  }
+  // The duty cycle alone on its axis: its header in its trace's colour.
+  MeasureLog log = DemoMeasureLog(8, 200);
+  const std::string path = scratch.File("run.mlg");
+  testing_support::WriteFileBytes(path, MeasureLogBytes(log));
+  plot::Figure figure;
+  ASSERT_EQ(plot::BuildFigure(path.c_str(), {}, figure), RC_OK);
+  TextRecorder canvas;
+  plot::DrawFigure(figure, canvas, 1200, 800);
+  const auto colourOf = [&](const std::string& text) {
+    const auto drawn = std::find_if(canvas.texts.begin(), canvas.texts.end(),
+                                    [&](const TextRecorder::Drawn& d) { return d.text == text; });
+    return drawn == canvas.texts.end() ? plot::Colour{255, 255, 255} : drawn->colour;
+  };
+  EXPECT_EQ(colourOf("CH3 (%)"), figure.panels[0].signals[7].colour);
+  EXPECT_EQ(colourOf("CH1, CH3 (V)"), (plot::Colour{40, 40, 40})) << "shared: in ink";
+}
 
 TEST(TimeView, ZoomsAroundATimeAndStaysInsideTheCapture) {
   plot::TimeView view;
