@@ -357,8 +357,8 @@ echo "drops: a folder gives its two captures, run2 first; one file is taken alon
 
 # The Options item, last in the system menu: a window made from the options
 # table (ids from 1100 in table order: format, delimiter, decimal, channels,
-# from, to, max-rows, excel, overwrite, plot, plot-size, recurse), at the
-# defaults.
+# from, to, max-rows, excel, compression, overwrite, plot, plot-size,
+# recurse), at the defaults.
 open_options() {
   gui_click 1001 "$(gui_window Tarnwick)"
   xdotool key alt+space
@@ -367,9 +367,9 @@ open_options() {
   gui_window Options
 }
 options=$(open_options) || fail "the system menu did not open the Options window"
-[ "$(grep -c $'\tComboBox\t' <<<"$options")" = 4 ] || fail "the Options window's lists: $options"
+[ "$(grep -c $'\tComboBox\t' <<<"$options")" = 5 ] || fail "the Options window's lists: $options"
 [ "$(grep -c $'\tEdit\t' <<<"$options")" = 5 ] || fail "the Options window's text fields: $options"
-[ "$(gui_field 1109 "$options" 6)" = none ] || fail "the picture list shows: $options"
+[ "$(gui_field 1110 "$options" 6)" = none ] || fail "the picture list shows: $options"
 [ "$(gui_field 1100 "$options" 6)" = classic ] || fail "the format list shows: $options"
 [ "$(gui_field 1101 "$options" 6)" = , ] || fail "the delimiter list shows: $options"
 [ "$(gui_field 1107 "$options" 6)" = "Parts that fit Excel" ] || fail "the Excel box: $options"
