@@ -20,10 +20,6 @@ void WaveformInput::Close() {
 
 namespace {
 
-bool ReadExactly(std::FILE* file, std::uint8_t* target, std::uint64_t size) {
-  return std::fread(target, 1, static_cast<std::size_t>(size), file) == size;
-}
-
 // From this size on, a read goes on two threads in parts of a megabyte: each
 // core then copies part of the bytes and clears part of the fresh pages they
 // land in.
@@ -90,7 +86,8 @@ ResultCode ReadWaveformWith(const char* path, ConversionOptions& options, Wavefo
 WaveformHeaderDecoder HeaderDecoderOf(WaveformLayout layout) { return LayoutInfo(layout).decodeHeader; }
 
 ResultCode ReadWaveformHeader(WaveformInput& input, std::span<std::uint8_t> header) {
-  if (input.size < header.size() || !ReadExactly(input.file, header.data(), header.size())) {
+  // Read at its offset, past the stream's buffer: no second read of a small file's bytes.
+  if (input.size < header.size() || platform::ReadAt(input.file, 0, header.data(), header.size()) != header.size()) {
     input.Close();
     return RC_READ_FAILED;
   }
